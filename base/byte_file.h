@@ -1,0 +1,66 @@
+// Byte-addressed file access: positioned reads and writes of fixed-size blocks, the file's length,
+// lengthening by writing past the end, and little-endian helpers. Failures are run-time errors.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace vitrello {
+
+class ByteFile {
+ public:
+  enum class Mode {
+    kRead,       // an existing file, read only
+    kReadWrite,  // an existing file, read and write, never truncated
+  };
+
+  // Opens path; raises 53 for a missing file, 70 without permission, 75 for other failures.
+  ByteFile(const std::string& path, Mode mode);
+  ~ByteFile();
+  ByteFile(const ByteFile&) = delete;
+  ByteFile& operator=(const ByteFile&) = delete;
+
+  // Reads exactly bytes.size() bytes at offset; raises 62 when the file ends first.
+  void ReadAt(std::uint64_t offset, std::span<std::uint8_t> bytes);
+  std::uint8_t ReadByteAt(std::uint64_t offset);
+  // Writes all bytes at offset, lengthening the file when the write runs past its end; raises 61 when
+  // the disk is full, 57 for another write failure.
+  void WriteAt(std::uint64_t offset, std::span<const std::uint8_t> bytes);
+  void WriteByteAt(std::uint64_t offset, std::uint8_t value);
+  std::uint64_t Length();
+  // Makes the file length bytes long, reserving the disk space, so that a full disk shows here
+  // rather than in a later write.
+  void Extend(std::uint64_t length);
+  // Closes the file; raises 57 when the close reports a failure. Safe to call twice.
+  void Close();
+
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+};
+
+// Little-endian fields inside a byte buffer.
+inline std::uint16_t GetLe16(std::span<const std::uint8_t> bytes, std::size_t at) {
+  return static_cast<std::uint16_t>(bytes[at] | (bytes[at + 1] << 8));
+}
+inline std::uint32_t GetLe32(std::span<const std::uint8_t> bytes, std::size_t at) {
+  return static_cast<std::uint32_t>(bytes[at]) | (static_cast<std::uint32_t>(bytes[at + 1]) << 8) |
+         (static_cast<std::uint32_t>(bytes[at + 2]) << 16) |
+         (static_cast<std::uint32_t>(bytes[at + 3]) << 24);
+}
+inline void PutLe16(std::span<std::uint8_t> bytes, std::size_t at, std::uint16_t value) {
+  bytes[at] = static_cast<std::uint8_t>(value);
+  bytes[at + 1] = static_cast<std::uint8_t>(value >> 8);
+}
+inline void PutLe32(std::span<std::uint8_t> bytes, std::size_t at, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+// Raises the run-time error that an errno value stands for, naming the path.
+[[noreturn]] void RaiseFileError(int errnoValue, const std::string& path);
+
+}  // namespace vitrello

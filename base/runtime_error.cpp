@@ -1,0 +1,65 @@
+#include "base/runtime_error.h"
+
+#include <array>
+#include <new>
+#include <utility>
+
+namespace vitrello {
+
+namespace {
+
+struct ErrorEntry {
+  int number;
+  std::string_view text;
+};
+
+constexpr std::array kErrorTable{
+    ErrorEntry{kErrInvalidCall, "Invalid procedure call or argument"},
+    ErrorEntry{kErrOverflow, "Overflow"},
+    ErrorEntry{kErrOutOfMemory, "Out of memory"},
+    ErrorEntry{kErrSubscript, "Subscript out of range"},
+    ErrorEntry{kErrTypeMismatch, "Type mismatch"},
+    ErrorEntry{kErrBadFileName, "Bad file name or number"},
+    ErrorEntry{kErrFileNotFound, "File not found"},
+    ErrorEntry{kErrBadFileMode, "Bad file mode"},
+    ErrorEntry{kErrDeviceIo, "Device I/O error"},
+    ErrorEntry{kErrDiskFull, "Disk full"},
+    ErrorEntry{kErrPastEndOfFile, "Input past end of file"},
+    ErrorEntry{kErrPermissionDenied, "Permission denied"},
+    ErrorEntry{kErrPathFileAccess, "Path/File access error"},
+    ErrorEntry{kErrPathNotFound, "Path not found"},
+    ErrorEntry{kErrInvalidProperty, "Invalid property value"},
+    ErrorEntry{kErrInvalidPicture, "Invalid picture"},
+    ErrorEntry{kErrDialogCancel, "Cancel was selected."},
+};
+
+}  // namespace
+
+std::string_view ErrorText(int number) {
+  for (const ErrorEntry& entry : kErrorTable) {
+    if (entry.number == number) return entry.text;
+  }
+  return "Application-defined or object-defined error";
+}
+
+RuntimeError::RuntimeError(int number) : number_(number), text_(ErrorText(number)) {}
+
+RuntimeError::RuntimeError(int number, std::string text) : number_(number), text_(std::move(text)) {}
+
+void Raise(int number) { throw RuntimeError(number); }
+
+void Raise(int number, std::string text) { throw RuntimeError(number, std::move(text)); }
+
+RuntimeError CurrentError() {
+  try {
+    throw;
+  } catch (const RuntimeError& error) {
+    return error;
+  } catch (const std::bad_alloc&) {
+    return RuntimeError(kErrOutOfMemory);
+  } catch (const std::exception& error) {
+    return RuntimeError(kErrInvalidCall, error.what());
+  }
+}
+
+}  // namespace vitrello

@@ -1,0 +1,56 @@
+// Numbered run-time errors: one table of numbers and their classic texts, and the error that carries them.
+#pragma once
+
+#include <exception>
+#include <string>
+#include <string_view>
+
+namespace vitrello {
+
+// The numbers this program raises. Texts live in one table in runtime_error.cpp.
+enum ErrorNumber : int {
+  kErrInvalidCall = 5,          // "Invalid procedure call or argument"
+  kErrOverflow = 6,             // "Overflow"
+  kErrOutOfMemory = 7,          // "Out of memory"
+  kErrSubscript = 9,            // "Subscript out of range"
+  kErrTypeMismatch = 13,        // "Type mismatch"
+  kErrBadFileName = 52,         // "Bad file name or number"
+  kErrFileNotFound = 53,        // "File not found"
+  kErrBadFileMode = 54,         // "Bad file mode"
+  kErrDeviceIo = 57,            // "Device I/O error"
+  kErrDiskFull = 61,            // "Disk full"
+  kErrPastEndOfFile = 62,       // "Input past end of file"
+  kErrPermissionDenied = 70,    // "Permission denied"
+  kErrPathFileAccess = 75,      // "Path/File access error"
+  kErrPathNotFound = 76,        // "Path not found"
+  kErrInvalidProperty = 380,    // "Invalid property value"
+  kErrInvalidPicture = 481,     // "Invalid picture"
+  kErrDialogCancel = 32755,     // "Cancel was selected."
+};
+
+// The classic text of a run-time error number; "Application-defined or object-defined error" for others.
+std::string_view ErrorText(int number);
+
+// A run-time error: its number and its text. The text is the table's unless a more specific one is given.
+class RuntimeError : public std::exception {
+ public:
+  explicit RuntimeError(int number);
+  RuntimeError(int number, std::string text);
+
+  int Number() const { return number_; }
+  const std::string& Text() const { return text_; }
+  const char* what() const noexcept override { return text_.c_str(); }
+
+ private:
+  int number_;
+  std::string text_;
+};
+
+[[noreturn]] void Raise(int number);
+[[noreturn]] void Raise(int number, std::string text);
+
+// The run-time error that an exception in flight stands for: a RuntimeError as it is, running out of
+// memory as 7, any other standard exception as 5 with its message. Call only inside a catch block.
+RuntimeError CurrentError();
+
+}  // namespace vitrello

@@ -1,0 +1,30 @@
+#include "imagefiles/image.h"
+
+#include <string>
+
+#include "base/runtime_error.h"
+
+namespace vitrello {
+
+Rgb Image::PixelColor(std::int32_t x, std::int32_t y) const {
+  std::size_t at = static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x);
+  if (IsPaletted()) return palette[pixels[at]];
+  return Rgb{pixels[3 * at], pixels[3 * at + 1], pixels[3 * at + 2]};
+}
+
+void RaiseInvalidPicture(std::string_view format, std::string_view detail) {
+  Raise(kErrInvalidPicture, "Invalid picture: " + std::string(format) + ": " + std::string(detail));
+}
+
+void CheckImageSize(std::int64_t width, std::int64_t height, std::string_view format) {
+  if (width <= 0 || height <= 0) {
+    RaiseInvalidPicture(format, "image size " + std::to_string(width) + " x " + std::to_string(height) +
+                                    " has no pixels");
+  }
+  if (width > kMaxImagePixels || height > kMaxImagePixels || width > kMaxImagePixels / height) {
+    RaiseInvalidPicture(format, "image size " + std::to_string(width) + " x " + std::to_string(height) +
+                                    " exceeds the limit of " + std::to_string(kMaxImagePixels) + " pixels");
+  }
+}
+
+}  // namespace vitrello

@@ -1,0 +1,52 @@
+// The imaging component: holds one current image, loads it from any of the five formats, reduces it to
+// 256 colours and writes it in the format of a path's extension. Failures are numbered run-time errors.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "imagefiles/image.h"
+
+namespace vitrello {
+
+class ImagingComponent {
+ public:
+  // 1 before a load, 2 before a save. Kept, never read back.
+  void IoMode(int mode) { ioMode_ = mode; }
+
+  // Loads the file at path (GIF, BMP, JPEG, TIFF or PCX, told by its contents) as the current image.
+  // Raises 53 for a missing file, 481 for a file no decoder accepts; the current image then stays.
+  void ImageFile(const std::string& path);
+
+  // Palette entries of a paletted image, 16777216 for a true-colour one, 0 with no image.
+  std::int32_t ColorCount() const;
+
+  // Brings the current image to exactly `colors` palette entries (1-256) without dithering when `dither`
+  // is false. An image of at most `colors` colours keeps them exactly, used colours first.
+  void ReduceColors(std::int16_t colors, bool dither, bool optimize);
+
+  // Writes the current image to path in the format of its extension (.bmp .gif .jpg .tif .pcx, any
+  // letter case), through a temporary file beside it that replaces the target only once complete.
+  void SaveImage(const std::string& path);
+
+  // The picture becomes the current image.
+  void ImagePicture(Image picture);
+  // The clipboard's bitmap, as the caller read it, becomes the current image.
+  void PasteClipboard(Image bitmap);
+
+  // Ends the editing of the current image before a save; nothing to do here.
+  void FinishImage() {}
+  // The control's stock refresh; nothing to draw here.
+  void Refresh() {}
+
+  std::int32_t PixelWidth() const { return image_.width; }
+  std::int32_t PixelHeight() const { return image_.height; }
+
+  const Image& Current() const { return image_; }
+
+ private:
+  Image image_;
+  int ioMode_ = 0;
+};
+
+}  // namespace vitrello

@@ -1,0 +1,48 @@
+// The palette table: red, green, blue and packed colour of each of the working bitmap's 256 entries.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace vitrello {
+
+// 4 rows x 256 palette indices of 32-bit integers, addressed as (row, index).
+class PaletteTable {
+ public:
+  enum Row { kRed = 0, kGreen = 1, kBlue = 2, kPacked = 3 };
+  static constexpr int kEntries = 256;
+
+  std::int32_t& operator()(int row, int index) { return cells_.at(row).at(index); }
+  std::int32_t operator()(int row, int index) const { return cells_.at(row).at(index); }
+
+ private:
+  std::array<std::array<std::int32_t, kEntries>, 4> cells_{};
+};
+
+// Every cell becomes 0.
+void ClearPaletteTable(PaletteTable& table);
+
+// Fills all four rows of all 256 entries from the working bitmap's colour table; the reserved bytes are
+// ignored. Raises as ReadWorkingColorTable.
+void LoadPaletteTable(PaletteTable& table, const std::string& workBmpPath);
+
+// Writes rows 0-2 of all 256 entries into the working bitmap's colour table as blue, green, red, 0x20.
+// Only bytes 54-1077 change. Raises as WriteWorkingColorTable.
+void StorePaletteTable(const PaletteTable& table, const std::string& workBmpPath);
+
+// The lowest index whose packed colour equals `packed`, or none.
+std::optional<int> FindPaletteIndex(const PaletteTable& table, std::int32_t packed);
+
+struct SplitColor {
+  std::int32_t red;
+  std::int32_t green;
+  std::int32_t blue;
+  friend bool operator==(const SplitColor&, const SplitColor&) = default;
+};
+
+// Red, green and blue of a packed colour (red in the low byte), with integer division throughout.
+SplitColor SplitPackedColor(std::int32_t packed);
+
+}  // namespace vitrello

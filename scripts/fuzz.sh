@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Builds the decoders' libFuzzer targets with clang, AddressSanitizer and UBSan into build-fuzz/ and runs
+# each one. --brief: a short run per target (part of the tests); otherwise SECONDS per target (default 600).
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+seconds=600
+if [ "${1:-}" = "--brief" ]; then seconds=20; elif [ -n "${1:-}" ]; then seconds=$1; fi
+shopt -s nullglob
+targets=("$top"/fuzz/*_fuzz.cpp)
+if [ ${#targets[@]} -eq 0 ]; then
+  echo "fuzz: no targets yet"
+  exit 0
+fi
+"$top/scripts/install-deps.sh"
+cmake -S "$top" -B "$top/build-fuzz" -G Ninja -DVITRELLO_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DVITRELLO_FUZZ_SECONDS="$seconds" >/dev/null
+cmake --build "$top/build-fuzz" --parallel
+(cd "$top/build-fuzz" && ctest --output-on-failure --parallel "$(nproc)")

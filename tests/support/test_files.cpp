@@ -1,0 +1,154 @@
+#include "tests/support/test_files.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+
+namespace vitrello::testing {
+
+TempDir::TempDir() {
+  std::random_device random;
+  std::filesystem::path base = std::filesystem::temp_directory_path();
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::filesystem::path candidate =
+        base / ("vitrello-test-" + std::to_string(::getpid()) + "-" + std::to_string(random()));
+    if (std::filesystem::create_directory(candidate)) {
+      path_ = candidate;
+      return;
+    }
+  }
+  throw std::runtime_error("cannot create a temporary folder");
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
+                               std::filesystem::perm_options::add, ignored);
+  std::filesystem::remove_all(path_, ignored);
+}
+
+std::string TempDir::File(const std::string& name) const { return (path_ / name).string(); }
+
+std::vector<std::uint8_t> ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+std::string Quote(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) {
+    if (c == '\'') quoted += "'\\''";
+    else quoted += c;
+  }
+  return quoted + "'";
+}
+
+CommandResult Run(const std::string& commandLine) {
+  CommandResult result;
+  FILE* pipe = ::popen(commandLine.c_str(), "r");
+  if (!pipe) return result;
+  std::array<char, 4096> buffer{};
+  std::size_t n = 0;
+  while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) result.output.append(buffer.data(), n);
+  int status = ::pclose(pipe);
+  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
+}
+
+std::string RunOrFail(const std::string& commandLine) {
+  CommandResult result = Run(commandLine);
+  EXPECT_EQ(result.exitCode, 0) << commandLine << "\n" << result.output;
+  return result.output;
+}
+
+namespace {
+
+// Next whitespace-separated header number of a PNM file, skipping comments.
+int PnmNumber(const std::vector<std::uint8_t>& bytes, std::size_t& at) {
+  while (at < bytes.size()) {
+    if (bytes[at] == '#') {
+      while (at < bytes.size() && bytes[at] != '\n') ++at;
+    } else if (std::isspace(bytes[at])) {
+      ++at;
+    } else {
+      break;
+    }
+  }
+  int value = 0;
+  bool any = false;
+  while (at < bytes.size() && std::isdigit(bytes[at])) {
+    value = value * 10 + (bytes[at++] - '0');
+    any = true;
+  }
+  if (!any) throw std::runtime_error("bad PNM header");
+  return value;
+}
+
+}  // namespace
+
+Image DecodePnm(const std::vector<std::uint8_t>& bytes) {
+  if (bytes.size() < 2 || bytes[0] != 'P' || (bytes[1] != '6' && bytes[1] != '5')) {
+    throw std::runtime_error("not a binary PPM or PGM");
+  }
+  bool grey = bytes[1] == '5';
+  std::size_t at = 2;
+  Image image;
+  image.width = PnmNumber(bytes, at);
+  image.height = PnmNumber(bytes, at);
+  int maxValue = PnmNumber(bytes, at);
+  if (maxValue != 255) throw std::runtime_error("PNM is not 8-bit");
+  ++at;  // the single whitespace after the header
+  std::size_t count = static_cast<std::size_t>(image.width) * image.height;
+  std::size_t channels = grey ? 1 : 3;
+  if (bytes.size() < at + count * channels) throw std::runtime_error("PNM too short");
+  image.pixels.resize(count * 3);
+  for (std::size_t i = 0; i < count; ++i) {
+    for (std::size_t c = 0; c < 3; ++c) image.pixels[3 * i + c] = bytes[at + i * channels + (grey ? 0 : c)];
+  }
+  return image;
+}
+
+std::vector<std::uint8_t> EncodePpm(const Image& image) {
+  Image rgb = ToTrueColor(image);
+  std::string header = "P6\n" + std::to_string(rgb.width) + " " + std::to_string(rgb.height) + "\n255\n";
+  std::vector<std::uint8_t> bytes(header.begin(), header.end());
+  bytes.insert(bytes.end(), rgb.pixels.begin(), rgb.pixels.end());
+  return bytes;
+}
+
+Image ToTrueColor(const Image& image) {
+  if (!image.IsPaletted()) return image;
+  Image rgb;
+  rgb.width = image.width;
+  rgb.height = image.height;
+  rgb.pixels.reserve(image.pixels.size() * 3);
+  for (std::uint8_t index : image.pixels) {
+    Rgb color = image.palette.at(index);
+    rgb.pixels.push_back(color.red);
+    rgb.pixels.push_back(color.green);
+    rgb.pixels.push_back(color.blue);
+  }
+  return rgb;
+}
+
+Image DecodeWithImageMagick(const std::string& path) {
+  CommandResult result = Run(std::string(kImageMagick) + " " + Quote(path + "[0]") + " -depth 8 ppm:-");
+  if (result.exitCode != 0) throw std::runtime_error("ImageMagick failed on " + path + ": " + result.output);
+  return DecodePnm(std::vector<std::uint8_t>(result.output.begin(), result.output.end()));
+}
+
+}  // namespace vitrello::testing

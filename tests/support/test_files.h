@@ -1,0 +1,62 @@
+// Test helpers: a temporary folder, whole-file reads and writes, running independent tools.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "imagefiles/image.h"
+
+namespace vitrello::testing {
+
+// A fresh folder under the system's temporary folder, removed with everything in it on destruction.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::filesystem::path& Path() const { return path_; }
+  // path / name, as a string.
+  std::string File(const std::string& name) const;
+
+ private:
+  std::filesystem::path path_;
+};
+
+std::vector<std::uint8_t> ReadBytes(const std::string& path);
+void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes);
+
+struct CommandResult {
+  int exitCode = -1;
+  std::string output;  // standard output (add 2>&1 to the command line for standard error too)
+};
+
+// Runs a shell command line; its standard output is captured.
+CommandResult Run(const std::string& commandLine);
+// Runs it and fails the current test (with the command's output) unless it exits 0.
+std::string RunOrFail(const std::string& commandLine);
+
+// Quotes a path for the shell.
+std::string Quote(const std::string& text);
+
+// The independent tools the interop tests use.
+inline const char* kImageMagick = "convert-im6.q16";
+inline const char* kIdentify = "identify-im6.q16";
+inline const char* kPython = "/usr/bin/python3";  // Debian's, which has Pillow
+
+// Decodes a binary PPM (P6) or PGM (P5) of 8-bit samples, as `convert-im6.q16 FILE ppm:-` prints, into a
+// true-colour image.
+Image DecodePnm(const std::vector<std::uint8_t>& bytes);
+// The same image as a binary PPM.
+std::vector<std::uint8_t> EncodePpm(const Image& image);
+
+// An image of the same size with every pixel as red, green, blue (a paletted image expanded).
+Image ToTrueColor(const Image& image);
+
+// Decodes FILE with ImageMagick into true colour (the first frame).
+Image DecodeWithImageMagick(const std::string& path);
+
+}  // namespace vitrello::testing
