@@ -1,0 +1,172 @@
+// Times the in-place GIF transparency patch on large GIF-shaped files beside copying the same file, and
+// shows that its peak memory does not grow with the file. Usage: bench_gif_patch [folder] (default /tmp).
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "base/byte_file.h"
+#include "base/runtime_error.h"
+#include "imagefiles/gif_transparency.h"
+
+namespace {
+
+using vitrello::ByteFile;
+
+constexpr int kRuns = 3;
+constexpr std::size_t kChunk = 64 * 1024;  // buffer of the file builder and of the copy loop
+
+struct Measurement {
+  double seconds = 0;
+  long peakKib = 0;  // the child's ru_maxrss
+  bool ok = false;
+};
+
+// Runs work in a child process, so that the peak memory of each measurement is its own; the child
+// times the work itself and reports it through a pipe.
+Measurement MeasureInChild(const std::function<void()>& work) {
+  int fds[2];
+  if (::pipe(fds) != 0) return {};
+  std::fflush(stdout);
+  pid_t child = ::fork();
+  if (child < 0) return {};
+  if (child == 0) {
+    ::close(fds[0]);
+    double seconds = -1;
+    try {
+      auto start = std::chrono::steady_clock::now();
+      work();
+      seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    } catch (const std::exception& error) {
+      std::fprintf(stderr, "error: %s\n", error.what());
+    }
+    ssize_t written = ::write(fds[1], &seconds, sizeof seconds);
+    ::_exit(written == sizeof seconds && seconds >= 0 ? 0 : 1);
+  }
+  ::close(fds[1]);
+  Measurement result;
+  ssize_t got = ::read(fds[0], &result.seconds, sizeof result.seconds);
+  ::close(fds[0]);
+  int status = 0;
+  rusage usage{};
+  ::wait4(child, &status, 0, &usage);
+  result.peakKib = usage.ru_maxrss;
+  result.ok = got == sizeof result.seconds && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return result;
+}
+
+// A file as the imaging component writes a GIF 87a: header, 256-entry table, 0x2C at 781, filler
+// standing for the image data, the trailer last.
+void BuildGifShapedFile(const std::string& path, std::uint64_t length) {
+  std::FILE* out = std::fopen(path.c_str(), "wb");
+  if (!out) vitrello::Raise(vitrello::kErrPathFileAccess, "cannot create " + path);
+  std::vector<std::uint8_t> chunk(kChunk);
+  std::uint64_t done = 0;
+  while (done < length) {
+    std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, length - done));
+    for (std::size_t i = 0; i < count; ++i) {
+      std::uint64_t at = done + i;
+      chunk[i] = static_cast<std::uint8_t>(at * 7 + at / 251);
+      if (at < 6) chunk[i] = static_cast<std::uint8_t>("GIF87a"[at]);
+      if (at == 10) chunk[i] = 0xF7;
+      if (at == vitrello::kFirstBlockOffset) chunk[i] = 0x2C;
+      if (at == length - 1) chunk[i] = 0x3B;
+    }
+    std::fwrite(chunk.data(), 1, count, out);
+    done += count;
+  }
+  if (std::fclose(out) != 0) vitrello::Raise(vitrello::kErrDeviceIo, "cannot write " + path);
+}
+
+void CopyWithLoop(const std::string& from, const std::string& to) {
+  std::FILE* in = std::fopen(from.c_str(), "rb");
+  std::FILE* out = std::fopen(to.c_str(), "wb");
+  if (!in || !out) vitrello::Raise(vitrello::kErrPathFileAccess, "cannot copy " + from);
+  std::vector<char> buffer(kChunk);
+  std::size_t n = 0;
+  while ((n = std::fread(buffer.data(), 1, buffer.size(), in)) > 0) std::fwrite(buffer.data(), 1, n, out);
+  std::fclose(in);
+  if (std::fclose(out) != 0) vitrello::Raise(vitrello::kErrDeviceIo, "cannot write " + to);
+}
+
+void Patch(const std::string& path) {
+  vitrello::GifPatchInput input{.imageWidth = 4000, .imageHeight = 3000, .transpIndex = 12,
+                                .sourceAspect = 0, .backgroundChosen = true};
+  std::uint8_t sourcePacked = 0xF7;
+  vitrello::PatchSavedGif(path, input, sourcePacked);
+}
+
+// Checks the patched file's length, block, shifted separator, shifted trailer and fill.
+bool LooksPatched(const std::string& path, std::uint64_t originalLength) {
+  std::uint64_t fill = 8 - (originalLength - vitrello::kFirstBlockOffset) % 8;
+  ByteFile file(path, ByteFile::Mode::kRead);
+  std::array<std::uint8_t, 6> signature{};
+  file.ReadAt(0, signature);
+  return file.Length() == originalLength + fill + 8 &&
+         std::string(signature.begin(), signature.end()) == "GIF89a" && file.ReadByteAt(781) == 0x21 &&
+         file.ReadByteAt(784) == 0x01 && file.ReadByteAt(787) == 12 && file.ReadByteAt(789) == 0x2C &&
+         file.ReadByteAt(originalLength + 7) == 0x3B && file.ReadByteAt(originalLength + 8) == 0x20;
+}
+
+void Print(const char* size, const char* what, const Measurement& m) {
+  if (!m.ok) {
+    std::printf("%-6s %-28s failed\n", size, what);
+    return;
+  }
+  std::printf("%-6s %-28s %9.4f s %9ld KiB\n", size, what, m.seconds, m.peakKib);
+}
+
+Measurement Best(std::vector<Measurement> runs) {
+  auto faster = [](const Measurement& a, const Measurement& b) { return a.seconds < b.seconds; };
+  auto best = std::min_element(runs.begin(), runs.end(), faster);
+  Measurement result = *best;
+  for (const Measurement& run : runs) {
+    result.ok = result.ok && run.ok;
+    result.peakKib = std::max(result.peakKib, run.peakKib);
+  }
+  return result;
+}
+
+bool BenchOneSize(const std::filesystem::path& folder, const char* label, std::uint64_t length) {
+  const std::string gif = (folder / "bench_gif_patch.gif").string();
+  const std::string copy = (folder / "bench_gif_patch_copy.gif").string();
+  std::vector<Measurement> patch, copyFile, copyLoop;
+  bool patched = true;
+  for (int run = 0; run < kRuns; ++run) {
+    if (!MeasureInChild([&] { BuildGifShapedFile(gif, length); }).ok) return false;
+    copyFile.push_back(MeasureInChild([&] {
+      std::filesystem::copy_file(gif, copy, std::filesystem::copy_options::overwrite_existing);
+    }));
+    copyLoop.push_back(MeasureInChild([&] { CopyWithLoop(gif, copy); }));
+    patch.push_back(MeasureInChild([&] { Patch(gif); }));
+    patched = patched && LooksPatched(gif, length);
+  }
+  Print(label, "PatchSavedGif (in place)", Best(patch));
+  Print(label, "std::filesystem::copy_file", Best(copyFile));
+  Print(label, "read/write loop, 64 KiB", Best(copyLoop));
+  std::filesystem::remove(gif);
+  std::filesystem::remove(copy);
+  if (!patched) std::printf("%-6s the patched file is not as expected\n", label);
+  return patched;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::filesystem::path folder = argc > 1 ? argv[1] : "/tmp";
+  std::printf("best of %d runs, files warm in the page cache, no fsync; peak RSS per child process\n",
+              kRuns);
+  std::printf("%-6s %-28s %11s %13s\n", "file", "operation", "time", "peak RSS");
+  Print("-", "empty child (baseline)", MeasureInChild([] {}));
+  bool ok = BenchOneSize(folder, "5 MB", 5'000'000) && BenchOneSize(folder, "50 MB", 50'000'000);
+  return ok ? 0 : 1;
+}
