@@ -98,7 +98,7 @@ void ByteFile::Extend(std::uint64_t length) {
   if (length <= current) return;
   int result = ::posix_fallocate(fd_, static_cast<off_t>(current), static_cast<off_t>(length - current));
   if (result == EOPNOTSUPP || result == EINVAL) {
-    // A file system without preallocation: lengthen by writing the last byte instead.
+    // A file system without preallocation: lengthen the file (its new bytes are not reserved).
     if (::ftruncate(fd_, static_cast<off_t>(length)) != 0) RaiseFileError(errno, path_);
     return;
   }
@@ -110,6 +110,18 @@ void ByteFile::Close() {
   int fd = fd_;
   fd_ = -1;
   if (::close(fd) != 0) RaiseFileError(errno == EINTR ? EIO : errno, path_);
+}
+
+std::vector<std::uint8_t> ReadWholeFile(const std::string& path, std::uint64_t maxBytes) {
+  ByteFile file(path, ByteFile::Mode::kRead);
+  std::uint64_t length = file.Length();
+  if (length > maxBytes) {
+    Raise(kErrOutOfMemory, "File too large: " + path + " has " + std::to_string(length) + " bytes");
+  }
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(length));
+  file.ReadAt(0, bytes);
+  file.Close();
+  return bytes;
 }
 
 }  // namespace vitrello

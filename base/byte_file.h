@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace vitrello {
 
@@ -59,6 +60,10 @@ inline void PutLe16(std::span<std::uint8_t> bytes, std::size_t at, std::uint16_t
 inline void PutLe32(std::span<std::uint8_t> bytes, std::size_t at, std::uint32_t value) {
   for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
 }
+
+// The whole file at path; raises as ByteFile, and 7 "Out of memory" (naming the file) when it is longer
+// than maxBytes.
+std::vector<std::uint8_t> ReadWholeFile(const std::string& path, std::uint64_t maxBytes);
 
 // Raises the run-time error that an errno value stands for, naming the path.
 [[noreturn]] void RaiseFileError(int errnoValue, const std::string& path);

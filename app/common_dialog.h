@@ -1,0 +1,32 @@
+// The common file dialog control: a filter, a file name that holds the initial name and then the chosen
+// path, and a cancel that raises 32755 when CancelError is set.
+#pragma once
+
+#include <QString>
+
+#include "app/services.h"
+
+namespace vitrello {
+
+class CommonDialog {
+ public:
+  explicit CommonDialog(FileDialogs* dialogs) : dialogs_(dialogs) {}
+
+  QString FileName;
+  QString Filter;
+  bool CancelError = false;
+  int Flags = 0;
+
+  // Shows the open dialog; the chosen path becomes FileName. A cancel raises 32755 when CancelError is
+  // set, and leaves FileName as it was.
+  void ShowOpen();
+  // The same as a save dialog.
+  void ShowSave();
+
+ private:
+  void Take(const std::optional<QString>& chosen);
+
+  FileDialogs* dialogs_;
+};
+
+}  // namespace vitrello

@@ -1,0 +1,141 @@
+#include "app/controls.h"
+
+#include <QPainter>
+#include <QVariant>
+#include <cmath>
+
+#include "base/runtime_error.h"
+
+namespace vitrello {
+
+namespace {
+
+constexpr const char* kLeft = "twipsLeft";
+constexpr const char* kTop = "twipsTop";
+constexpr const char* kWidth = "twipsWidth";
+constexpr const char* kHeight = "twipsHeight";
+
+double Kept(const QWidget* widget, const char* name, double fallback) {
+  QVariant value = widget->property(name);
+  return value.isValid() ? value.toDouble() : fallback;
+}
+
+}  // namespace
+
+void TwipsLayout::SetScale(double twipsPerPixelX, double twipsPerPixelY) {
+  perPixelX_ = twipsPerPixelX;
+  perPixelY_ = twipsPerPixelY;
+}
+
+int TwipsLayout::ToPixelsX(double twips) const { return static_cast<int>(std::lround(twips / perPixelX_)); }
+
+int TwipsLayout::ToPixelsY(double twips) const { return static_cast<int>(std::lround(twips / perPixelY_)); }
+
+void TwipsLayout::Place(QWidget* widget, double left, double top, double width, double height) const {
+  widget->setProperty(kLeft, left);
+  widget->setProperty(kTop, top);
+  widget->setProperty(kWidth, width);
+  widget->setProperty(kHeight, height);
+  Apply(widget);
+}
+
+double TwipsLayout::Left(const QWidget* widget) const { return Kept(widget, kLeft, widget->x() * perPixelX_); }
+
+double TwipsLayout::Top(const QWidget* widget) const { return Kept(widget, kTop, widget->y() * perPixelY_); }
+
+double TwipsLayout::Width(const QWidget* widget) const {
+  return Kept(widget, kWidth, widget->width() * perPixelX_);
+}
+
+double TwipsLayout::Height(const QWidget* widget) const {
+  return Kept(widget, kHeight, widget->height() * perPixelY_);
+}
+
+void TwipsLayout::SetLeft(QWidget* widget, double left) const {
+  widget->setProperty(kLeft, left);
+  Apply(widget);
+}
+
+void TwipsLayout::SetTop(QWidget* widget, double top) const {
+  widget->setProperty(kTop, top);
+  Apply(widget);
+}
+
+void TwipsLayout::SetWidth(QWidget* widget, double width) const {
+  if (width < 0) Raise(kErrInvalidProperty);
+  widget->setProperty(kWidth, width);
+  Apply(widget);
+}
+
+void TwipsLayout::SetHeight(QWidget* widget, double height) const {
+  if (height < 0) Raise(kErrInvalidProperty);
+  widget->setProperty(kHeight, height);
+  Apply(widget);
+}
+
+void TwipsLayout::Apply(QWidget* widget) const {
+  int left = ToPixelsX(Left(widget));
+  int top = ToPixelsY(Top(widget));
+  int right = ToPixelsX(Left(widget) + Width(widget));
+  int bottom = ToPixelsY(Top(widget) + Height(widget));
+  widget->setGeometry(left, top, right - left, bottom - top);
+}
+
+PictureBox::PictureBox(QWidget* parent) : QWidget(parent), backColor_(palette().color(QPalette::Base)) {
+  setMouseTracking(true);
+}
+
+void PictureBox::SetBackColor(QColor color) {
+  backColor_ = color;
+  update();
+}
+
+void PictureBox::SetBorder(bool border) {
+  border_ = border;
+  update();
+}
+
+void PictureBox::SetPicture(const QImage& picture) {
+  picture_ = picture;
+  update();
+}
+
+void PictureBox::ClearPicture() {
+  picture_ = QImage();
+  update();
+}
+
+void PictureBox::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.fillRect(rect(), backColor_);
+  if (!picture_.isNull()) painter.drawImage(0, 0, picture_);
+  if (border_) {
+    painter.setPen(palette().color(QPalette::Dark));
+    painter.drawLine(0, 0, width() - 1, 0);
+    painter.drawLine(0, 0, 0, height() - 1);
+    painter.setPen(palette().color(QPalette::Light));
+    painter.drawLine(width() - 1, 0, width() - 1, height() - 1);
+    painter.drawLine(0, height() - 1, width() - 1, height() - 1);
+  }
+}
+
+LineControl::LineControl(QWidget* parent, const TwipsLayout& layout, double x1, double y, double x2)
+    : QWidget(parent), layout_(layout), x1_(x1), y_(y), x2_(x2) {
+  SetX2(x2);
+}
+
+void LineControl::SetX2(double x2) {
+  x2_ = x2;
+  int left = layout_.ToPixelsX(x1_);
+  int right = layout_.ToPixelsX(x2_);
+  setGeometry(left, layout_.ToPixelsY(y_), std::max(right - left, 0) + 1, 1);
+  update();
+}
+
+void LineControl::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setPen(palette().color(QPalette::WindowText));
+  painter.drawLine(0, 0, width() - 1, 0);
+}
+
+}  // namespace vitrello

@@ -1,0 +1,90 @@
+// The window's building blocks: placing widgets in twips, and the two control kinds Qt lacks as such
+// (a picture box with a back colour and an optional picture, and a line).
+#pragma once
+
+#include <QImage>
+#include <QWidget>
+#include <vector>
+
+#include "imagefiles/image.h"
+
+namespace vitrello {
+
+// Places widgets in twips and reads their places back in twips. A widget's twips place is kept with
+// it, so that values that are not whole pixels (987 twips, say) read back as they were set.
+class TwipsLayout {
+ public:
+  void SetScale(double twipsPerPixelX, double twipsPerPixelY);
+  double PerPixelX() const { return perPixelX_; }
+  double PerPixelY() const { return perPixelY_; }
+
+  void Place(QWidget* widget, double left, double top, double width, double height) const;
+  double Left(const QWidget* widget) const;
+  double Top(const QWidget* widget) const;
+  double Width(const QWidget* widget) const;
+  double Height(const QWidget* widget) const;
+  void SetLeft(QWidget* widget, double left) const;
+  void SetTop(QWidget* widget, double top) const;
+  // A negative width or height is refused with 380 "Invalid property value".
+  void SetWidth(QWidget* widget, double width) const;
+  void SetHeight(QWidget* widget, double height) const;
+
+  int ToPixelsX(double twips) const;
+  int ToPixelsY(double twips) const;
+
+ private:
+  void Apply(QWidget* widget) const;
+
+  double perPixelX_ = 15.0;
+  double perPixelY_ = 15.0;
+};
+
+// A picture box: fills itself with its back colour, draws its picture (if any) at its top-left corner,
+// and can draw a sunken single border.
+class PictureBox : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit PictureBox(QWidget* parent = nullptr);
+
+  void SetBackColor(QColor color);
+  QColor BackColor() const { return backColor_; }
+  void SetBorder(bool border);
+  void SetPicture(const QImage& picture);
+  void ClearPicture();
+  const QImage& Picture() const { return picture_; }
+  bool HasPicture() const { return !picture_.isNull(); }
+  // The palette the box realises its colours with (set from the clipboard's palette format).
+  void SetPalette(std::vector<Rgb> palette) { palette_ = std::move(palette); }
+  const std::vector<Rgb>& Palette() const { return palette_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QColor backColor_;
+  QImage picture_;
+  std::vector<Rgb> palette_;
+  bool border_ = false;
+};
+
+// A straight horizontal line from X1 to X2 (twips) at Y, drawn in the window's text colour.
+class LineControl : public QWidget {
+  Q_OBJECT
+
+ public:
+  LineControl(QWidget* parent, const TwipsLayout& layout, double x1, double y, double x2);
+  double X2() const { return x2_; }
+  void SetX2(double x2);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  const TwipsLayout& layout_;
+  double x1_;
+  double y_;
+  double x2_;
+};
+
+}  // namespace vitrello

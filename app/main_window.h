@@ -1,0 +1,161 @@
+// GIFForm, the main window: every control under its own name, the menus, the working state, the
+// imaging component and the file dialog. Its handlers are spread by concern: start-up and the window's
+// own events in main_window.cpp, the controls in main_window_controls.cpp, the picture view in
+// picture_view.cpp, hints and the detail panel in hints.cpp, the toolbar in toolbar.cpp, help in
+// help.cpp; open, save and cancel transparency in imagefiles/, background selection and replacement
+// in palette/.
+#pragma once
+
+#include <QMainWindow>
+#include <array>
+#include <cstdint>
+#include <map>
+
+#include "app/common_dialog.h"
+#include "app/controls.h"
+#include "app/services.h"
+#include "app/working_state.h"
+#include "imagefiles/imaging_component.h"
+
+class QAction;
+class QGroupBox;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QScrollBar;
+
+namespace vitrello {
+
+class GIFForm : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  GIFForm(const Services& services, const ProcessInfo& process, QWidget* parent = nullptr);
+  ~GIFForm() override;
+
+  // The window's own events.
+  void FormLoad();
+  void FormActivate();
+  void FormResize();
+  void mnuExitClick();
+
+  // Picture view (picture_view.cpp).
+  void LoadViewPicture(const QString& path);
+  std::int32_t ViewPointColor(double x, double y) const;
+  Image ViewImage() const;
+  bool ViewHasPicture() const;
+  void ClearViewPicture();
+  void FitViewport();
+  void HScroll1Change();
+  void VScroll1Change();
+
+  // Commands.
+  void submenuopenClick();                                          // imagefiles/open_image.cpp
+  void mnuSaveASClick();                                            // imagefiles/save_as.cpp
+  void mnuDeleteTransClick();                                       // imagefiles/cancel_transparency.cpp
+  void Picture1MouseDown(int button, int shift, double x, double y);  // palette/background_selection.cpp
+  void BackgroundbuttonClick(int index);                            // palette/background_replacement.cpp
+  void ColorsampleClick(int index);
+  void mnuDetailClick();                                            // hints.cpp
+  void Command1Click();
+  void mnuOnlineHelpClick();                                        // help.cpp
+  void mnuTechInfoClick();
+  void mnuTechSupportClick();
+  void ThebuttonMouseDown(int index);                               // toolbar.cpp
+  void ThebuttonClick(int index);
+  void ThebuttonMouseMove(int index);
+
+  // The platform, as the handlers use it.
+  int MsgBox(const QString& text, int style = kOkOnly, const QString& title = {});
+  void DoEvents();
+  void SetHourglass();
+  void SetNormalPointer();
+  const TwipsLayout& Twips() const { return twips_; }
+  // The window's outer size in twips.
+  double WindowWidth() const;
+  double WindowHeight() const;
+  // The window caption.
+  void SetCaption(const QString& caption) { setWindowTitle(caption); }
+  QString Caption() const { return windowTitle(); }
+  Services& Platform() { return services_; }
+  const ProcessInfo& Process() const { return process_; }
+
+  WorkingState state;
+  ImagingComponent ImageMan1;
+  CommonDialog dialogcontrol;
+
+  // Controls on the window.
+  QLabel* Comments = nullptr;
+  std::map<int, QLabel*> Thebutton;
+  LineControl* Line1 = nullptr;
+  QLabel* Yellowbox = nullptr;
+  QLabel* Instructions = nullptr;
+  QGroupBox* Frame1 = nullptr;
+  QWidget* Parent = nullptr;
+  PictureBox* Picture1 = nullptr;
+  QScrollBar* HScroll1 = nullptr;
+  QScrollBar* VScroll1 = nullptr;
+  PictureBox* Frame2 = nullptr;
+  // Inside Frame1.
+  QLabel* Label2 = nullptr;
+  std::array<PictureBox*, 2> Colorsample{};
+  QLabel* Backgroundbox = nullptr;
+  QLabel* Label1 = nullptr;
+  std::array<QPushButton*, 4> Backgroundbutton{};
+  // Inside Frame2, the detail panel.
+  QLabel* Label4 = nullptr;
+  QLabel* Label5 = nullptr;
+  QLabel* Label6 = nullptr;
+  QLabel* Label7 = nullptr;
+  std::array<QLabel*, 2> Clrlong{};
+  std::array<QLabel*, 2> Colorindex{};
+  std::array<QLabel*, 3> RGB1{};
+  std::array<QLabel*, 3> RGB2{};
+  QPushButton* Command1 = nullptr;
+
+  // Menus.
+  QMenu* mnuFile = nullptr;
+  QAction* submenuopen = nullptr;
+  QAction* mnuSaveAS = nullptr;
+  QAction* mnudash = nullptr;
+  QAction* mnuExit = nullptr;
+  QMenu* mnuOptions = nullptr;
+  QAction* mnuDeleteTrans = nullptr;
+  QAction* mnuDetail = nullptr;
+  QMenu* mnuHelp = nullptr;
+  QAction* mnuOnlineHelp = nullptr;
+  QAction* mnuTechInfo = nullptr;
+  QAction* mnuTechSupport = nullptr;
+
+  // The picture that Picture1 shows, as the engine holds it.
+  const Image& ViewSource() const { return viewSource_; }
+
+ protected:
+  void changeEvent(QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void BuildControls();        // main_window_controls.cpp
+  void BuildDetailPanel();     // main_window_controls.cpp
+  void BuildMenus();           // main_window_controls.cpp
+  void ConnectHandlers();      // main_window_events.cpp
+  void WatchMouse(QWidget* widget);
+  bool MousePressed(QObject* watched, QMouseEvent* event);
+  bool MouseReleased(QObject* watched, QMouseEvent* event);
+  void MouseMoved(QObject* watched, QPointF globalPosition);  // hints.cpp
+
+  Services services_;
+  ProcessInfo process_;
+  TwipsLayout twips_;
+  QWidget* client_ = nullptr;
+  Image viewSource_;
+  bool hourglass_ = false;
+};
+
+// Enables or disables a whole menu, its items' shortcuts included.
+void SetMenuEnabled(QMenu* menu, bool enabled);
+bool MenuEnabled(const QMenu* menu);
+
+}  // namespace vitrello

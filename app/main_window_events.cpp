@@ -1,0 +1,118 @@
+// Wiring: menu items, buttons and scroll bars to their handlers, and the mouse events of the controls
+// (press, click, move) to the handlers named by control and event.
+#include <QAction>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScrollBar>
+
+#include "app/main_window.h"
+
+namespace vitrello {
+
+namespace {
+
+int ButtonCode(Qt::MouseButton button) {
+  switch (button) {
+    case Qt::LeftButton: return 1;
+    case Qt::RightButton: return 2;
+    case Qt::MiddleButton: return 4;
+    default: return 0;
+  }
+}
+
+int ShiftCode(Qt::KeyboardModifiers modifiers) {
+  return (modifiers & Qt::ShiftModifier ? 1 : 0) | (modifiers & Qt::ControlModifier ? 2 : 0) |
+         (modifiers & Qt::AltModifier ? 4 : 0);
+}
+
+}  // namespace
+
+void GIFForm::ConnectHandlers() {
+  // A menu item is reachable only while its menu is enabled, by click and by shortcut alike.
+  auto item = [this](QAction* action, QMenu* menu, void (GIFForm::*handler)()) {
+    connect(action, &QAction::triggered, this, [this, menu, handler] {
+      if (MenuEnabled(menu)) (this->*handler)();
+    });
+  };
+  item(submenuopen, mnuFile, &GIFForm::submenuopenClick);
+  item(mnuSaveAS, mnuFile, &GIFForm::mnuSaveASClick);
+  item(mnuExit, mnuFile, &GIFForm::mnuExitClick);
+  item(mnuDeleteTrans, mnuOptions, &GIFForm::mnuDeleteTransClick);
+  item(mnuDetail, mnuOptions, &GIFForm::mnuDetailClick);
+  item(mnuOnlineHelp, mnuHelp, &GIFForm::mnuOnlineHelpClick);
+  item(mnuTechInfo, mnuHelp, &GIFForm::mnuTechInfoClick);
+  item(mnuTechSupport, mnuHelp, &GIFForm::mnuTechSupportClick);
+
+  for (int i = 0; i < 4; ++i) {
+    connect(Backgroundbutton[i], &QPushButton::clicked, this, [this, i] { BackgroundbuttonClick(i); });
+  }
+  connect(Command1, &QPushButton::clicked, this, &GIFForm::Command1Click);
+  connect(HScroll1, &QScrollBar::valueChanged, this, &GIFForm::HScroll1Change);
+  connect(VScroll1, &QScrollBar::valueChanged, this, &GIFForm::VScroll1Change);
+
+  WatchMouse(client_);
+  for (QWidget* child : client_->findChildren<QWidget*>()) WatchMouse(child);
+}
+
+void GIFForm::WatchMouse(QWidget* widget) {
+  widget->setMouseTracking(true);
+  widget->installEventFilter(this);
+}
+
+bool GIFForm::eventFilter(QObject* watched, QEvent* event) {
+  switch (event->type()) {
+    case QEvent::MouseMove:
+      MouseMoved(watched, static_cast<QMouseEvent*>(event)->globalPosition());
+      break;
+    case QEvent::MouseButtonPress:
+      if (MousePressed(watched, static_cast<QMouseEvent*>(event))) return true;
+      break;
+    case QEvent::MouseButtonRelease:
+      if (MouseReleased(watched, static_cast<QMouseEvent*>(event))) return true;
+      break;
+    default:
+      break;
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+bool GIFForm::MousePressed(QObject* watched, QMouseEvent* event) {
+  if (watched == Picture1) {
+    QPointF at = event->position();
+    Picture1MouseDown(ButtonCode(event->button()), ShiftCode(event->modifiers()), at.x() * twips_.PerPixelX(),
+                      at.y() * twips_.PerPixelY());
+    return true;
+  }
+  for (int i : {1, 2, 3}) {
+    if (watched == Thebutton[i] && event->button() == Qt::LeftButton) {
+      ThebuttonMouseDown(i);
+      return true;
+    }
+  }
+  return false;
+}
+
+bool GIFForm::MouseReleased(QObject* watched, QMouseEvent* event) {
+  auto* widget = qobject_cast<QWidget*>(watched);
+  if (!widget || event->button() != Qt::LeftButton || !widget->rect().contains(event->position().toPoint())) {
+    return false;
+  }
+  for (int i : {1, 2, 3}) {
+    if (watched == Thebutton[i]) {
+      ThebuttonClick(i);
+      return true;
+    }
+  }
+  for (int i : {0, 1}) {
+    if (watched == Colorsample[i]) {
+      ColorsampleClick(i);
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace vitrello

@@ -1,0 +1,126 @@
+// The picture view: the working bitmap at one screen pixel per image pixel in the clipping viewport
+// Parent, with scroll bars when it is larger than the viewport may grow.
+#include <QScrollBar>
+#include <cmath>
+
+#include "app/main_window.h"
+#include "app/qimage_convert.h"
+#include "base/byte_file.h"
+#include "base/conversions.h"
+#include "base/error_policy.h"
+#include "base/twips.h"
+#include "imagefiles/bmp_codec.h"
+
+namespace vitrello {
+
+namespace {
+
+constexpr std::uint64_t kMaxViewFileBytes = std::uint64_t{1} << 30;
+
+// What a point outside the picture reads as: no palette colour is negative.
+constexpr std::int32_t kOutsidePicture = -1;
+
+// A colour as a display of the given depth shows it: 15 and 16 bits keep 5 or 6 bits per component.
+QRgb RenderedAtDepth(QRgb color, int bitsPerPixel) {
+  if (bitsPerPixel != 15 && bitsPerPixel != 16) return color;
+  auto keep = [](int value, int bits) {
+    int kept = value >> (8 - bits);
+    return (kept << (8 - bits)) | (kept >> (2 * bits - 8));
+  };
+  int greenBits = bitsPerPixel == 16 ? 6 : 5;
+  return qRgb(keep(qRed(color), 5), keep(qGreen(color), greenBits), keep(qBlue(color), 5));
+}
+
+}  // namespace
+
+void GIFForm::LoadViewPicture(const QString& path) {
+  Image picture = DecodeBmp(ReadWholeFile(path.toStdString(), kMaxViewFileBytes));
+  Picture1->SetPicture(ToQImage(picture));
+  twips_.SetWidth(Picture1, PixelsToTwips(picture.width, twips_.PerPixelX()));
+  twips_.SetHeight(Picture1, PixelsToTwips(picture.height, twips_.PerPixelY()));
+  viewSource_ = std::move(picture);
+}
+
+std::int32_t GIFForm::ViewPointColor(double x, double y) const {
+  const QImage& shown = Picture1->Picture();
+  double px = std::floor(x / twips_.PerPixelX());
+  double py = std::floor(y / twips_.PerPixelY());
+  if (shown.isNull() || px < 0 || py < 0 || px >= shown.width() || py >= shown.height()) return kOutsidePicture;
+  QRgb color = RenderedAtDepth(shown.pixel(static_cast<int>(px), static_cast<int>(py)),
+                               services_.display->BitsPerPixel());
+  return qRed(color) + 256 * qGreen(color) + 65536 * qBlue(color);
+}
+
+Image GIFForm::ViewImage() const {
+  Image image = viewSource_;
+  if (!image.IsPaletted()) return image;
+  // Every pixel of a colour that stands at several indices takes the lowest of them, the one that a
+  // press on the picture chooses, so that the whole area of that colour keeps one index.
+  std::array<std::uint8_t, 256> lowest{};
+  for (std::size_t i = 0; i < image.palette.size(); ++i) {
+    lowest[i] = static_cast<std::uint8_t>(i);
+    for (std::size_t j = 0; j < i; ++j) {
+      if (image.palette[j] == image.palette[i]) {
+        lowest[i] = static_cast<std::uint8_t>(j);
+        break;
+      }
+    }
+  }
+  for (std::uint8_t& index : image.pixels) index = lowest[index];
+  return image;
+}
+
+bool GIFForm::ViewHasPicture() const { return Picture1->HasPicture(); }
+
+void GIFForm::ClearViewPicture() {
+  Picture1->ClearPicture();
+  viewSource_ = Image();
+}
+
+// Each open shows its picture from the top-left corner: both bars go back to 0 first.
+void GIFForm::FitViewport() {
+  HScroll1->setValue(0);
+  VScroll1->setValue(0);
+  twips_.SetWidth(Parent, state.ViewMaxWidth);
+  twips_.SetHeight(Parent, state.ViewMaxHeight);
+  if (state.ViewMaxWidth > twips_.Width(Picture1)) twips_.SetWidth(Parent, twips_.Width(Picture1));
+  if (state.ViewMaxHeight > twips_.Height(Picture1)) twips_.SetHeight(Parent, twips_.Height(Picture1));
+  Picture1->show();
+  Parent->show();
+  if (twips_.Width(Picture1) > twips_.Width(Parent)) {
+    twips_.SetTop(HScroll1, twips_.Top(Parent) + twips_.Height(Parent));
+    twips_.SetLeft(HScroll1, twips_.Left(Parent));
+    twips_.SetWidth(HScroll1, twips_.Width(Parent));
+    HScroll1->setMaximum(ToInt16(twips_.Width(Picture1) - twips_.Width(Parent)));
+    HScroll1->setSingleStep(ToInt16(HScroll1->maximum() / 10.0));
+    HScroll1->setPageStep(HScroll1->singleStep());
+    HScroll1->show();
+  } else {
+    HScroll1->hide();
+  }
+  if (twips_.Height(Picture1) > twips_.Height(Parent)) {
+    twips_.SetLeft(VScroll1, twips_.Left(Parent) + twips_.Width(Parent));
+    twips_.SetTop(VScroll1, twips_.Top(Parent));
+    twips_.SetHeight(VScroll1, twips_.Height(Parent));
+    VScroll1->setMaximum(ToInt16(twips_.Height(Picture1) - twips_.Height(Parent)));
+    VScroll1->setSingleStep(ToInt16(VScroll1->maximum() / 10.0));
+    VScroll1->setPageStep(VScroll1->singleStep());
+    VScroll1->show();
+  } else {
+    VScroll1->hide();
+  }
+}
+
+void GIFForm::HScroll1Change() {
+  ErrorRecord err;
+  err.ResumeNext();
+  err.Skip([&] { twips_.SetLeft(Picture1, -HScroll1->value()); });
+}
+
+void GIFForm::VScroll1Change() {
+  ErrorRecord err;
+  err.ResumeNext();
+  err.Skip([&] { twips_.SetTop(Picture1, -VScroll1->value()); });
+}
+
+}  // namespace vitrello

@@ -1,0 +1,175 @@
+#include "app/qt_services.h"
+
+#include <QClipboard>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QApplication>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QScreen>
+#include <QTextBrowser>
+#include <QUrl>
+
+#include "app/qimage_convert.h"
+#include "base/twips.h"
+
+namespace vitrello {
+
+namespace {
+
+constexpr const char* kPaletteMimeType = "application/x-vitrello-palette";
+
+QMessageBox::Icon IconOf(int style) {
+  switch (style & 0x70) {
+    case kQuestion: return QMessageBox::Question;
+    case kExclamation: return QMessageBox::Warning;
+    case kInformation: return QMessageBox::Information;
+    default: return QMessageBox::NoIcon;
+  }
+}
+
+QMessageBox::StandardButtons ButtonsOf(int style) {
+  switch (style & 0x7) {
+    case kOkCancel: return QMessageBox::Ok | QMessageBox::Cancel;
+    case kYesNoCancel: return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+    default: return QMessageBox::Ok;
+  }
+}
+
+int AnswerOf(int button) {
+  switch (button) {
+    case QMessageBox::Cancel: return kAnswerCancel;
+    case QMessageBox::Yes: return kAnswerYes;
+    case QMessageBox::No: return kAnswerNo;
+    default: return kAnswerOk;
+  }
+}
+
+// Both letter cases of each pattern, so that "LOGO.GIF" is listed under "*.gif".
+QString BothCases(const QString& patterns) {
+  QStringList all;
+  for (const QString& pattern : patterns.split(';', Qt::SkipEmptyParts)) {
+    all << pattern << pattern.toUpper();
+  }
+  all.removeDuplicates();
+  return all.join(' ');
+}
+
+QWidget* DialogParent() { return QApplication::activeWindow(); }
+
+}  // namespace
+
+int QtMessageBoxes::Show(const QString& text, int style, const QString& title) {
+  QString shown = text;
+  shown.replace("\r\n", "\n");
+  QMessageBox box(IconOf(style), title, shown, ButtonsOf(style), DialogParent());
+  return AnswerOf(box.exec());
+}
+
+QStringList QtNameFilters(const QString& filter) {
+  QStringList parts = filter.split('|');
+  QStringList filters;
+  for (int i = 0; i + 1 < parts.size(); i += 2) {
+    QString description = parts[i];
+    int bracket = description.indexOf('(');
+    if (bracket > 0) description = description.left(bracket).trimmed();
+    filters << description + " (" + BothCases(parts[i + 1]) + ")";
+  }
+  return filters;
+}
+
+std::optional<QString> QtFileDialogs::AskOpen(const QString& filter, const QString& initialName) {
+  QStringList filters = QtNameFilters(filter);
+  QString directory;
+  if (initialName.contains('*') || initialName.contains('?')) {
+    // A file name with wildcards lists every kind it names at once.
+    filters.prepend("All images (" + BothCases(initialName) + ")");
+  } else {
+    directory = initialName;
+  }
+  QString chosen = QFileDialog::getOpenFileName(DialogParent(), QString(), directory, filters.join(";;"));
+  if (chosen.isEmpty()) return std::nullopt;
+  return chosen;
+}
+
+std::optional<QString> QtFileDialogs::AskSave(const QString& filter, const QString& initialName) {
+  QString chosen = QFileDialog::getSaveFileName(DialogParent(), QString(), initialName,
+                                                QtNameFilters(filter).join(";;"));
+  if (chosen.isEmpty()) return std::nullopt;
+  return chosen;
+}
+
+void QtClipboard::Clear() { QGuiApplication::clipboard()->clear(); }
+
+void QtClipboard::SetBitmap(const Image& image) { QGuiApplication::clipboard()->setImage(ToQImage(image)); }
+
+std::optional<Image> QtClipboard::Bitmap() const {
+  QImage image = QGuiApplication::clipboard()->image();
+  if (image.isNull()) return std::nullopt;
+  return FromQImage(image);
+}
+
+void QtClipboard::SetPalette(const std::vector<Rgb>& palette) {
+  QByteArray bytes;
+  for (Rgb c : palette) {
+    bytes.append(static_cast<char>(c.red));
+    bytes.append(static_cast<char>(c.green));
+    bytes.append(static_cast<char>(c.blue));
+  }
+  auto* data = new QMimeData;
+  data->setData(kPaletteMimeType, bytes);
+  QGuiApplication::clipboard()->setMimeData(data);
+}
+
+std::optional<std::vector<Rgb>> QtClipboard::Palette() const {
+  const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+  if (!data || !data->hasFormat(kPaletteMimeType)) return std::nullopt;
+  QByteArray bytes = data->data(kPaletteMimeType);
+  std::vector<Rgb> palette;
+  for (int i = 0; i + 2 < bytes.size(); i += 3) {
+    palette.push_back(Rgb{static_cast<std::uint8_t>(bytes[i]), static_cast<std::uint8_t>(bytes[i + 1]),
+                          static_cast<std::uint8_t>(bytes[i + 2])});
+  }
+  return palette;
+}
+
+void QtHelpViewer::Open(const QString& helpFile) {
+  if (!window_) {
+    auto* browser = new QTextBrowser;
+    browser->setAttribute(Qt::WA_DeleteOnClose);
+    browser->resize(640, 560);
+    window_ = browser;
+  }
+  auto* browser = static_cast<QTextBrowser*>(window_.data());
+  if (QFileInfo::exists(helpFile)) {
+    browser->setSource(QUrl::fromLocalFile(helpFile), QTextDocument::HtmlResource);
+  } else {
+    browser->setPlainText("The help file " + helpFile + " cannot be found.");
+  }
+  browser->setWindowTitle("Vitrello Help");
+  browser->show();
+  browser->raise();
+  browser->activateWindow();
+}
+
+double QtDisplay::ScreenWidthTwips() const {
+  return QGuiApplication::primaryScreen()->geometry().width() * TwipsPerPixelX();
+}
+
+double QtDisplay::ScreenHeightTwips() const {
+  return QGuiApplication::primaryScreen()->geometry().height() * TwipsPerPixelY();
+}
+
+double QtDisplay::TwipsPerPixelX() const {
+  return TwipsPerPixel(QGuiApplication::primaryScreen()->logicalDotsPerInchX());
+}
+
+double QtDisplay::TwipsPerPixelY() const {
+  return TwipsPerPixel(QGuiApplication::primaryScreen()->logicalDotsPerInchY());
+}
+
+int QtDisplay::BitsPerPixel() const { return QGuiApplication::primaryScreen()->depth(); }
+
+}  // namespace vitrello

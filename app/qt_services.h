@@ -1,0 +1,54 @@
+// The Qt implementations of the window's services: message boxes, file dialogs, the clipboard (with a
+// private format for palettes), the help window and the display.
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include "app/services.h"
+
+namespace vitrello {
+
+class QtMessageBoxes : public MessageBoxes {
+ public:
+  int Show(const QString& text, int style, const QString& title) override;
+};
+
+class QtFileDialogs : public FileDialogs {
+ public:
+  std::optional<QString> AskOpen(const QString& filter, const QString& initialName) override;
+  std::optional<QString> AskSave(const QString& filter, const QString& initialName) override;
+};
+
+class QtClipboard : public Clipboard {
+ public:
+  void Clear() override;
+  void SetBitmap(const Image& image) override;
+  std::optional<Image> Bitmap() const override;
+  void SetPalette(const std::vector<Rgb>& palette) override;
+  std::optional<std::vector<Rgb>> Palette() const override;
+};
+
+// Shows the help file in the program's own help window (one window, reused).
+class QtHelpViewer : public HelpViewer {
+ public:
+  void Open(const QString& helpFile) override;
+  QWidget* Window() const { return window_; }
+
+ private:
+  QPointer<QWidget> window_;
+};
+
+class QtDisplay : public Display {
+ public:
+  double ScreenWidthTwips() const override;
+  double ScreenHeightTwips() const override;
+  double TwipsPerPixelX() const override;
+  double TwipsPerPixelY() const override;
+  int BitsPerPixel() const override;
+};
+
+// "Description|pattern|Description|pattern" as a Qt name filter list ("Description (pattern)").
+QStringList QtNameFilters(const QString& filter);
+
+}  // namespace vitrello

@@ -1,0 +1,69 @@
+// The toolbar: three picture buttons (open, save, help) that look pressed while pressed, and the yellow
+// tooltip that names the command under the mouse.
+#include <QFontMetrics>
+#include <QLabel>
+
+#include "app/main_window.h"
+#include "app/window_fonts.h"
+#include "base/conversions.h"
+#include "base/error_policy.h"
+
+namespace vitrello {
+
+namespace {
+
+constexpr int kNormalPicture = 20;   // image i shows image i + 20 when normal
+constexpr int kPressedPicture = 40;  // and image i + 40 when pressed
+constexpr double kTooltipMargin = 72;  // twips added to the text's width
+
+QString TooltipText(int index) {
+  switch (index) {
+    case 1: return "Open Image File";
+    case 2: return "Save File";
+    default: return "Help";
+  }
+}
+
+}  // namespace
+
+void GIFForm::ThebuttonMouseDown(int index) {
+  ErrorRecord err;
+  err.ResumeNext();
+  err.Skip([&] { Thebutton[index]->setPixmap(Thebutton[index + kPressedPicture]->pixmap()); });
+}
+
+void GIFForm::ThebuttonClick(int index) {
+  ErrorRecord err;
+  err.ResumeNext();
+  err.Skip([&] { Thebutton[index]->setPixmap(Thebutton[index + kNormalPicture]->pixmap()); });
+  err.Skip([&] { DoEvents(); });
+  err.Skip([&] {
+    switch (index) {
+      case 1: submenuopenClick(); break;
+      case 2: mnuSaveASClick(); break;
+      default: mnuOnlineHelpClick(); break;
+    }
+  });
+  err.Skip([&] { Yellowbox->hide(); });
+}
+
+void GIFForm::ThebuttonMouseMove(int index) {
+  ErrorRecord err;
+  err.ResumeNext();
+  err.Skip([&] { DoEvents(); });
+  err.Skip([&] { state.TipText = TooltipText(index); });
+  err.Skip([&] { state.TipLeft = ToInt16(twips_.Left(Thebutton[index])); });
+  err.Skip([&] {
+    if (twips_.Left(Yellowbox) != state.TipLeft) {
+      twips_.SetLeft(Yellowbox, state.TipLeft);
+      double textWidth = QFontMetrics(WindowFont()).horizontalAdvance(state.TipText) * twips_.PerPixelX();
+      twips_.SetWidth(Yellowbox, textWidth + kTooltipMargin);
+      Yellowbox->setText(state.TipText);
+      Yellowbox->show();
+    } else if (Yellowbox->isHidden()) {
+      Yellowbox->show();
+    }
+  });
+}
+
+}  // namespace vitrello

@@ -1,0 +1,20 @@
+// The toolbar's pictures, drawn here: 24 x 22 pixels in the 16 standard colours. Image i (1-3) shows
+// its normal picture from i + 20 and its pressed picture from i + 40: open (a yellow folder with a curved
+// arrow), save (a floppy disk), help (a cyan question mark); raised face when normal, sunken and moved one
+// pixel right and down when pressed.
+#pragma once
+
+#include <QImage>
+
+namespace vitrello {
+
+constexpr int kToolbarPictureWidth = 24;
+constexpr int kToolbarPictureHeight = 22;
+
+// The picture of toolbar image `index` (1-3 and 21-23 normal, 41-43 pressed).
+QImage ToolbarPicture(int index);
+
+// The program's icon: 32 x 32 pixels, 16 colours.
+QImage ProgramIcon();
+
+}  // namespace vitrello

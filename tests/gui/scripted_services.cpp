@@ -1,0 +1,70 @@
+#include "tests/gui/scripted_services.h"
+
+#include <gtest/gtest.h>
+
+namespace vitrello::testing {
+
+int ScriptedMessages::Show(const QString& text, int style, const QString& title) {
+  shown.push_back({text, style, title});
+  if (!answers.empty()) {
+    int answer = answers.front();
+    answers.pop_front();
+    return answer;
+  }
+  return (style & 0x7) == kYesNoCancel ? kAnswerYes : kAnswerOk;
+}
+
+std::optional<QString> ScriptedDialogs::AskOpen(const QString& filter, const QString& initialName) {
+  return Next(false, filter, initialName);
+}
+
+std::optional<QString> ScriptedDialogs::AskSave(const QString& filter, const QString& initialName) {
+  return Next(true, filter, initialName);
+}
+
+std::optional<QString> ScriptedDialogs::Next(bool save, const QString& filter, const QString& initialName) {
+  requests.push_back({save, filter, initialName});
+  if (answers.empty()) {
+    ADD_FAILURE() << "unscripted " << (save ? "save" : "open") << " dialog";
+    return std::nullopt;
+  }
+  bool cancel = !answers.front().has_value();
+  QString path = answers.front().value_or(QString());
+  answers.pop_front();
+  if (cancel) return std::nullopt;
+  return path;
+}
+
+void MemoryClipboard::Clear() {
+  bitmap.reset();
+  palette.reset();
+}
+
+void MemoryClipboard::SetBitmap(const Image& image) {
+  Clear();
+  bitmap = image;
+}
+
+void MemoryClipboard::SetPalette(const std::vector<Rgb>& colors) {
+  Clear();
+  palette = colors;
+}
+
+WindowHarness::WindowHarness(const QString& commandLine, const QString& exeName) {
+  process.folder = QString::fromStdString(folder.Path().string());
+  process.exeName = exeName;
+  process.commandLine = commandLine;
+  process.cacheFolder = QString::fromStdString(folder.File("cache"));
+  Services services{&messages, &dialogs, &clipboard, &help, &display};
+  form_ = std::make_unique<GIFForm>(services, process);
+}
+
+WindowHarness::~WindowHarness() = default;
+
+std::vector<QString> WindowHarness::MessageTexts() const {
+  std::vector<QString> texts;
+  for (const ShownMessage& m : messages.shown) texts.push_back(m.text);
+  return texts;
+}
+
+}  // namespace vitrello::testing

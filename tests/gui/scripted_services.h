@@ -1,0 +1,102 @@
+// Scripted stand-ins for the window's services: message boxes and dialogs answer from a script and
+// record what they were asked; the clipboard lives in memory; the display is fixed.
+#pragma once
+
+#include <QString>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "app/main_window.h"
+#include "app/services.h"
+#include "tests/support/test_files.h"
+
+namespace vitrello::testing {
+
+struct ShownMessage {
+  QString text;
+  int style;
+  QString title;
+};
+
+class ScriptedMessages : public MessageBoxes {
+ public:
+  // Answers in order; with the script used up, every box is answered with OK (Yes for Yes/No/Cancel).
+  std::deque<int> answers;
+  std::vector<ShownMessage> shown;
+  int Show(const QString& text, int style, const QString& title) override;
+};
+
+struct DialogRequest {
+  bool save;
+  QString filter;
+  QString initialName;
+};
+
+class ScriptedDialogs : public FileDialogs {
+ public:
+  // Each request takes the next answer; none (std::nullopt) is a cancel. An unscripted request fails
+  // the test and cancels.
+  std::deque<std::optional<QString>> answers;
+  std::vector<DialogRequest> requests;
+  std::optional<QString> AskOpen(const QString& filter, const QString& initialName) override;
+  std::optional<QString> AskSave(const QString& filter, const QString& initialName) override;
+
+ private:
+  std::optional<QString> Next(bool save, const QString& filter, const QString& initialName);
+};
+
+class MemoryClipboard : public Clipboard {
+ public:
+  std::optional<Image> bitmap;
+  std::optional<std::vector<Rgb>> palette;
+  void Clear() override;
+  void SetBitmap(const Image& image) override;
+  std::optional<Image> Bitmap() const override { return bitmap; }
+  void SetPalette(const std::vector<Rgb>& colors) override;
+  std::optional<std::vector<Rgb>> Palette() const override { return palette; }
+};
+
+class RecordingHelp : public HelpViewer {
+ public:
+  std::vector<QString> opened;
+  void Open(const QString& helpFile) override { opened.push_back(helpFile); }
+};
+
+class FixedDisplay : public Display {
+ public:
+  double widthTwips = 12000;  // 800 x 600 pixels at 15 twips per pixel
+  double heightTwips = 9000;
+  double twipsPerPixel = 15;
+  int bitsPerPixel = 32;
+  double ScreenWidthTwips() const override { return widthTwips; }
+  double ScreenHeightTwips() const override { return heightTwips; }
+  double TwipsPerPixelX() const override { return twipsPerPixel; }
+  double TwipsPerPixelY() const override { return twipsPerPixel; }
+  int BitsPerPixel() const override { return bitsPerPixel; }
+};
+
+// A main window on scripted services, its program folder a fresh temporary folder.
+class WindowHarness {
+ public:
+  explicit WindowHarness(const QString& commandLine = QString(), const QString& exeName = "vitrello");
+  ~WindowHarness();
+
+  GIFForm& Form() { return *form_; }
+  TempDir folder;
+  ScriptedMessages messages;
+  ScriptedDialogs dialogs;
+  MemoryClipboard clipboard;
+  RecordingHelp help;
+  FixedDisplay display;
+  ProcessInfo process;
+
+  // The texts of the message boxes shown so far.
+  std::vector<QString> MessageTexts() const;
+
+ private:
+  std::unique_ptr<GIFForm> form_;
+};
+
+}  // namespace vitrello::testing

@@ -1,0 +1,253 @@
+// Start-up, activation, resizing and the end of the main window.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+
+#include "tests/gui/scripted_services.h"
+
+namespace vitrello::testing {
+namespace {
+
+TEST(StartUp, SizesTheWindowAndViewportFromAn800By600Screen) {
+  WindowHarness harness;
+  GIFForm& form = harness.Form();
+  const TwipsLayout& t = form.Twips();
+  EXPECT_EQ(form.WindowWidth(), 9840);
+  EXPECT_EQ(form.WindowHeight(), 7920);
+  EXPECT_EQ(form.geometry().x() * 15, 720);
+  EXPECT_EQ(form.geometry().y() * 15, 360);
+  EXPECT_EQ(form.state.ViewMaxWidth, 7500);
+  EXPECT_EQ(form.state.ViewMaxHeight, 5340);
+  EXPECT_EQ(form.Line1->X2(), 9840);
+  EXPECT_EQ(t.Width(form.Comments), 9840 - 1260 - 240);
+  EXPECT_EQ(t.Left(form.Picture1), 0);
+  EXPECT_EQ(t.Top(form.Picture1), 0);
+  EXPECT_EQ(t.Width(form.Picture1), 2475);
+  EXPECT_EQ(t.Height(form.Picture1), 2025);
+  EXPECT_EQ(t.Left(form.Yellowbox), 120);
+  // The neighbour swatch lies inside its button.
+  EXPECT_EQ(t.Left(form.Colorsample[1]), 240);
+  EXPECT_EQ(t.Top(form.Colorsample[1]), 1800);
+  EXPECT_EQ(t.Width(form.Colorsample[1]), 987);
+  EXPECT_EQ(t.Height(form.Colorsample[1]), 300);
+  for (int i : {1, 2, 3}) {
+    EXPECT_EQ(t.Left(form.Thebutton[i]), 360 * (i - 1));
+    EXPECT_EQ(t.Top(form.Thebutton[i]), 15);
+  }
+}
+
+TEST(StartUp, GivesTheWorkingStateItsFirstValues) {
+  WindowHarness harness;
+  const WorkingState& s = harness.Form().state;
+  QString folder = harness.process.folder + "/";
+  EXPECT_EQ(s.AppTitle, "Vitrello v4.2");
+  EXPECT_EQ(s.AppDate, "(11-May-97)");
+  EXPECT_EQ(s.AppFolder, folder);
+  EXPECT_EQ(s.HelpFile, folder + "vitrello.hlp");
+  EXPECT_EQ(s.PixelStepX, 15);
+  EXPECT_EQ(s.TranspIndex, 999);
+  EXPECT_EQ(s.WorkBmpPath, folder + "TEMP.BMP");
+  EXPECT_EQ(s.WorkGifPath, folder + "TEMP.GIF");
+  EXPECT_EQ(s.OpenPattern, "*.bmp;*.gif;*.jpg;*.tif;*.pcx");
+  EXPECT_EQ(s.OpenFilter,
+            "GIF 87a and 89a Files(*.gif)|*.gif|Bitmap Files(*.bmp)|*.bmp|JPEG Files(*.jpg)|*.jpg|"
+            "TIFF Files(*.tif)|*.tif|PCX Files(*.pcx)|*.pcx");
+  EXPECT_TRUE(s.StartupFile.isEmpty());
+  for (int i = 0; i < 256; ++i) EXPECT_EQ(s.PaletteTable(PaletteTable::kPacked, i), 0);
+}
+
+TEST(StartUp, ShowsTheFirstInstructionWithTheMenusOfALoadedWindow) {
+  WindowHarness harness;
+  GIFForm& form = harness.Form();
+  EXPECT_EQ(form.Caption(), "Vitrello v4.2");
+  EXPECT_EQ(form.Instructions->text(), "Open an image file from the File menu.");
+  EXPECT_TRUE(form.Comments->text().isEmpty());
+
+  struct Item { QAction* action; const char* caption; QKeySequence shortcut; bool enabled; };
+  const std::vector<Item> items{
+      {form.mnuFile->menuAction(), "&File", {}, true},
+      {form.submenuopen, "&Open Image", QKeySequence("Ctrl+O"), true},
+      {form.mnuSaveAS, "Save &As", QKeySequence("Ctrl+A"), false},
+      {form.mnuExit, "E&xit", {}, true},
+      {form.mnuOptions->menuAction(), "&Options", {}, false},
+      {form.mnuDeleteTrans, "&Cancel Transparency", {}, true},
+      {form.mnuDetail, "&Detail", {}, true},
+      {form.mnuHelp->menuAction(), "&Help", {}, true},
+      {form.mnuOnlineHelp, "Online &Help", {}, true},
+      {form.mnuTechInfo, "Tech&Info", {}, true},
+      {form.mnuTechSupport, "Technical &Support", {}, true},
+  };
+  for (const Item& item : items) {
+    EXPECT_EQ(item.action->text(), item.caption);
+    EXPECT_EQ(item.action->shortcut(), item.shortcut) << item.caption;
+    EXPECT_EQ(item.action->isEnabled(), item.enabled) << item.caption;
+  }
+  EXPECT_TRUE(form.mnudash->isSeparator());
+  QList<QAction*> bar = form.menuBar()->actions();
+  ASSERT_EQ(bar.size(), 3);
+  EXPECT_EQ(bar[0], form.mnuFile->menuAction());
+  EXPECT_EQ(bar[1], form.mnuOptions->menuAction());
+  EXPECT_EQ(bar[2], form.mnuHelp->menuAction());
+}
+
+TEST(StartUp, ShowsOnlyTheToolbarRuleAndTextLines) {
+  WindowHarness harness;
+  GIFForm& form = harness.Form();
+  form.show();
+  for (QWidget* shown : std::vector<QWidget*>{form.Comments, form.Thebutton[1], form.Thebutton[2],
+                                              form.Thebutton[3], form.Line1, form.Instructions}) {
+    EXPECT_TRUE(shown->isVisible()) << shown->metaObject()->className();
+  }
+  for (QWidget* hidden : std::vector<QWidget*>{form.Frame1, form.Parent, form.Picture1, form.HScroll1,
+                                               form.VScroll1, form.Frame2, form.Yellowbox, form.Thebutton[21],
+                                               form.Thebutton[41]}) {
+    EXPECT_FALSE(hidden->isVisible()) << hidden->metaObject()->className();
+  }
+  EXPECT_FALSE(form.Backgroundbox->isHidden());  // shown inside its hidden frame
+  EXPECT_EQ(form.Frame1->title(), "Background");
+  EXPECT_EQ(form.Backgroundbutton[0]->text(), "&White");
+  EXPECT_EQ(form.Backgroundbutton[2]->text(), "&Grey");
+  EXPECT_EQ(form.Backgroundbutton[3]->text(), "&Black");
+  EXPECT_EQ(form.Command1->text(), "Close");
+}
+
+TEST(StartUp, UsesTheWindowFontsAndColours) {
+  WindowHarness harness;
+  GIFForm& form = harness.Form();
+  EXPECT_TRUE(form.Instructions->font().bold());
+  EXPECT_DOUBLE_EQ(form.Instructions->font().pointSizeF(), 8.25);
+  EXPECT_FALSE(form.Comments->font().bold());
+  EXPECT_FALSE(form.Yellowbox->font().bold());
+  EXPECT_EQ(form.Instructions->palette().color(QPalette::WindowText), QColor(0, 0, 128));
+  EXPECT_EQ(form.Yellowbox->palette().color(QPalette::Window), QColor(255, 255, 128));
+  EXPECT_EQ(form.Frame2->BackColor(), QColor(0, 255, 255));
+  EXPECT_EQ(form.centralWidget()->palette().color(QPalette::Window), QColor(192, 192, 192));
+}
+
+TEST(StartUp, NamesTheHelpFileAfterTheExecutable) {
+  WindowHarness harness(QString(), "gifmaker");
+  EXPECT_EQ(harness.Form().state.HelpFile, harness.process.folder + "/gifmaker.hlp");
+}
+
+TEST(StartUp, KeepsTheCommandLineWholeForTheFirstActivation) {
+  WindowHarness harness("\"/tmp/my pictures/logo.gif\" ");
+  EXPECT_EQ(harness.Form().state.StartupFile, "\"/tmp/my pictures/logo.gif\" ");
+}
+
+TEST(WorkFolder, StaysInTheProgramFolderWhenItIsWritable) {
+  WindowHarness harness;
+  EXPECT_TRUE(harness.Form().state.WorkBmpPath.startsWith(harness.process.folder + "/"));
+}
+
+TEST(WorkFolder, MovesToTheCacheFolderWhenTheProgramFolderIsNotWritable) {
+  TempDir outside;
+  WriteBytes(outside.File("plain-file"), {1, 2, 3});
+  // A folder below a regular file cannot hold a file, not even for root.
+  QString unwritable = QString::fromStdString(outside.File("plain-file")) + "/bin";
+  ProcessInfo process{unwritable, "vitrello", QString(), QString::fromStdString(outside.File("cache/vitrello"))};
+  ScriptedMessages messages;
+  ScriptedDialogs dialogs;
+  MemoryClipboard clipboard;
+  RecordingHelp help;
+  FixedDisplay display;
+  GIFForm form(Services{&messages, &dialogs, &clipboard, &help, &display}, process);
+  EXPECT_EQ(form.state.AppFolder, unwritable + "/");
+  EXPECT_EQ(form.state.WorkBmpPath, process.cacheFolder + "/TEMP.BMP");
+  EXPECT_EQ(form.state.WorkGifPath, process.cacheFolder + "/TEMP.GIF");
+  EXPECT_TRUE(QFileInfo(process.cacheFolder).isDir());
+}
+
+TEST(Activation, OpensTheStartupFileOnceTrimmedOfSpaces) {
+  TempDir files;
+  std::string missing = files.File("no such picture.bmp");
+  WindowHarness harness("  " + QString::fromStdString(missing) + "  ");
+  GIFForm& form = harness.Form();
+  form.FormActivate();
+  // No dialog: the trimmed command line is the file; it does not load, so the open says so.
+  EXPECT_TRUE(harness.dialogs.requests.empty());
+  EXPECT_EQ(form.dialogcontrol.FileName, QString::fromStdString(missing));
+  EXPECT_TRUE(form.state.StartupFile.isEmpty());
+  ASSERT_EQ(harness.messages.shown.size(), 1u);
+  EXPECT_EQ(harness.messages.shown[0].text, "Cannot open file.");
+  EXPECT_EQ(harness.messages.shown[0].style, 48);
+  form.FormActivate();
+  EXPECT_EQ(harness.messages.shown.size(), 1u);
+}
+
+TEST(Activation, DoesNothingWithoutAStartupFile) {
+  WindowHarness harness;
+  harness.Form().FormActivate();
+  EXPECT_TRUE(harness.dialogs.requests.empty());
+  EXPECT_TRUE(harness.messages.shown.empty());
+}
+
+TEST(Activation, ComesFromTheWindowBecomingActive) {
+  TempDir files;
+  WindowHarness harness(QString::fromStdString(files.File("missing.gif")));
+  GIFForm& form = harness.Form();
+  form.show();
+  QApplication::setActiveWindow(&form);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(harness.MessageTexts(), std::vector<QString>{"Cannot open file."});
+  form.close();
+}
+
+TEST(Resize, FollowsTheWindowWidthAndSkipsWhatFails) {
+  WindowHarness harness;
+  GIFForm& form = harness.Form();
+  const TwipsLayout& t = form.Twips();
+  form.show();
+  form.resize(800, form.height());
+  QCoreApplication::processEvents();
+  double wide = form.WindowWidth();
+  EXPECT_GE(wide, 12000);
+  EXPECT_EQ(form.Line1->X2(), wide);
+  EXPECT_EQ(t.Width(form.Comments), wide - 1260);
+  EXPECT_EQ(t.Width(form.Instructions), wide - 120 - 200);
+
+  // Narrower than the hint line's left edge: its width and the instruction line's are refused and stay,
+  // while the rule still follows.
+  form.layout()->setSizeConstraint(QLayout::SetNoConstraint);
+  form.setMinimumSize(1, 1);
+  form.resize(10, form.height());
+  QCoreApplication::processEvents();
+  double narrow = form.WindowWidth();
+  ASSERT_LT(narrow, 320);
+  EXPECT_EQ(form.Line1->X2(), narrow);
+  EXPECT_EQ(t.Width(form.Comments), wide - 1260);
+  EXPECT_EQ(t.Width(form.Instructions), wide - 120 - 200);
+
+  // Restoring brings the three back to the window's width; the viewport's maximum never moves.
+  form.resize(700, form.height());
+  QCoreApplication::processEvents();
+  EXPECT_EQ(t.Width(form.Comments), form.WindowWidth() - 1260);
+  EXPECT_EQ(t.Width(form.Instructions), form.WindowWidth() - 320);
+  EXPECT_EQ(form.state.ViewMaxWidth, 7500);
+  EXPECT_EQ(form.state.ViewMaxHeight, 5340);
+  form.close();
+}
+
+TEST(End, ExitClosesEveryWindowOfTheProgram) {
+  WindowHarness harness;
+  GIFForm& form = harness.Form();
+  form.show();
+  QWidget other;
+  other.show();
+  form.mnuExitClick();
+  EXPECT_FALSE(form.isVisible());
+  EXPECT_FALSE(other.isVisible());
+}
+
+}  // namespace
+}  // namespace vitrello::testing
