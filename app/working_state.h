@@ -7,18 +7,16 @@
 #include <QString>
 #include <cstdint>
 
+#include "imagefiles/gif_transparency.h"
 #include "palette/palette_table.h"
 
 namespace vitrello {
-
-// TranspIndex when no palette index is chosen.
-constexpr std::int16_t kNoTransparentIndex = 999;
 
 struct WorkingState {
   vitrello::PaletteTable PaletteTable;
   QString AppFolder;                 // the executable's folder, ending in '/'
   std::int16_t PixelStepX = 0;       // twips of one screen pixel, horizontally
-  std::int16_t TranspIndex = 0;      // the chosen palette index, kNoTransparentIndex for none
+  std::int16_t TranspIndex = 0;      // the chosen palette index, kNoTranspIndex (999) for none
   QString WorkBmpPath;               // the working bitmap, TEMP.BMP in the working folder
   QString WorkGifPath;               // the working GIF, TEMP.GIF in the working folder
   QString AppTitle;

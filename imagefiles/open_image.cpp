@@ -11,15 +11,9 @@
 #include "base/byte_file.h"
 #include "base/conversions.h"
 #include "base/error_policy.h"
+#include "imagefiles/gif_transparency.h"
 
 namespace vitrello {
-
-namespace {
-
-constexpr std::uint64_t kScreenPackedOffset = 10;  // GIF logical screen descriptor: packed fields
-constexpr std::uint64_t kScreenAspectOffset = 12;  // and pixel aspect ratio
-
-}  // namespace
 
 void GIFForm::submenuopenClick() {
   ErrorRecord err;
@@ -32,7 +26,7 @@ void GIFForm::submenuopenClick() {
   Yellowbox->hide();
   Backgroundbox->setText(QString());
   Frame1->hide();
-  state.TranspIndex = kNoTransparentIndex;
+  state.TranspIndex = kNoTranspIndex;
   Backgroundbutton[1]->hide();
   twips_.SetTop(Label1, twips_.Top(Backgroundbutton[0]) - 450);
   Label1->setText("Change to optional:");
@@ -105,7 +99,7 @@ void GIFForm::submenuopenClick() {
     if (tail == ".gif") {
       ByteFile source(path.toStdString(), ByteFile::Mode::kRead);
       state.SourcePacked = source.ReadByteAt(kScreenPackedOffset);
-      state.SourceAspect = source.ReadByteAt(kScreenAspectOffset);
+      state.SourceAspect = source.ReadByteAt(kAspectRatioOffset);
       source.Close();
     }
     SetCaption(state.AppTitle + "  " + path);
