@@ -65,7 +65,7 @@ void GIFForm::FormLoad() {
   state.AppFolder = process_.folder.endsWith('/') ? process_.folder : process_.folder + '/';
   state.HelpFile = state.AppFolder + process_.exeName + ".hlp";
   state.PixelStepX = ToInt16(display.TwipsPerPixelX());
-  state.TranspIndex = kNoTransparentIndex;
+  state.TranspIndex = kNoTranspIndex;
   QString workFolder = ChooseWorkFolder(state.AppFolder, process_.cacheFolder);
   state.WorkBmpPath = workFolder + "TEMP.BMP";
   state.WorkGifPath = workFolder + "TEMP.GIF";

@@ -47,4 +47,8 @@ Image FromQImage(const QImage& source) {
   return image;
 }
 
+QColor PackedToColor(std::int32_t packed) {
+  return QColor(packed & 0xFF, (packed >> 8) & 0xFF, (packed >> 16) & 0xFF);
+}
+
 }  // namespace vitrello

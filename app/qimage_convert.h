@@ -1,7 +1,9 @@
 // Conversions between the engine's Image and Qt's QImage, at the toolkit boundary.
 #pragma once
 
+#include <QColor>
 #include <QImage>
+#include <cstdint>
 
 #include "imagefiles/image.h"
 
@@ -11,5 +13,8 @@ namespace vitrello {
 QImage ToQImage(const Image& image);
 // An indexed QImage keeps its colour table and indices; any other format becomes true colour.
 Image FromQImage(const QImage& image);
+
+// A packed colour (red in the low byte) as a QColor.
+QColor PackedToColor(std::int32_t packed);
 
 }  // namespace vitrello

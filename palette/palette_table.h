@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "base/runtime_error.h"
+
 namespace vitrello {
 
 // 4 rows x 256 palette indices of 32-bit integers, addressed as (row, index).
@@ -14,10 +16,16 @@ class PaletteTable {
   enum Row { kRed = 0, kGreen = 1, kBlue = 2, kPacked = 3 };
   static constexpr int kEntries = 256;
 
-  std::int32_t& operator()(int row, int index) { return cells_.at(row).at(index); }
-  std::int32_t operator()(int row, int index) const { return cells_.at(row).at(index); }
+  // A row outside 0-3 or an index outside 0-255 raises 9 "Subscript out of range".
+  std::int32_t& operator()(int row, int index) { return cells_[Checked(row, 4)][Checked(index, kEntries)]; }
+  std::int32_t operator()(int row, int index) const { return cells_[Checked(row, 4)][Checked(index, kEntries)]; }
 
  private:
+  static std::size_t Checked(int value, int limit) {
+    if (value < 0 || value >= limit) Raise(kErrSubscript);
+    return static_cast<std::size_t>(value);
+  }
+
   std::array<std::array<std::int32_t, kEntries>, 4> cells_{};
 };
 
