@@ -1,22 +1,205 @@
+// The imaging component: reads a file whole and decodes it by its signature, reduces colours, and writes
+// the current image atomically in the format of the target's extension.
 #include "imagefiles/imaging_component.h"
 
-#include <utility>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "base/byte_file.h"
 #include "base/runtime_error.h"
+#include "imagefiles/bmp_codec.h"
+#include "imagefiles/color_reduction.h"
+#include "imagefiles/gif_codec.h"
+#include "imagefiles/image_format.h"
+#include "imagefiles/jpeg_codec.h"
+#include "imagefiles/pcx_codec.h"
+#include "imagefiles/tiff_codec.h"
 
 namespace vitrello {
+namespace {
 
-// Placeholder until the component lands.
-void ImagingComponent::ImageFile(const std::string&) { Raise(kErrInvalidPicture); }
+constexpr std::uint64_t kMaxFileBytes = std::uint64_t{1} << 30;  // 1 GiB
+constexpr const char* kAcceptedExtensions = ".bmp, .gif, .jpg, .jpeg, .tif, .tiff or .pcx";
+
+// Closes a file descriptor on every path out.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int Get() const { return fd_; }
+  // Closes now and returns close's result (0 or -1 with errno).
+  int Close() { return ::close(std::exchange(fd_, -1)); }
+
+ private:
+  int fd_;
+};
+
+[[noreturn]] void RaiseInvalidFile(const std::string& path, const std::string& detail) {
+  Raise(kErrInvalidPicture, std::string(ErrorText(kErrInvalidPicture)) + ": " + path + ": " + detail);
+}
+
+// The whole file; raises 53 when it is missing, 481 when it is over 1 GiB, and the error of any other
+// open or read failure.
+std::vector<std::uint8_t> ReadImageFile(const std::string& path) {
+  Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (file.Get() < 0) RaiseFileError(errno, path);
+  struct stat info {};
+  if (::fstat(file.Get(), &info) != 0) RaiseFileError(errno, path);
+  if (S_ISDIR(info.st_mode)) RaiseFileError(EISDIR, path);
+  if (static_cast<std::uint64_t>(info.st_size) > kMaxFileBytes) {
+    RaiseInvalidFile(path, "the file has " + std::to_string(info.st_size) + " bytes, more than the 1 GiB limit");
+  }
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(info.st_size));
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::read(file.Get(), bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) RaiseFileError(errno, path);
+    if (n == 0) break;  // the file shrank while being read
+    done += static_cast<std::size_t>(n);
+  }
+  bytes.resize(done);
+  return bytes;
+}
+
+std::string FirstBytesInHex(std::span<const std::uint8_t> bytes) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string text;
+  for (std::size_t i = 0; i < bytes.size() && i < 8; ++i) {
+    if (i > 0) text += ' ';
+    text += kDigits[bytes[i] >> 4];
+    text += kDigits[bytes[i] & 15];
+  }
+  return text;
+}
+
+Image Decode(ImageFormat format, std::span<const std::uint8_t> bytes) {
+  switch (format) {
+    case ImageFormat::kGif: return DecodeGif(bytes);
+    case ImageFormat::kBmp: return DecodeBmp(bytes);
+    case ImageFormat::kJpeg: return DecodeJpeg(bytes);
+    case ImageFormat::kTiff: return DecodeTiff(bytes);
+    case ImageFormat::kPcx: return DecodePcx(bytes);
+    case ImageFormat::kUnknown: break;
+  }
+  Raise(kErrInvalidPicture);
+}
+
+std::vector<std::uint8_t> Encode(ImageFormat format, const Image& image) {
+  switch (format) {
+    case ImageFormat::kGif:
+      // GIF holds only paletted images: a true-colour one goes down to 256 colours as ReduceColors does.
+      return image.IsPaletted() ? EncodeGif(image) : EncodeGif(ReduceToPalette(image, 256, false));
+    case ImageFormat::kBmp: return EncodeBmp(image);
+    case ImageFormat::kJpeg: return EncodeJpeg(image);
+    case ImageFormat::kTiff: return EncodeTiff(image);
+    case ImageFormat::kPcx: return EncodePcx(image);
+    case ImageFormat::kUnknown: break;
+  }
+  Raise(kErrInvalidProperty);
+}
+
+// The permission bits a new file gets: 0666 less the process's umask, read without changing it.
+mode_t NewFileMode() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("Umask:", 0) == 0) return 0666 & ~static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8));
+  }
+  mode_t mask = ::umask(022);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+// Writes bytes to path through a temporary file in the same folder that is renamed over it once
+// complete, with the mode of the file it replaces; on failure the temporary file goes and the target
+// stays as it was. Raises the error of the failing step, naming path.
+void WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes) {
+  std::size_t slash = path.find_last_of('/');
+  std::string folder = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  struct stat target {};
+  mode_t mode = ::stat(path.c_str(), &target) == 0 ? (target.st_mode & 07777) : NewFileMode();
+  std::string temporary = (folder == "/" ? "" : folder) + "/." + name + ".XXXXXX";
+  Descriptor file(::mkstemp(temporary.data()));
+  if (file.Get() < 0) RaiseFileError(errno == ENOENT ? ENOTDIR : errno, path);
+  auto fail = [&](int error) {
+    ::unlink(temporary.c_str());
+    RaiseFileError(error, path);
+  };
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(file.Get(), bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) fail(errno);
+    done += static_cast<std::size_t>(n);
+  }
+  if (::fchmod(file.Get(), mode) != 0) fail(errno);
+  if (::fsync(file.Get()) != 0) fail(errno);
+  if (file.Close() != 0) fail(errno == EINTR ? EIO : errno);
+  if (::rename(temporary.c_str(), path.c_str()) != 0) fail(errno);
+  Descriptor directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (directory.Get() >= 0) ::fsync(directory.Get());  // the rename is done; this only makes it durable
+}
+
+}  // namespace
+
+void ImagingComponent::ImageFile(const std::string& path) {
+  std::vector<std::uint8_t> bytes = ReadImageFile(path);
+  if (bytes.empty()) RaiseInvalidFile(path, "the file is empty");
+  ImageFormat format = FormatOfBytes(bytes);
+  if (format == ImageFormat::kUnknown) {
+    RaiseInvalidFile(path, "not a GIF, BMP, JPEG, TIFF or PCX file (it starts with " + FirstBytesInHex(bytes) +
+                               ")");
+  }
+  Image decoded;
+  try {
+    decoded = Decode(format, bytes);
+  } catch (const RuntimeError& error) {
+    if (error.Number() != kErrInvalidPicture) throw;
+    std::string detail = error.Text();
+    std::string prefix = std::string(ErrorText(kErrInvalidPicture)) + ": ";
+    if (detail.rfind(prefix, 0) == 0) detail.erase(0, prefix.size());
+    RaiseInvalidFile(path, detail);
+  }
+  image_ = std::move(decoded);
+}
 
 std::int32_t ImagingComponent::ColorCount() const {
   if (image_.Empty()) return 0;
   return image_.IsPaletted() ? static_cast<std::int32_t>(image_.palette.size()) : 16777216;
 }
 
-void ImagingComponent::ReduceColors(std::int16_t, bool, bool) {}
+void ImagingComponent::ReduceColors(std::int16_t colors, bool dither, bool) {
+  if (image_.Empty()) Raise(kErrInvalidPicture, std::string(ErrorText(kErrInvalidPicture)) + ": no current image");
+  image_ = ReduceToPalette(image_, colors, dither);
+}
 
-void ImagingComponent::SaveImage(const std::string&) { Raise(kErrInvalidPicture); }
+void ImagingComponent::SaveImage(const std::string& path) {
+  ImageFormat format = FormatOfExtension(path);
+  if (format == ImageFormat::kUnknown) {
+    std::string_view extension = ExtensionOf(path);
+    std::string named = extension.empty() ? "a name without an extension" : "the extension \"" + std::string(extension) + "\"";
+    Raise(kErrInvalidProperty, std::string(ErrorText(kErrInvalidProperty)) + ": cannot save " + path + ", " + named +
+                                   " names no image format; use " + kAcceptedExtensions);
+  }
+  if (image_.Empty()) Raise(kErrInvalidPicture, std::string(ErrorText(kErrInvalidPicture)) + ": no current image to save");
+  std::vector<std::uint8_t> bytes = Encode(format, image_);
+  WriteFileAtomically(path, bytes);
+}
 
 void ImagingComponent::ImagePicture(Image picture) { image_ = std::move(picture); }
 

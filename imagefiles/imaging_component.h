@@ -14,19 +14,24 @@ class ImagingComponent {
   // 1 before a load, 2 before a save. Kept, never read back.
   void IoMode(int mode) { ioMode_ = mode; }
 
-  // Loads the file at path (GIF, BMP, JPEG, TIFF or PCX, told by its contents) as the current image.
-  // Raises 53 for a missing file, 481 for a file no decoder accepts; the current image then stays.
+  // Loads the file at path (GIF, BMP, JPEG, TIFF or PCX, told by its contents, not its name) as the
+  // current image. Raises 53 for a missing file, 481 for an empty, unknown, broken or over 1 GiB file,
+  // others as RaiseFileError; the current image then stays.
   void ImageFile(const std::string& path);
 
   // Palette entries of a paletted image, 16777216 for a true-colour one, 0 with no image.
   std::int32_t ColorCount() const;
 
-  // Brings the current image to exactly `colors` palette entries (1-256) without dithering when `dither`
-  // is false. An image of at most `colors` colours keeps them exactly, used colours first.
+  // Brings the current image to exactly `colors` palette entries (1-256), the unused ones black, without
+  // dithering when `dither` is false. A paletted image keeps its palette in order and its indices; an
+  // image of at most `colors` colours keeps them exactly, used colours first. `optimize` is accepted and
+  // ignored: the palette is always chosen for the image. Raises 481 with no image; the image then stays.
   void ReduceColors(std::int16_t colors, bool dither, bool optimize);
 
-  // Writes the current image to path in the format of its extension (.bmp .gif .jpg .tif .pcx, any
-  // letter case), through a temporary file beside it that replaces the target only once complete.
+  // Writes the current image to path in the format of its extension (.bmp .gif .jpg .jpeg .tif .tiff
+  // .pcx, any letter case), through a temporary file beside it that replaces the target only once
+  // complete; a true-colour image goes to GIF as a reduced copy. Raises 380 for another extension, 481
+  // with no image, the file error otherwise (the target then stays as it was). The image stays.
   void SaveImage(const std::string& path);
 
   // The picture becomes the current image.

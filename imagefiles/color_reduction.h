@@ -1,0 +1,21 @@
+// Colour reduction: any image to a paletted image of a given number of palette entries, keeping the
+// colours exactly when they fit and quantizing with libimagequant when they don't.
+#pragma once
+
+#include "imagefiles/image.h"
+
+namespace vitrello {
+
+// libimagequant's speed setting (1 best and slowest, 10 fastest), chosen with bench/reduce_jpeg.sh.
+inline constexpr int kQuantizerSpeed = 10;
+
+// The image as a paletted image of exactly `colors` (1-256) palette entries, those past the used ones
+// black. A paletted image whose indices all lie below `colors` keeps its palette in order and its
+// indices untouched. An image of at most `colors` distinct colours gets exactly those (a paletted image's
+// in palette order, a true-colour image's in order of first appearance). Any other image is quantized,
+// dithered only when `dither` is true; equal colours then always get the same index.
+// Raises 5 for `colors` outside 1-256 or an image whose pixels don't match its size, 7 when memory runs
+// out.
+Image ReduceToPalette(const Image& image, int colors, bool dither);
+
+}  // namespace vitrello

@@ -1,0 +1,26 @@
+// The five image formats, told apart by a file's first bytes or by a path's extension.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace vitrello {
+
+enum class ImageFormat { kUnknown, kGif, kBmp, kJpeg, kTiff, kPcx };
+
+// The format whose signature the file starts with: "GIF87a" or "GIF89a", "BM", FF D8 FF, "II*\0" or
+// "MM\0*", or a PCX header (0x0A, version 0-5, encoding 0 or 1). kUnknown for anything else.
+ImageFormat FormatOfBytes(std::span<const std::uint8_t> file);
+
+// The format named by the last extension of path's file name, in any letter case: .gif, .bmp, .jpg or
+// .jpeg, .tif or .tiff, .pcx. kUnknown for any other or none.
+ImageFormat FormatOfExtension(std::string_view path);
+
+// The last extension of path's file name with its dot (".Gif"), or "" when the name has none.
+std::string_view ExtensionOf(std::string_view path);
+
+// "GIF", "BMP", "JPEG", "TIFF", "PCX", or "unknown".
+std::string_view FormatName(ImageFormat format);
+
+}  // namespace vitrello
