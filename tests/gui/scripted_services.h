@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <ostream>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -11,6 +12,9 @@
 #include "app/main_window.h"
 #include "app/services.h"
 #include "tests/support/test_files.h"
+
+// QStrings in test failures as text.
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
 namespace vitrello::testing {
 
