@@ -1,6 +1,7 @@
 // The Help menu: the help file through the F1 key, TechInfo, and the technical support window.
 #include <QApplication>
 #include <QKeyEvent>
+#include <QShortcut>
 
 #include "app/main_window.h"
 
@@ -15,6 +16,25 @@ void GIFForm::mnuTechInfoClick() {
   MsgBox("Application: " + state.AppTitle + " " + state.AppDate, kInformation, "TechInfo");
 }
 
-void GIFForm::mnuTechSupportClick() {}
+void GIFForm::mnuTechSupportClick() {
+  if (!support_) {
+    support_ = new Support(twips_, services_.display->ScreenWidthTwips(), services_.display->ScreenHeightTwips());
+    auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), support_);
+    connect(f1, &QShortcut::activated, this, &GIFForm::HelpKey);
+  }
+  support_->show();
+  support_->raise();
+  support_->activateWindow();
+}
+
+void GIFForm::HelpKey() { services_.help->Open(state.HelpFile); }
+
+void GIFForm::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
+    HelpKey();
+    return;
+  }
+  QMainWindow::keyPressEvent(event);
+}
 
 }  // namespace vitrello

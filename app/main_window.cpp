@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QShortcut>
 #include <QScrollBar>
 
 #include "app/toolbar_pictures.h"
@@ -40,6 +41,8 @@ GIFForm::GIFForm(const Services& services, const ProcessInfo& process, QWidget* 
   BuildControls();
   BuildMenus();
   ConnectHandlers();
+  auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
+  connect(f1, &QShortcut::activated, this, &GIFForm::HelpKey);
   FormLoad();
 }
 

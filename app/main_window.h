@@ -7,6 +7,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
 #include <array>
 #include <cstdint>
 #include <map>
@@ -14,6 +15,7 @@
 #include "app/common_dialog.h"
 #include "app/controls.h"
 #include "app/services.h"
+#include "app/support_window.h"
 #include "app/working_state.h"
 #include "imagefiles/imaging_component.h"
 
@@ -127,6 +129,11 @@ class GIFForm : public QMainWindow {
   QAction* mnuTechInfo = nullptr;
   QAction* mnuTechSupport = nullptr;
 
+  // The Technical Support window while it is open.
+  Support* SupportWindow() const { return support_; }
+  // What the F1 key does anywhere in the program: the help viewer opens the help file.
+  void HelpKey();
+
   // The picture that Picture1 shows, as the engine holds it.
   const Image& ViewSource() const { return viewSource_; }
 
@@ -134,6 +141,7 @@ class GIFForm : public QMainWindow {
   void changeEvent(QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -151,6 +159,7 @@ class GIFForm : public QMainWindow {
   TwipsLayout twips_;
   QWidget* client_ = nullptr;
   Image viewSource_;
+  QPointer<Support> support_;
   bool hourglass_ = false;
 };
 

@@ -9,9 +9,9 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QScreen>
-#include <QTextBrowser>
 #include <QUrl>
 
+#include "app/help_window.h"
 #include "app/qimage_convert.h"
 #include "base/twips.h"
 
@@ -136,22 +136,11 @@ std::optional<std::vector<Rgb>> QtClipboard::Palette() const {
 }
 
 void QtHelpViewer::Open(const QString& helpFile) {
-  if (!window_) {
-    auto* browser = new QTextBrowser;
-    browser->setAttribute(Qt::WA_DeleteOnClose);
-    browser->resize(640, 560);
-    window_ = browser;
-  }
-  auto* browser = static_cast<QTextBrowser*>(window_.data());
-  if (QFileInfo::exists(helpFile)) {
-    browser->setSource(QUrl::fromLocalFile(helpFile), QTextDocument::HtmlResource);
-  } else {
-    browser->setPlainText("The help file " + helpFile + " cannot be found.");
-  }
-  browser->setWindowTitle("Vitrello Help");
-  browser->show();
-  browser->raise();
-  browser->activateWindow();
+  if (!window_) window_ = new HelpWindow;
+  window_->ShowFile(helpFile);
+  window_->show();
+  window_->raise();
+  window_->activateWindow();
 }
 
 double QtDisplay::ScreenWidthTwips() const {

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "app/help_window.h"
 #include "app/services.h"
 
 namespace vitrello {
@@ -33,10 +34,10 @@ class QtClipboard : public Clipboard {
 class QtHelpViewer : public HelpViewer {
  public:
   void Open(const QString& helpFile) override;
-  QWidget* Window() const { return window_; }
+  HelpWindow* Window() const { return window_; }
 
  private:
-  QPointer<QWidget> window_;
+  QPointer<HelpWindow> window_;
 };
 
 class QtDisplay : public Display {

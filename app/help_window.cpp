@@ -1,0 +1,31 @@
+#include "app/help_window.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QUrl>
+
+#include "app/toolbar_pictures.h"
+
+namespace vitrello {
+
+HelpWindow::HelpWindow(QWidget* parent) : QTextBrowser(parent) {
+  setWindowTitle("Vitrello Help");
+  setWindowIcon(QIcon(QPixmap::fromImage(ProgramIcon())));
+  setAttribute(Qt::WA_DeleteOnClose);
+  setOpenExternalLinks(true);
+  resize(680, 600);
+}
+
+void HelpWindow::ShowFile(const QString& helpFile) {
+  shownFile_ = helpFile;
+  QFile file(helpFile);
+  if (!file.open(QIODevice::ReadOnly)) {
+    setPlainText("The help file cannot be opened:\n\n" + helpFile + "\n\n" + file.errorString() +
+                 "\n\nReinstall Vitrello to restore it.");
+    return;
+  }
+  setSearchPaths({QFileInfo(helpFile).absolutePath()});
+  setHtml(QString::fromUtf8(file.readAll()));
+}
+
+}  // namespace vitrello
