@@ -1,10 +1,345 @@
+// GIF files through giflib: the first image of a GIF 87a or 89a file read from memory as a paletted
+// screen-sized image, and paletted images written as GIF 87a with one 256-entry global colour table.
 #include "imagefiles/gif_codec.h"
 
+#include <gif_lib.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+
+#include "base/runtime_error.h"
+
 namespace vitrello {
+namespace {
 
-// Placeholder until the codec lands.
-Image DecodeGif(std::span<const std::uint8_t>) { RaiseInvalidPicture("GIF", "not supported yet"); }
+constexpr std::string_view kFormat = "GIF";
 
-std::vector<std::uint8_t> EncodeGif(const Image&) { RaiseInvalidPicture("GIF", "not supported yet"); }
+// The file's first bytes: "GIF" and a version, "87a" or "89a".
+constexpr std::size_t kSignatureLength = 6;
+constexpr std::size_t kSignaturePrefixLength = 3;
+
+// LZW codes are at most 12 bits wide, so the string table has at most 4096 entries.
+constexpr int kLzwTableSize = 4096;
+constexpr int kLargestLzwCodeSize = 8;  // the minimum code size byte before the image data
+
+// The writer's fixed layout: a 256-entry global table right after the 13-byte header and screen
+// descriptor; the image descriptor follows at 781.
+constexpr int kWrittenTableSize = 256;
+constexpr int kWrittenColorResolution = 8;  // bits per primary, as the packed byte states it
+constexpr int kLargestDimension = 65535;    // screen and image sizes are 16-bit fields
+constexpr std::uint8_t kTrailer = 0x3B;     // ';', the file's last byte
+
+// The bytes being decoded and how far giflib has read them.
+struct MemorySource {
+  std::span<const std::uint8_t> file;
+  std::size_t at = 0;
+  bool hitEnd = false;  // a read asked for more bytes than were left
+};
+
+int ReadFromMemory(GifFileType* gif, GifByteType* into, int count) {
+  auto* source = static_cast<MemorySource*>(gif->UserData);
+  std::size_t wanted = count > 0 ? static_cast<std::size_t>(count) : 0;
+  std::size_t available = std::min(wanted, source->file.size() - source->at);
+  if (available < wanted) source->hitEnd = true;
+  if (available > 0) std::memcpy(into, source->file.data() + source->at, available);
+  source->at += available;
+  return static_cast<int>(available);
+}
+
+struct DecoderCloser {
+  void operator()(GifFileType* gif) const { DGifCloseFile(gif, nullptr); }
+};
+using GifDecoder = std::unique_ptr<GifFileType, DecoderCloser>;
+
+std::string GiflibText(int error) {
+  const char* text = GifErrorString(error);
+  return text ? std::string(text) : "giflib error " + std::to_string(error);
+}
+
+// Raises 481 for a giflib failure while reading `what`: a cut file when the bytes ran out, else
+// giflib's own reason.
+[[noreturn]] void RaiseReadFailure(const MemorySource& source, int error, std::string_view what) {
+  if (source.hitEnd) {
+    RaiseInvalidPicture(kFormat, "the file ends at byte " + std::to_string(source.file.size()) +
+                                     " inside " + std::string(what));
+  }
+  RaiseInvalidPicture(kFormat, GiflibText(error) + " in " + std::string(what) + " before byte " +
+                                   std::to_string(source.at));
+}
+
+GifDecoder OpenDecoder(MemorySource& source) {
+  std::span<const std::uint8_t> file = source.file;
+  if (file.size() < kSignatureLength || std::memcmp(file.data(), "GIF", kSignaturePrefixLength) != 0) {
+    RaiseInvalidPicture(kFormat, "not a GIF file: it does not start with \"GIF87a\" or \"GIF89a\"");
+  }
+  int error = 0;
+  GifDecoder gif(DGifOpen(&source, ReadFromMemory, &error));
+  if (!gif) RaiseReadFailure(source, error, "the screen descriptor or the global colour table");
+  return gif;
+}
+
+// Reads records up to the first image descriptor and that descriptor with its local table; returns the
+// LZW minimum code size, the byte giflib read last.
+int ReadFirstImageDescriptor(GifFileType* gif, MemorySource& source) {
+  for (;;) {
+    std::size_t recordAt = source.at;
+    GifRecordType type = UNDEFINED_RECORD_TYPE;
+    if (DGifGetRecordType(gif, &type) == GIF_ERROR) {
+      if (source.hitEnd) RaiseInvalidPicture(kFormat, "the file ends before its first image");
+      RaiseInvalidPicture(kFormat, "unknown block type " + std::to_string(source.file[recordAt]) +
+                                       " at byte " + std::to_string(recordAt));
+    }
+    if (type == TERMINATE_RECORD_TYPE) {
+      RaiseInvalidPicture(kFormat, "the file ends (trailer at byte " + std::to_string(recordAt) +
+                                       ") without an image");
+    }
+    if (type == IMAGE_DESC_RECORD_TYPE) {
+      if (DGifGetImageDesc(gif) == GIF_ERROR) {
+        if (!source.hitEnd && source.at > 0 && source.file[source.at - 1] > kLargestLzwCodeSize) {
+          RaiseInvalidPicture(kFormat, "LZW minimum code size " + std::to_string(source.file[source.at - 1]) +
+                                           " at byte " + std::to_string(source.at - 1) + " is above 8");
+        }
+        RaiseReadFailure(source, gif->Error, "the image descriptor at byte " + std::to_string(recordAt));
+      }
+      return source.file[source.at - 1];
+    }
+    int code = 0;
+    GifByteType* block = nullptr;
+    if (DGifGetExtension(gif, &code, &block) == GIF_ERROR) {
+      RaiseReadFailure(source, gif->Error, "the extension at byte " + std::to_string(recordAt));
+    }
+    while (block != nullptr) {
+      if (DGifGetExtensionNext(gif, &block) == GIF_ERROR) {
+        RaiseReadFailure(source, gif->Error, "the extension at byte " + std::to_string(recordAt));
+      }
+    }
+  }
+}
+
+// The LZW string table of one image. Each entry is a previous entry plus one pixel.
+class LzwTable {
+ public:
+  LzwTable(int clearCode, int colorCount) : clearCode_(clearCode), colorCount_(colorCount) {
+    for (int code = 0; code < clearCode; ++code) {
+      suffix_[code] = static_cast<std::uint8_t>(code);
+      first_[code] = static_cast<std::uint8_t>(code);
+      length_[code] = 1;
+    }
+    Clear();
+  }
+
+  void Clear() {
+    nextFree_ = clearCode_ + 2;
+    previous_ = -1;
+  }
+
+  // Appends the string of `code` to pixels[at...], cut at pixels.size(); returns how many pixels the
+  // string has. Raises 481 for a code that is neither in the table nor the one being defined, and for
+  // a pixel index past the colour table.
+  std::size_t Expand(int code, std::span<std::uint8_t> pixels, std::size_t at) {
+    int entry = code;
+    std::size_t length = 0;
+    if (code < clearCode_) {
+      if (code >= colorCount_) {
+        RaiseInvalidPicture(kFormat, "pixel " + std::to_string(at) + " has index " + std::to_string(code) +
+                                         ", past the colour table of " + std::to_string(colorCount_) +
+                                         " entries");
+      }
+      length = 1;
+    } else if (code < nextFree_ && code > clearCode_ + 1) {
+      length = length_[code];
+    } else if (code == nextFree_ && previous_ >= 0) {
+      // The entry being defined: the previous string and its own first pixel.
+      length = length_[previous_] + 1u;
+      entry = previous_;
+      WritePixel(pixels, at + length - 1, first_[previous_]);
+    } else {
+      RaiseInvalidPicture(kFormat, "LZW code " + std::to_string(code) + " at pixel " + std::to_string(at) +
+                                       " is past the string table (next free code " +
+                                       std::to_string(nextFree_) + ")");
+    }
+    std::size_t position = at + length_[entry];
+    while (entry >= 0) {
+      WritePixel(pixels, --position, suffix_[entry]);
+      entry = entry < clearCode_ ? -1 : prefix_[entry];
+    }
+    if (previous_ >= 0 && nextFree_ < kLzwTableSize) {
+      prefix_[nextFree_] = static_cast<std::int16_t>(previous_);
+      suffix_[nextFree_] = first_[code == nextFree_ ? previous_ : code];
+      first_[nextFree_] = first_[previous_];
+      length_[nextFree_] = static_cast<std::uint16_t>(length_[previous_] + 1);
+      ++nextFree_;
+    }
+    previous_ = code;
+    return length;
+  }
+
+ private:
+  static void WritePixel(std::span<std::uint8_t> pixels, std::size_t at, std::uint8_t value) {
+    if (at < pixels.size()) pixels[at] = value;
+  }
+
+  int clearCode_;
+  int colorCount_;
+  int nextFree_ = 0;
+  int previous_ = -1;  // the code before, -1 right after a clear code
+  std::array<std::int16_t, kLzwTableSize> prefix_{};
+  std::array<std::uint8_t, kLzwTableSize> suffix_{};
+  std::array<std::uint8_t, kLzwTableSize> first_{};
+  std::array<std::uint16_t, kLzwTableSize> length_{};
+};
+
+// Decodes the image's LZW data into width x height indices in stream order. giflib unpacks the codes;
+// the table is ours, so that codes past it and indices past the colour table are refused. Reading stops
+// once every pixel is known; an end code or the end of the data before that is an error.
+std::vector<std::uint8_t> DecodeLzwPixels(GifFileType* gif, MemorySource& source, int codeSize,
+                                          int colorCount) {
+  std::size_t count = static_cast<std::size_t>(gif->Image.Width) * static_cast<std::size_t>(gif->Image.Height);
+  std::vector<std::uint8_t> pixels(count);
+  int clearCode = 1 << codeSize;
+  LzwTable table(clearCode, colorCount);
+  std::size_t written = 0;
+  while (written < count) {
+    int code = 0;
+    if (DGifGetLZCodes(gif, &code) == GIF_ERROR) {
+      if (source.hitEnd) {
+        RaiseInvalidPicture(kFormat, "the file ends at byte " + std::to_string(source.file.size()) +
+                                         " after " + std::to_string(written) + " of " + std::to_string(count) +
+                                         " pixels");
+      }
+      RaiseInvalidPicture(kFormat, "the image data ends after " + std::to_string(written) + " of " +
+                                       std::to_string(count) + " pixels (" + GiflibText(gif->Error) + ")");
+    }
+    if (code == -1) {
+      RaiseInvalidPicture(kFormat, "LZW end code after " + std::to_string(written) + " of " +
+                                       std::to_string(count) + " pixels");
+    }
+    if (code == clearCode) {
+      table.Clear();
+      continue;
+    }
+    written += table.Expand(code, pixels, written);
+  }
+  return pixels;
+}
+
+
+int WriteToMemory(GifFileType* gif, const GifByteType* bytes, int count) {
+  auto* out = static_cast<std::vector<std::uint8_t>*>(gif->UserData);
+  if (count <= 0) return 0;
+  try {
+    out->insert(out->end(), bytes, bytes + count);
+  } catch (const std::bad_alloc&) {
+    return 0;  // giflib reports a failed write
+  }
+  return count;
+}
+
+struct EncoderCloser {
+  void operator()(GifFileType* gif) const { EGifCloseFile(gif, nullptr); }
+};
+using GifEncoder = std::unique_ptr<GifFileType, EncoderCloser>;
+
+[[noreturn]] void RaiseWriteFailure(int error) {
+  if (error == E_GIF_ERR_WRITE_FAILED || error == E_GIF_ERR_NOT_ENOUGH_MEM) Raise(kErrOutOfMemory);
+  Raise(kErrInvalidCall, "GIF: " + GiflibText(error));
+}
+
+}  // namespace
+
+Image DecodeGif(std::span<const std::uint8_t> file) {
+  MemorySource source{file};
+  GifDecoder gif = OpenDecoder(source);
+  CheckImageSize(gif->SWidth, gif->SHeight, kFormat);
+  int codeSize = ReadFirstImageDescriptor(gif.get(), source);
+
+  const GifImageDesc& frame = gif->Image;
+  const ColorMapObject* colors = frame.ColorMap ? frame.ColorMap : gif->SColorMap;
+  if (colors == nullptr) RaiseInvalidPicture(kFormat, "neither a global nor a local colour table");
+  if (frame.Width <= 0 || frame.Height <= 0) {
+    RaiseInvalidPicture(kFormat, "the first image is " + std::to_string(frame.Width) + " x " +
+                                     std::to_string(frame.Height) + " pixels");
+  }
+  if (frame.Left + frame.Width > gif->SWidth || frame.Top + frame.Height > gif->SHeight) {
+    RaiseInvalidPicture(kFormat, "the first image (" + std::to_string(frame.Width) + " x " +
+                                     std::to_string(frame.Height) + " at " + std::to_string(frame.Left) + ", " +
+                                     std::to_string(frame.Top) + ") reaches past the logical screen of " +
+                                     std::to_string(gif->SWidth) + " x " + std::to_string(gif->SHeight));
+  }
+
+  Image image;
+  image.width = gif->SWidth;
+  image.height = gif->SHeight;
+  image.palette.reserve(static_cast<std::size_t>(colors->ColorCount));
+  for (int i = 0; i < colors->ColorCount; ++i) {
+    image.palette.push_back(Rgb{colors->Colors[i].Red, colors->Colors[i].Green, colors->Colors[i].Blue});
+  }
+  std::vector<std::uint8_t> framePixels = DecodeLzwPixels(gif.get(), source, codeSize, colors->ColorCount);
+
+  int background = gif->SBackGroundColor < colors->ColorCount ? gif->SBackGroundColor : 0;
+  image.pixels.assign(static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height),
+                      static_cast<std::uint8_t>(background));
+  // Rows of an interlaced image come in four passes: every 8th row from 0, every 8th from 4, every 4th
+  // from 2, every 2nd from 1.
+  static constexpr std::array<int, 4> kPassStart{0, 4, 2, 1};
+  static constexpr std::array<int, 4> kPassStep{8, 8, 4, 2};
+  std::size_t width = static_cast<std::size_t>(frame.Width);
+  std::size_t sourceRow = 0;
+  auto placeRow = [&](int row) {
+    std::size_t to = static_cast<std::size_t>(frame.Top + row) * static_cast<std::size_t>(image.width) +
+                     static_cast<std::size_t>(frame.Left);
+    std::copy_n(framePixels.begin() + static_cast<std::ptrdiff_t>(sourceRow++ * width), width,
+                image.pixels.begin() + static_cast<std::ptrdiff_t>(to));
+  };
+  if (frame.Interlace) {
+    for (std::size_t pass = 0; pass < kPassStart.size(); ++pass) {
+      for (int row = kPassStart[pass]; row < frame.Height; row += kPassStep[pass]) placeRow(row);
+    }
+  } else {
+    for (int row = 0; row < frame.Height; ++row) placeRow(row);
+  }
+  return image;
+}
+
+std::vector<std::uint8_t> EncodeGif(const Image& image) {
+  if (!image.IsPaletted()) {
+    Raise(kErrInvalidCall, "GIF: only a paletted image can be written; reduce a true-colour image first");
+  }
+  if (image.palette.size() > kWrittenTableSize || image.width <= 0 || image.height <= 0 ||
+      image.width > kLargestDimension || image.height > kLargestDimension ||
+      image.pixels.size() != static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height)) {
+    Raise(kErrInvalidCall, "GIF: cannot write a " + std::to_string(image.width) + " x " +
+                               std::to_string(image.height) + " image of " + std::to_string(image.pixels.size()) +
+                               " pixels with " + std::to_string(image.palette.size()) + " palette entries");
+  }
+  std::array<GifColorType, kWrittenTableSize> colors{};  // unused entries stay black
+  for (std::size_t i = 0; i < image.palette.size(); ++i) {
+    colors[i] = GifColorType{image.palette[i].red, image.palette[i].green, image.palette[i].blue};
+  }
+  ColorMapObject table{kWrittenTableSize, 8, false, colors.data()};
+
+  std::vector<std::uint8_t> bytes;
+  int error = 0;
+  GifEncoder gif(EGifOpen(&bytes, WriteToMemory, &error));
+  if (!gif) RaiseWriteFailure(error);
+  // Without extension blocks giflib writes the "GIF87a" signature.
+  if (EGifPutScreenDesc(gif.get(), image.width, image.height, kWrittenColorResolution, 0, &table) == GIF_ERROR ||
+      EGifPutImageDesc(gif.get(), 0, 0, image.width, image.height, false, nullptr) == GIF_ERROR) {
+    RaiseWriteFailure(gif->Error);
+  }
+  std::vector<GifPixelType> row(static_cast<std::size_t>(image.width));  // giflib may change the line
+  for (std::int32_t y = 0; y < image.height; ++y) {
+    auto from = image.pixels.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(y) * row.size());
+    std::copy_n(from, row.size(), row.begin());
+    if (EGifPutLine(gif.get(), row.data(), image.width) == GIF_ERROR) RaiseWriteFailure(gif->Error);
+  }
+  if (EGifCloseFile(gif.release(), &error) == GIF_ERROR) RaiseWriteFailure(error);
+  if (bytes.empty() || bytes.back() != kTrailer) Raise(kErrOutOfMemory);  // giflib ignores a failed last write
+  return bytes;
+}
 
 }  // namespace vitrello
