@@ -1,0 +1,270 @@
+// File > Open Image in every format and for every ending: success, cancel, a file that cannot be loaded,
+// and a failure after loading; checked on the menus, caption, instruction line, working state, working
+// bitmap and palette table.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+
+#include "base/byte_file.h"
+#include "imagefiles/bmp_codec.h"
+#include "palette/palette_table.h"
+#include "tests/gui/scripted_services.h"
+
+namespace vitrello::testing {
+namespace {
+
+const QString kTitle = "Vitrello v4.2";
+const QString kClickInstruction = "Click and select the background area of the image.";
+
+// 9 x 5 pixels in five colours: a blue background with a red, green and yellow mark and one white pixel.
+Image SourcePicture() {
+  Image image;
+  image.width = 9;
+  image.height = 5;
+  image.pixels.resize(9 * 5 * 3);
+  for (int y = 0; y < 5; ++y) {
+    for (int x = 0; x < 9; ++x) {
+      Rgb c{40, 80, 200};
+      if (x >= 3 && x <= 5 && y >= 1 && y <= 3) c = Rgb{220, 30, 30};
+      if (x == 4 && y == 2) c = Rgb{30, 200, 60};
+      if (x == 8 && y == 0) c = Rgb{250, 250, 20};
+      if (x == 0 && y == 4) c = Rgb{255, 255, 255};
+      std::size_t at = 3 * (y * 9 + x);
+      image.pixels[at] = c.red;
+      image.pixels[at + 1] = c.green;
+      image.pixels[at + 2] = c.blue;
+    }
+  }
+  return image;
+}
+
+class OpenImageTest : public ::testing::Test {
+ protected:
+  // The source picture written by ImageMagick in the format of `name`'s extension, or of `format`
+  // ("BMP3") when given.
+  QString Make(const std::string& name, const std::string& options = "", const std::string& format = "") {
+    std::string ppm = files.File("source.ppm");
+    WriteBytes(ppm, EncodePpm(SourcePicture()));
+    std::string path = files.File(name);
+    std::string target = format.empty() ? path : format + ":" + path;
+    RunOrFail(std::string(kImageMagick) + " " + Quote(ppm) + " " + options + " " + Quote(target));
+    return QString::fromStdString(path);
+  }
+
+  void Open(const QString& path) {
+    harness.dialogs.answers.push_back(path);
+    form.submenuopenClick();
+  }
+
+  // The shown colour of picture pixel (x, y), unpacked.
+  Rgb Shown(int x, int y) {
+    std::int32_t packed = form.ViewPointColor(x * 15, y * 15);
+    return Rgb{static_cast<std::uint8_t>(packed & 255), static_cast<std::uint8_t>((packed >> 8) & 255),
+               static_cast<std::uint8_t>((packed >> 16) & 255)};
+  }
+
+  void ExpectOpened(const QString& path) {
+    EXPECT_EQ(form.Caption(), kTitle + "  " + path);
+    EXPECT_EQ(form.Instructions->text(), kClickInstruction);
+    EXPECT_TRUE(MenuEnabled(form.mnuFile));
+    EXPECT_TRUE(form.mnuSaveAS->isEnabled());
+    EXPECT_TRUE(MenuEnabled(form.mnuOptions));
+    EXPECT_EQ(form.state.TranspIndex, 999);
+    EXPECT_TRUE(form.Frame1->isHidden());
+    EXPECT_TRUE(form.ViewHasPicture());
+    EXPECT_FALSE(form.Parent->isHidden());
+    EXPECT_EQ(harness.MessageTexts(), std::vector<QString>{});
+    EXPECT_EQ(form.state.ImageWidth, 9);
+    EXPECT_EQ(form.state.ImageHeight, 5);
+    // The working bitmap: 8 bits, 256 colour-table entries, and the palette table read from it.
+    std::vector<std::uint8_t> bmp = ReadBytes(form.state.WorkBmpPath.toStdString());
+    ASSERT_GE(bmp.size(), 1078u);
+    EXPECT_EQ(GetLe16(bmp, 28), 8);
+    EXPECT_EQ(GetLe32(bmp, 10), 1078u);
+    Image working = DecodeBmp(bmp);
+    ASSERT_EQ(working.palette.size(), 256u);
+    for (int i = 0; i < 256; ++i) {
+      ASSERT_EQ(form.state.PaletteTable(PaletteTable::kPacked, i), PackRgb(working.palette[i])) << i;
+    }
+    // The swatches and the clipboard hold that palette.
+    EXPECT_EQ(form.Colorsample[0]->Palette(), working.palette);
+    EXPECT_EQ(form.Colorsample[1]->Palette(), working.palette);
+    ASSERT_TRUE(harness.clipboard.palette.has_value());
+    EXPECT_EQ(*harness.clipboard.palette, working.palette);
+  }
+
+  TempDir files;
+  WindowHarness harness;
+  GIFForm& form = harness.Form();
+};
+
+TEST_F(OpenImageTest, OpensEveryFormatWithItsColours) {
+  struct Case { std::string name; std::string options; std::string format; bool exact; };
+  const std::vector<Case> cases{
+      {"picture.gif", "", "", true},
+      {"picture.bmp", "", "BMP3", true},
+      {"picture.tif", "-compress LZW", "", true},
+      {"picture.pcx", "", "", true},
+      {"picture.jpg", "-quality 95", "", false},
+  };
+  Image source = SourcePicture();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QString path = Make(c.name, c.options, c.format);
+    harness.messages.shown.clear();
+    Open(path);
+    ExpectOpened(path);
+    ASSERT_TRUE(harness.dialogs.requests.back().filter == form.state.OpenFilter);
+    EXPECT_EQ(harness.dialogs.requests.back().initialName, "*.bmp;*.gif;*.jpg;*.tif;*.pcx");
+    EXPECT_EQ(form.dialogcontrol.FileName, path);
+    for (int y = 0; y < 5; ++y) {
+      for (int x = 0; x < 9; ++x) {
+        Rgb want = source.PixelColor(x, y);
+        Rgb got = Shown(x, y);
+        if (c.exact) {
+          ASSERT_EQ(got, want) << x << "," << y;
+        } else {
+          ASSERT_NEAR(got.red, want.red, 40) << x << "," << y;
+          ASSERT_NEAR(got.green, want.green, 40) << x << "," << y;
+          ASSERT_NEAR(got.blue, want.blue, 40) << x << "," << y;
+        }
+      }
+    }
+  }
+}
+
+TEST_F(OpenImageTest, KeepsTheScreenDescriptorBytesOfAGifOnly) {
+  QString gif = Make("logo.GIF");
+  std::vector<std::uint8_t> bytes = ReadBytes(gif.toStdString());
+  Open(gif);  // a capital .GIF counts as a GIF
+  EXPECT_EQ(form.state.SourcePacked, bytes[10]);
+  EXPECT_EQ(form.state.SourceAspect, bytes[12]);
+  std::uint8_t packed = form.state.SourcePacked;
+  Open(Make("picture.bmp"));
+  EXPECT_EQ(form.state.SourcePacked, packed);
+}
+
+TEST_F(OpenImageTest, AFullPaletteGifIsNeitherReducedNorSentThroughTheWorkingGif) {
+  Image full;
+  full.width = 16;
+  full.height = 16;
+  for (int i = 0; i < 256; ++i) {
+    full.palette.push_back(Rgb{static_cast<std::uint8_t>(255 - i), static_cast<std::uint8_t>(i), 99});
+    full.pixels.push_back(static_cast<std::uint8_t>(i));
+  }
+  std::string bmp = files.File("full.bmp");
+  WriteBytes(bmp, EncodeBmp(full));
+  Open(QString::fromStdString(bmp));
+  EXPECT_FALSE(QFileInfo::exists(form.state.WorkGifPath));
+  for (int i = 0; i < 256; ++i) EXPECT_EQ(form.state.PaletteTable(PaletteTable::kPacked, i), PackRgb(full.palette[i]));
+}
+
+TEST_F(OpenImageTest, AFewColourBitmapGoesThroughTheWorkingGif) {
+  QString path = Make("sixteen.bmp", "-colors 16 -type Palette", "BMP3");
+  Open(path);
+  EXPECT_TRUE(QFileInfo::exists(form.state.WorkGifPath));
+  ExpectOpened(path);
+}
+
+TEST_F(OpenImageTest, ACancelledDialogKeepsThePictureButDropsThePathAndInstruction) {
+  QString first = Make("picture.bmp", "", "BMP3");
+  Open(first);
+  std::vector<std::uint8_t> workingBefore = ReadBytes(form.state.WorkBmpPath.toStdString());
+  harness.dialogs.answers.push_back(std::nullopt);
+  form.submenuopenClick();
+  EXPECT_EQ(form.Caption(), kTitle);
+  EXPECT_EQ(form.Instructions->text(), "");
+  EXPECT_TRUE(harness.messages.shown.empty());
+  EXPECT_TRUE(form.ViewHasPicture());
+  EXPECT_FALSE(form.Parent->isHidden());
+  EXPECT_TRUE(MenuEnabled(form.mnuFile));
+  EXPECT_TRUE(form.mnuSaveAS->isEnabled());
+  EXPECT_TRUE(MenuEnabled(form.mnuOptions));
+  EXPECT_EQ(form.state.TranspIndex, 999);
+  EXPECT_EQ(ReadBytes(form.state.WorkBmpPath.toStdString()), workingBefore);
+}
+
+TEST_F(OpenImageTest, AFileTheComponentCannotLoadSaysSo) {
+  QString first = Make("picture.bmp", "", "BMP3");
+  Open(first);
+  std::string broken = files.File("broken.gif");
+  WriteBytes(broken, {'G', 'I', 'F', '8', '9', 'a', 1, 2, 3});
+  Open(QString::fromStdString(broken));
+  ASSERT_EQ(harness.messages.shown.size(), 1u);
+  EXPECT_EQ(harness.messages.shown[0].text, "Cannot open file.");
+  EXPECT_EQ(harness.messages.shown[0].style, 48);
+  EXPECT_TRUE(form.Parent->isHidden());
+  EXPECT_EQ(form.Caption(), kTitle + "  " + first);  // untouched
+  EXPECT_TRUE(MenuEnabled(form.mnuFile));
+  EXPECT_TRUE(MenuEnabled(form.mnuOptions));
+  EXPECT_EQ(form.dialogcontrol.FileName, QString::fromStdString(broken));
+  EXPECT_EQ(form.Instructions->text(), "");
+}
+
+TEST_F(OpenImageTest, APictureWiderThan32767PixelsEndsInOverflow) {
+  Image wide;
+  wide.width = 40000;
+  wide.height = 1;
+  wide.palette = {Rgb{1, 2, 3}, Rgb{4, 5, 6}};
+  wide.pixels.assign(40000, 0);
+  std::string path = files.File("wide.bmp");
+  WriteBytes(path, EncodeBmp(wide));
+  Open(QString::fromStdString(path));
+  ASSERT_EQ(harness.messages.shown.size(), 1u);
+  EXPECT_EQ(harness.messages.shown[0].text, "Overflow");
+  EXPECT_EQ(harness.messages.shown[0].style, 0);
+  EXPECT_EQ(form.Caption(), kTitle);
+  EXPECT_FALSE(MenuEnabled(form.mnuOptions));
+  EXPECT_TRUE(MenuEnabled(form.mnuFile));
+  EXPECT_TRUE(form.Parent->isHidden());
+}
+
+TEST_F(OpenImageTest, APictureTooLargeForTheBarsFailsAfterTheViewportIsShown) {
+  Image wide;
+  wide.width = 3000;
+  wide.height = 2;
+  wide.palette = {Rgb{1, 2, 3}, Rgb{4, 5, 6}};
+  wide.pixels.assign(6000, 1);
+  std::string path = files.File("wide.bmp");
+  WriteBytes(path, EncodeBmp(wide));
+  form.show();
+  Open(QString::fromStdString(path));
+  ASSERT_EQ(harness.MessageTexts(), std::vector<QString>{"Overflow"});
+  EXPECT_FALSE(form.Parent->isHidden());
+  EXPECT_FALSE(form.mnuSaveAS->isEnabled());
+  EXPECT_FALSE(MenuEnabled(form.mnuOptions));
+}
+
+TEST(OpenStartupFile, QuotesKeptNameNoFile) {
+  TempDir files;
+  WindowHarness harness("\"" + QString::fromStdString(files.File("logo.gif")) + "\"");
+  harness.Form().FormActivate();
+  EXPECT_EQ(harness.MessageTexts(), std::vector<QString>{"Cannot open file."});
+  EXPECT_TRUE(harness.Form().state.StartupFile.isEmpty());
+  EXPECT_TRUE(harness.dialogs.requests.empty());
+}
+
+TEST(OpenStartupFile, OpensAFileNamedWithSpacesAround) {
+  TempDir files;
+  std::string path = files.File("my picture.bmp");
+  Image image;
+  image.width = 2;
+  image.height = 2;
+  image.palette = {Rgb{9, 9, 9}};
+  image.pixels.assign(4, 0);
+  WriteBytes(path, EncodeBmp(image));
+  WindowHarness harness("  " + QString::fromStdString(path) + " ");
+  harness.Form().FormActivate();
+  EXPECT_TRUE(harness.messages.shown.empty());
+  EXPECT_EQ(harness.Form().Caption(), "Vitrello v4.2  " + QString::fromStdString(path));
+  harness.Form().FormActivate();
+  EXPECT_TRUE(harness.dialogs.requests.empty());
+}
+
+}  // namespace
+}  // namespace vitrello::testing
