@@ -7,6 +7,7 @@
 #include <bit>
 #include <string>
 
+#include "base/byte_file.h"
 #include "base/runtime_error.h"
 #include "imagefiles/byte_reader.h"
 
@@ -31,10 +32,10 @@ constexpr std::uint32_t kOs2MaxHeaderSize = 64;
 constexpr std::uint32_t kV4HeaderSize = 108;
 constexpr std::uint32_t kV5HeaderSize = 124;
 
-// Fields of the OS/2 1.x core header, from the start of the file.
-constexpr std::size_t kCoreWidthOffset = 18;     // u16
-constexpr std::size_t kCoreHeightOffset = 20;    // u16
-constexpr std::size_t kCoreBitCountOffset = 24;  // u16
+// Fields of the OS/2 1.x core header, from the start of the info header (the file offset less 14).
+constexpr std::size_t kCoreWidthField = 4;      // u16
+constexpr std::size_t kCoreHeightField = 6;     // u16
+constexpr std::size_t kCoreBitCountField = 10;  // u16
 
 // Fields of the other info headers, from the start of the info header (the file offset less 14).
 constexpr std::size_t kWidthField = 4;         // s32
@@ -80,15 +81,6 @@ std::string Hex(std::uint32_t value) {
   std::string text = "0x";
   for (int shift = 28; shift >= 0; shift -= 4) text += kDigits[(value >> shift) & 15];
   return text;
-}
-
-std::uint32_t FieldLe32(std::span<const std::uint8_t> info, std::size_t at) {
-  return static_cast<std::uint32_t>(info[at]) | (static_cast<std::uint32_t>(info[at + 1]) << 8) |
-         (static_cast<std::uint32_t>(info[at + 2]) << 16) | (static_cast<std::uint32_t>(info[at + 3]) << 24);
-}
-
-std::uint16_t FieldLe16(std::span<const std::uint8_t> info, std::size_t at) {
-  return static_cast<std::uint16_t>(info[at] | (info[at + 1] << 8));
 }
 
 bool IsOs2InfoHeader(std::uint32_t size) {
@@ -144,7 +136,7 @@ void ReadMasks(ByteReader& in, std::span<const std::uint8_t> info, Header& heade
     return;
   }
   if (header.headerSize >= kV2HeaderSize) {
-    for (std::size_t i = 0; i < 3; ++i) header.masks[i] = FieldLe32(info, kMasksField + 4 * i);
+    for (std::size_t i = 0; i < 3; ++i) header.masks[i] = GetLe32(info, kMasksField + 4 * i);
   } else {
     in.Seek(header.colorTableOffset, "bit-field masks");
     for (std::uint32_t& mask : header.masks) mask = in.Le32("bit-field masks");
@@ -152,6 +144,24 @@ void ReadMasks(ByteReader& in, std::span<const std::uint8_t> info, Header& heade
     header.colorTableOffset = in.Offset();
   }
   CheckMasks(header.masks, header.bitCount);
+}
+
+// Reads the fields of an info header, given zero-extended to 124 bytes.
+void ReadInfoFields(std::span<const std::uint8_t> info, Header& header) {
+  if (header.headerSize == kCoreHeaderSize) {
+    header.width = GetLe16(info, kCoreWidthField);
+    header.height = GetLe16(info, kCoreHeightField);
+    header.bitCount = GetLe16(info, kCoreBitCountField);
+    header.colorEntrySize = 3;
+    return;
+  }
+  header.width = static_cast<std::int32_t>(GetLe32(info, kWidthField));
+  std::int64_t height = static_cast<std::int32_t>(GetLe32(info, kHeightField));
+  header.topDown = height < 0;
+  header.height = height < 0 ? -height : height;
+  header.bitCount = GetLe16(info, kBitCountField);
+  header.compression = GetLe32(info, kCompressionField);
+  header.colorsUsed = GetLe32(info, kClrUsedField);
 }
 
 Header ReadHeader(ByteReader& in) {
@@ -174,23 +184,9 @@ Header ReadHeader(ByteReader& in) {
   in.Seek(kInfoHeaderOffset, "info header");
   std::span<const std::uint8_t> given = in.Bytes(header.headerSize, "info header");
   header.colorTableOffset = in.Offset();
-  if (header.headerSize == kCoreHeaderSize) {
-    header.width = FieldLe16(given, kCoreWidthOffset - kInfoHeaderOffset);
-    header.height = FieldLe16(given, kCoreHeightOffset - kInfoHeaderOffset);
-    header.bitCount = FieldLe16(given, kCoreBitCountOffset - kInfoHeaderOffset);
-    header.colorEntrySize = 3;
-    CheckBitCountAndCompression(header);
-    return header;
-  }
   std::array<std::uint8_t, kV5HeaderSize> info{};  // fields a short OS/2 2.x header leaves out are 0
   std::copy(given.begin(), given.end(), info.begin());
-  header.width = static_cast<std::int32_t>(FieldLe32(info, kWidthField));
-  std::int64_t height = static_cast<std::int32_t>(FieldLe32(info, kHeightField));
-  header.topDown = height < 0;
-  header.height = height < 0 ? -height : height;
-  header.bitCount = FieldLe16(info, kBitCountField);
-  header.compression = FieldLe32(info, kCompressionField);
-  header.colorsUsed = FieldLe32(info, kClrUsedField);
+  ReadInfoFields(info, header);
   CheckBitCountAndCompression(header);
   if (header.bitCount == 16 || header.bitCount == 32) ReadMasks(in, info, header);
   return header;
@@ -226,6 +222,19 @@ std::vector<Rgb> ReadColorTable(ByteReader& in, const Header& header) {
     color = Rgb{entry[2], entry[1], entry[0]};
   }
   return palette;
+}
+
+// Raises unless the pixel data starts after the headers and inside the file.
+void CheckPixelOffset(const Header& header, std::size_t fileSize) {
+  if (header.pixelOffset >= fileSize) {
+    RaiseInvalidPicture(kFormat, "pixel data offset " + std::to_string(header.pixelOffset) +
+                                     " is past the end of the " + std::to_string(fileSize) + "-byte file");
+  }
+  if (header.pixelOffset < header.colorTableOffset) {
+    RaiseInvalidPicture(kFormat, "pixel data offset " + std::to_string(header.pixelOffset) +
+                                     " lies inside the headers, which end at " +
+                                     std::to_string(header.colorTableOffset));
+  }
 }
 
 std::size_t ImageRow(const Header& header, std::int64_t fileRow) {
@@ -374,34 +383,28 @@ Image DecodeBmp(std::span<const std::uint8_t> file) {
   ByteReader in(file, kFormat);
   Header header = ReadHeader(in);
   CheckImageSize(header.width, header.height, kFormat);
-  if (header.pixelOffset >= file.size()) {
-    RaiseInvalidPicture(kFormat, "pixel data offset " + std::to_string(header.pixelOffset) +
-                                     " is past the end of the " + std::to_string(file.size()) + "-byte file");
-  }
-  if (header.pixelOffset < header.colorTableOffset) {
-    RaiseInvalidPicture(kFormat, "pixel data offset " + std::to_string(header.pixelOffset) +
-                                     " lies inside the headers, which end at " +
-                                     std::to_string(header.colorTableOffset));
-  }
+  CheckPixelOffset(header, file.size());
   Image image;
   image.width = static_cast<std::int32_t>(header.width);
   image.height = static_cast<std::int32_t>(header.height);
   std::size_t count = static_cast<std::size_t>(header.width) * static_cast<std::size_t>(header.height);
-  if (header.bitCount <= 8) {
-    image.palette = ReadColorTable(in, header);
-    image.pixels.assign(count, 0);
-    if (header.compression == kBiRgb) {
-      DecodeIndexedRows(UncompressedData(file, header), header, image);
-    } else {
-      in.Seek(header.pixelOffset, "pixel data");
-      DecodeRle(in, header, image);
-    }
-    if (image.palette.size() < (std::size_t{1} << header.bitCount)) CheckIndices(image);
-  } else {
+  if (header.bitCount > 8) {
     std::span<const std::uint8_t> data = UncompressedData(file, header);
     image.pixels.resize(count * 3);
     DecodeTrueColorRows(data, header, image);
+    return image;
   }
+  image.palette = ReadColorTable(in, header);
+  if (header.compression == kBiRgb) {
+    std::span<const std::uint8_t> data = UncompressedData(file, header);
+    image.pixels.resize(count);
+    DecodeIndexedRows(data, header, image);
+  } else {
+    image.pixels.assign(count, 0);
+    in.Seek(header.pixelOffset, "pixel data");
+    DecodeRle(in, header, image);
+  }
+  if (image.palette.size() < (std::size_t{1} << header.bitCount)) CheckIndices(image);
   return image;
 }
 
@@ -413,6 +416,25 @@ void CheckEncodable(const Image& image) {
   if (image.palette.size() > 256 || image.pixels.size() != count * (image.IsPaletted() ? 1 : 3)) {
     Raise(kErrInvalidCall, "BMP: the image's palette or pixel count does not match its size");
   }
+}
+
+// The file header and a 40-byte info header for an 8-bit (paletted) or 24-bit file.
+void WriteHeaders(std::span<std::uint8_t> file, const Image& image, std::uint32_t pixelOffset) {
+  const bool paletted = image.IsPaletted();
+  const std::size_t info = kInfoHeaderOffset;
+  file[0] = 'B', file[1] = 'M';
+  PutLe32(file, kFileSizeOffset, static_cast<std::uint32_t>(file.size()));
+  PutLe32(file, kPixelOffsetOffset, pixelOffset);
+  PutLe32(file, info, kInfoHeaderSize);
+  PutLe32(file, info + kWidthField, static_cast<std::uint32_t>(image.width));
+  PutLe32(file, info + kHeightField, static_cast<std::uint32_t>(image.height));  // positive: bottom-up
+  PutLe16(file, info + kPlanesField, 1);
+  PutLe16(file, info + kBitCountField, paletted ? 8 : 24);
+  PutLe32(file, info + kCompressionField, kBiRgb);
+  PutLe32(file, info + kSizeImageField, static_cast<std::uint32_t>(file.size() - pixelOffset));
+  PutLe32(file, info + kXPelsField, kPixelsPerMetre);
+  PutLe32(file, info + kYPelsField, kPixelsPerMetre);
+  PutLe32(file, info + kClrUsedField, paletted ? 256 : 0);  // important colours (at 50) stay 0: all
 }
 
 }  // namespace
@@ -428,39 +450,20 @@ std::vector<std::uint8_t> EncodeBmp(const Image& image) {
       pixelOffset + std::uint64_t{stride} * static_cast<std::uint64_t>(image.height);
   if (fileSize > UINT32_MAX) Raise(kErrInvalidCall, "BMP: the image is too large for a BMP file");
   std::vector<std::uint8_t> file(fileSize, 0);
-  std::span<std::uint8_t> bytes(file);
-  auto putLe16 = [&](std::size_t at, std::uint32_t value) {
-    bytes[at] = static_cast<std::uint8_t>(value), bytes[at + 1] = static_cast<std::uint8_t>(value >> 8);
-  };
-  auto putLe32 = [&](std::size_t at, std::uint32_t value) {
-    putLe16(at, value), putLe16(at + 2, value >> 16);
-  };
-  bytes[0] = 'B', bytes[1] = 'M';
-  putLe32(kFileSizeOffset, static_cast<std::uint32_t>(fileSize));
-  putLe32(kPixelOffsetOffset, static_cast<std::uint32_t>(pixelOffset));
-  const std::size_t info = kInfoHeaderOffset;
-  putLe32(info, kInfoHeaderSize);
-  putLe32(info + kWidthField, static_cast<std::uint32_t>(image.width));
-  putLe32(info + kHeightField, static_cast<std::uint32_t>(image.height));
-  putLe16(info + kPlanesField, 1);
-  putLe16(info + kBitCountField, paletted ? 8 : 24);
-  putLe32(info + kCompressionField, kBiRgb);
-  putLe32(info + kSizeImageField, static_cast<std::uint32_t>(fileSize - pixelOffset));
-  putLe32(info + kXPelsField, kPixelsPerMetre);
-  putLe32(info + kYPelsField, kPixelsPerMetre);
-  putLe32(info + kClrUsedField, paletted ? 256 : 0);
+  WriteHeaders(file, image, static_cast<std::uint32_t>(pixelOffset));
   for (std::size_t i = 0; i < image.palette.size(); ++i) {  // entries past the palette stay black
-    std::uint8_t* entry = &bytes[kColorTableOffset + 4 * i];
+    std::uint8_t* entry = &file[kColorTableOffset + 4 * i];
     entry[0] = image.palette[i].blue, entry[1] = image.palette[i].green, entry[2] = image.palette[i].red;
   }
-  for (std::size_t y = 0; y < static_cast<std::size_t>(image.height); ++y) {
+  for (std::size_t y = 0; y < static_cast<std::size_t>(image.height); ++y) {  // bottom row first
     const std::uint8_t* in = image.pixels.data() + y * rowBytes;
-    std::uint8_t* out = &bytes[pixelOffset + (image.height - 1 - y) * stride];
+    std::uint8_t* out = &file[pixelOffset + (image.height - 1 - y) * stride];
     if (paletted) {
       std::copy(in, in + rowBytes, out);
-    } else {
-      for (std::size_t x = 0; x < width; ++x)
-        out[3 * x] = in[3 * x + 2], out[3 * x + 1] = in[3 * x + 1], out[3 * x + 2] = in[3 * x];
+      continue;
+    }
+    for (std::size_t x = 0; x < width; ++x) {
+      out[3 * x] = in[3 * x + 2], out[3 * x + 1] = in[3 * x + 1], out[3 * x + 2] = in[3 * x];
     }
   }
   return file;

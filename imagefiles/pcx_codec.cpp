@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string>
 
+#include "base/byte_file.h"
 #include "base/runtime_error.h"
 #include "imagefiles/byte_reader.h"
 
@@ -21,7 +22,8 @@ constexpr std::size_t kBitsPerPixelOffset = 3;    // u8: bits per pixel in each 
 constexpr std::size_t kXMinOffset = 4;            // u16: the picture window, inclusive
 constexpr std::size_t kXMaxOffset = 8;            // u16
 constexpr std::size_t kYMaxOffset = 10;           // u16
-constexpr std::size_t kHDpiOffset = 12;           // u16 x 2: horizontal and vertical dots per inch
+constexpr std::size_t kHDpiOffset = 12;           // u16: horizontal dots per inch
+constexpr std::size_t kVDpiOffset = 14;           // u16: vertical dots per inch
 constexpr std::size_t kHeaderPaletteOffset = 16;  // 16 x red, green, blue
 constexpr std::size_t kPlanesOffset = 65;         // u8: colour planes
 constexpr std::size_t kBytesPerLineOffset = 66;   // u16: bytes of each plane's scan line
@@ -35,6 +37,8 @@ constexpr std::uint8_t kMaxRun = 0x3F;
 constexpr std::uint8_t kVgaPaletteMarker = 0x0C;  // before the 256-colour palette at the end of the file
 constexpr std::size_t kVgaPaletteSize = 1 + 256 * 3;
 constexpr std::uint16_t kDotsPerInch = 72;
+constexpr std::int32_t kMaxWrittenWidth = 65534;  // so that the even bytes per line fit 16 bits
+constexpr std::int32_t kMaxHeight = 65536;
 
 struct Header {
   std::uint8_t version = 0;
@@ -125,6 +129,20 @@ std::vector<Rgb> VgaPalette(std::span<const std::uint8_t> file) {
   return palette;
 }
 
+// Raises when the image data cannot hold every scan line, before the image is allocated: a run gives at
+// most 63 bytes and stays inside its scan line.
+void CheckDataSize(const Header& header, std::size_t lineBytes, std::size_t dataBytes) {
+  std::uint64_t perLine =
+      header.encoding == 0 ? lineBytes : 2 * (lineBytes / kMaxRun) + (lineBytes % kMaxRun != 0);
+  std::uint64_t needed = perLine * static_cast<std::uint64_t>(header.height);
+  if (dataBytes < needed) {
+    RaiseInvalidPicture(
+        kFormat, std::to_string(dataBytes) + " bytes of image data at offset " + std::to_string(kHeaderSize) +
+                     " are too few for " + std::to_string(header.height) + " scan lines of " +
+                     std::to_string(lineBytes) + " bytes (at least " + std::to_string(needed) + " needed)");
+  }
+}
+
 // Fills line with one scan line (every plane). A run may cross planes but not the end of the scan line.
 void ReadScanLine(ByteReader& in, const Header& header, std::int64_t y, std::vector<std::uint8_t>& line) {
   if (header.encoding == 0) {
@@ -180,11 +198,6 @@ void ConvertScanLine(const std::vector<std::uint8_t>& line, const Header& header
   }
 }
 
-void PutLe16(std::vector<std::uint8_t>& bytes, std::size_t at, std::size_t value) {
-  bytes[at] = static_cast<std::uint8_t>(value);
-  bytes[at + 1] = static_cast<std::uint8_t>(value >> 8);
-}
-
 // Appends one plane's scan line, run-length encoded.
 void EncodeRuns(const std::vector<std::uint8_t>& plane, std::vector<std::uint8_t>& out) {
   for (std::size_t i = 0; i < plane.size();) {
@@ -195,6 +208,30 @@ void EncodeRuns(const std::vector<std::uint8_t>& plane, std::vector<std::uint8_t
     out.push_back(value);
     i += count;
   }
+}
+
+// The 128-byte header of a version 5, run-length encoded, 8-bit file: 1 plane for a paletted image (its
+// first 16 colours in the header too), 3 for true colour; lines of an even number of bytes.
+std::vector<std::uint8_t> WrittenHeader(const Image& image) {
+  std::vector<std::uint8_t> file(kHeaderSize, 0);
+  file[kManufacturerOffset] = kManufacturer;
+  file[kVersionOffset] = kVersionWithVgaPalette;
+  file[kEncodingOffset] = 1;
+  file[kBitsPerPixelOffset] = 8;
+  PutLe16(file, kXMaxOffset, static_cast<std::uint16_t>(image.width - 1));  // xmin and ymin stay 0
+  PutLe16(file, kYMaxOffset, static_cast<std::uint16_t>(image.height - 1));
+  PutLe16(file, kHDpiOffset, kDotsPerInch);
+  PutLe16(file, kVDpiOffset, kDotsPerInch);
+  for (std::size_t i = 0; i < std::min<std::size_t>(image.palette.size(), 16); ++i) {
+    Rgb color = image.palette[i];
+    file[kHeaderPaletteOffset + 3 * i] = color.red;
+    file[kHeaderPaletteOffset + 3 * i + 1] = color.green;
+    file[kHeaderPaletteOffset + 3 * i + 2] = color.blue;
+  }
+  file[kPlanesOffset] = image.IsPaletted() ? 1 : 3;
+  PutLe16(file, kBytesPerLineOffset, static_cast<std::uint16_t>((image.width + 1) / 2 * 2));
+  PutLe16(file, kPaletteInfoOffset, 1);
+  return file;
 }
 
 }  // namespace
@@ -213,9 +250,10 @@ Image DecodePcx(std::span<const std::uint8_t> file) {
   } else if (header.bitsPerPixel < 8) {
     image.palette = HeaderPalette(file, header);
   }
+  std::vector<std::uint8_t> line(header.bytesPerLine * header.planes);
+  CheckDataSize(header, line.size(), dataEnd < kHeaderSize ? 0 : dataEnd - kHeaderSize);
   const std::size_t rowBytes = static_cast<std::size_t>(image.width) * (image.IsPaletted() ? 1 : 3);
   image.pixels.resize(rowBytes * static_cast<std::size_t>(image.height));
-  std::vector<std::uint8_t> line(header.bytesPerLine * header.planes);
   ByteReader in(file.first(dataEnd), kFormat);
   in.Seek(kHeaderSize, "image data");
   for (std::int64_t y = 0; y < header.height; ++y) {
@@ -233,31 +271,14 @@ std::vector<std::uint8_t> EncodePcx(const Image& image) {
   if (image.palette.size() > 256 || image.pixels.size() != count * (paletted ? 1 : 3)) {
     Raise(kErrInvalidCall, "PCX: the image's palette or pixel count does not match its size");
   }
-  if (image.width > 65534 || image.height > 65536) {
+  if (image.width > kMaxWrittenWidth || image.height > kMaxHeight) {
     RaiseInvalidPicture(kFormat, "image size " + std::to_string(image.width) + " x " +
-                                     std::to_string(image.height) + " exceeds the format's 65534 x 65536");
+                                     std::to_string(image.height) + " exceeds the format's " +
+                                     std::to_string(kMaxWrittenWidth) + " x " + std::to_string(kMaxHeight));
   }
-  const std::size_t bytesPerLine = (width + 1) / 2 * 2;
+  std::vector<std::uint8_t> file = WrittenHeader(image);
   const std::size_t planes = paletted ? 1 : 3;
-  std::vector<std::uint8_t> file(kHeaderSize, 0);
-  file[kManufacturerOffset] = kManufacturer;
-  file[kVersionOffset] = kVersionWithVgaPalette;
-  file[kEncodingOffset] = 1;
-  file[kBitsPerPixelOffset] = 8;
-  PutLe16(file, kXMaxOffset, width - 1);  // xmin and ymin stay 0
-  PutLe16(file, kYMaxOffset, static_cast<std::size_t>(image.height) - 1);
-  PutLe16(file, kHDpiOffset, kDotsPerInch);
-  PutLe16(file, kHDpiOffset + 2, kDotsPerInch);
-  for (std::size_t i = 0; i < std::min<std::size_t>(image.palette.size(), 16); ++i) {
-    Rgb color = image.palette[i];
-    file[kHeaderPaletteOffset + 3 * i] = color.red;
-    file[kHeaderPaletteOffset + 3 * i + 1] = color.green;
-    file[kHeaderPaletteOffset + 3 * i + 2] = color.blue;
-  }
-  file[kPlanesOffset] = static_cast<std::uint8_t>(planes);
-  PutLe16(file, kBytesPerLineOffset, bytesPerLine);
-  PutLe16(file, kPaletteInfoOffset, 1);
-  std::vector<std::uint8_t> plane(bytesPerLine, 0);
+  std::vector<std::uint8_t> plane(GetLe16(file, kBytesPerLineOffset), 0);  // the padding byte stays 0
   for (std::size_t y = 0; y < static_cast<std::size_t>(image.height); ++y) {
     for (std::size_t p = 0; p < planes; ++p) {
       for (std::size_t x = 0; x < width; ++x) plane[x] = image.pixels[(y * width + x) * planes + p];

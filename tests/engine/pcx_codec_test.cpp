@@ -42,10 +42,11 @@ void ExpectSamePixels(const Image& got, const Image& want) {
 // The palette Pillow reads from a file; empty when Pillow gives no paletted image or cannot read the file.
 std::vector<Rgb> PillowPalette(const std::string& path) {
   std::string output =
-      testing::Run(std::string(testing::kPython) +
-                   " -c 'import sys; from PIL import Image; im = Image.open(sys.argv[1]); p = im.getpalette() if "
-                   "im.mode == \"P\" else []; print(*(p or []))' " +
-                   testing::Quote(path) + " 2>/dev/null")
+      testing::Run(
+          std::string(testing::kPython) +
+          " -c 'import sys; from PIL import Image; im = Image.open(sys.argv[1]); p = im.getpalette() if "
+          "im.mode == \"P\" else []; print(*(p or []))' " +
+          testing::Quote(path) + " 2>/dev/null")
           .output;
   std::istringstream in(output);
   std::vector<Rgb> palette;
@@ -412,15 +413,15 @@ std::vector<HostileCase> HostileCases() {
       {"truncated uncompressed data",
        With(Valid24Bit(),
             [](PcxParts& p) {
-              p.encoding = 0;
-              p.data = {1, 2, 3};
+              p.encoding = 0, p.data = {1, 2, 3};
             }),
-       "scan line 0"},
+       "too few for 1 scan lines of 6 bytes"},
+      {"large picture, little data",
+       With(Valid24Bit(), [](PcxParts& p) { p.xMax = 8191, p.yMax = 8191, p.bytesPerLine = 8192; }),
+       "too few"},
       {"beyond the size limit",
        With(Valid24Bit(),
-            [](PcxParts& p) {
-              p.bits = 1, p.planes = 1, p.xMax = 65535, p.yMax = 65535, p.bytesPerLine = 8192;
-            }),
+            [](PcxParts& p) { p.bits = 1, p.planes = 1, p.xMax = p.yMax = 65535, p.bytesPerLine = 8192; }),
        "limit"},
   };
 }
