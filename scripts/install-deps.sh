@@ -9,7 +9,7 @@ packages=(
   googletest libgtest-dev
   clang libclang-rt-14-dev
   xvfb xauth x11-apps fonts-dejavu-core
-  netpbm imagemagick gifsicle libgif-dev python3 python3-pil
+  netpbm imagemagick gifsicle python3 python3-pil chromium
 )
 
 missing=()

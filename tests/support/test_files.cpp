@@ -151,4 +151,29 @@ Image DecodeWithImageMagick(const std::string& path) {
   return DecodePnm(std::vector<std::uint8_t>(result.output.begin(), result.output.end()));
 }
 
+RgbaImage DecodeWithPillow(const std::string& path) {
+  std::string script = std::string(VITRELLO_SOURCE_DIR) + "/tests/support/decode_rgba.py";
+  CommandResult result = Run(std::string(kPython) + " " + Quote(script) + " " + Quote(path));
+  if (result.exitCode != 0) throw std::runtime_error("Pillow cannot decode " + path);
+  std::istringstream in(result.output);
+  RgbaImage image;
+  in >> image.width >> image.height >> image.transparentIndex;
+  image.pixels.resize(static_cast<std::size_t>(image.width) * image.height);
+  for (auto& pixel : image.pixels) in >> pixel[0] >> pixel[1] >> pixel[2] >> pixel[3];
+  if (!in) throw std::runtime_error("short Pillow output for " + path);
+  return image;
+}
+
+void RenderPageWithChromium(const std::string& pagePath, const std::string& pngPath, int width, int height) {
+  TempDir profile;
+  std::string command = "chromium --headless --disable-gpu --disable-quic --no-first-run "
+                        "--disable-background-networking --disable-component-update --disable-sync "
+                        "--hide-scrollbars --force-device-scale-factor=1 --user-data-dir=" +
+                        Quote(profile.Path().string()) + " --window-size=" + std::to_string(width) + "," +
+                        std::to_string(height) + " --screenshot=" + Quote(pngPath);
+  if (::geteuid() == 0) command += " --no-sandbox";  // Chromium refuses to start as root otherwise
+  command += " " + Quote("file://" + pagePath) + " >/dev/null 2>&1";
+  Run(command);
+}
+
 }  // namespace vitrello::testing

@@ -1,6 +1,7 @@
 // Test helpers: a temporary folder, whole-file reads and writes, running independent tools.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -58,5 +59,18 @@ Image ToTrueColor(const Image& image);
 
 // Decodes FILE with ImageMagick into true colour (the first frame).
 Image DecodeWithImageMagick(const std::string& path);
+
+// An image as Pillow decodes it to red, green, blue and alpha, with the GIF's transparent index.
+struct RgbaImage {
+  int width = 0;
+  int height = 0;
+  int transparentIndex = -1;  // -1: none
+  std::vector<std::array<int, 4>> pixels;
+  const std::array<int, 4>& At(int x, int y) const { return pixels.at(static_cast<std::size_t>(y) * width + x); }
+};
+RgbaImage DecodeWithPillow(const std::string& path);
+
+// Renders a page with headless Chromium into a PNG screenshot of the given size.
+void RenderPageWithChromium(const std::string& pagePath, const std::string& pngPath, int width, int height);
 
 }  // namespace vitrello::testing

@@ -1,0 +1,14 @@
+#!/usr/bin/python3
+"""Prints an image as Pillow decodes it to RGBA: "W H" on the first line, then "r g b a" per pixel."""
+import sys
+
+from PIL import Image
+
+image = Image.open(sys.argv[1])
+info = {k: image.info.get(k) for k in ("transparency", "background")}
+rgba = image.convert("RGBA")
+width, height = rgba.size
+out = [f"{width} {height} {info['transparency'] if info['transparency'] is not None else -1}"]
+for pixel in rgba.getdata():
+    out.append("%d %d %d %d" % pixel)
+sys.stdout.write("\n".join(out) + "\n")
