@@ -1,10 +1,314 @@
+// JPEG files through libjpeg: baseline, progressive, greyscale, CMYK and YCCK files read from memory
+// (greyscale as 256 grey palette entries, the rest as true colour), written as baseline 4:4:4 at
+// quality 90.
+//
+// libjpeg reports errors by calling error_exit, which here jumps back with longjmp to the phase that
+// called it. The phases (the functions that call setjmp) touch only C data, so that no C++ destructor
+// or exception ever meets a libjpeg frame; the C++ side raises once the phase has returned.
+//
+// Damaged data: libjpeg's corrupt-data warnings (bad Huffman codes, extraneous bytes, a lost restart
+// marker) only make it fill or guess blocks, so such files still decode. A file that ends before its
+// end-of-image marker is cut, and that is refused as soon as libjpeg notices, rather than shown with a
+// grey bottom.
 #include "imagefiles/jpeg_codec.h"
 
+// clang-format off
+#include <cstdio>  // jpeglib.h needs FILE and size_t first
+#include <jpeglib.h>
+#include <jerror.h>
+// clang-format on
+
+#include <csetjmp>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "base/runtime_error.h"
+
 namespace vitrello {
+namespace {
 
-// Placeholder until the codec lands.
-Image DecodeJpeg(std::span<const std::uint8_t>) { RaiseInvalidPicture("JPEG", "not supported yet"); }
+constexpr std::string_view kFormat = "JPEG";
 
-std::vector<std::uint8_t> EncodeJpeg(const Image&) { RaiseInvalidPicture("JPEG", "not supported yet"); }
+// A progressive file needs one pass over its coefficients per scan; ordinary encoders write about 10
+// scans, so more than this is a file built to keep the decoder busy.
+constexpr int kMaxScans = 500;
+
+// libjpeg's own working memory: the whole-image coefficient buffers of a progressive or multi-scan file
+// take 2 bytes per sample, at most 4 samples per pixel; plus room for tables and row buffers.
+constexpr long kWorkingMemoryLimit = static_cast<long>(kMaxImagePixels * 4 * 2 + (64 << 20));
+
+constexpr int kWriteQuality = 90;
+constexpr JDIMENSION kLargestDimension = JPEG_MAX_DIMENSION;  // 65500, libjpeg's limit
+
+// Row pointers handed to jpeg_read_scanlines at a time; libjpeg asks for at most 4.
+constexpr int kRowBatch = 16;
+
+// The error manager: where error_exit jumps, and the text of the error that stopped the phase.
+struct ErrorJump {
+  jpeg_error_mgr manager;  // first, so that libjpeg's pointer to it is a pointer to the whole
+  std::jmp_buf jump;
+  char message[JMSG_LENGTH_MAX];
+};
+
+ErrorJump* ErrorsOf(j_common_ptr info) { return reinterpret_cast<ErrorJump*>(info->err); }
+
+[[noreturn]] void JumpWithLibjpegMessage(j_common_ptr info) {
+  ErrorJump* errors = ErrorsOf(info);
+  errors->manager.format_message(info, errors->message);
+  std::longjmp(errors->jump, 1);
+}
+
+// Warnings are counted, not printed; the end of the data before the end-of-image marker stops decoding.
+void NoteMessage(j_common_ptr info, int level) {
+  if (level >= 0) return;  // trace messages
+  ++info->err->num_warnings;
+  if (info->err->msg_code == JWRN_JPEG_EOF) {
+    ErrorJump* errors = ErrorsOf(info);
+    std::snprintf(errors->message, sizeof errors->message, "the file ends before the image data does");
+    std::longjmp(errors->jump, 1);
+  }
+}
+
+// Called by libjpeg between passes and while it reads the scans of a multi-scan file.
+void CheckScanCount(j_common_ptr info) {
+  if (!info->is_decompressor) return;
+  int scans = reinterpret_cast<j_decompress_ptr>(info)->input_scan_number;
+  if (scans > kMaxScans) {
+    ErrorJump* errors = ErrorsOf(info);
+    std::snprintf(errors->message, sizeof errors->message, "more than %d scans (scan %d)", kMaxScans, scans);
+    std::longjmp(errors->jump, 1);
+  }
+}
+
+void InstallErrorJump(ErrorJump& errors) {
+  jpeg_std_error(&errors.manager);
+  errors.manager.error_exit = JumpWithLibjpegMessage;
+  errors.manager.emit_message = NoteMessage;
+  errors.message[0] = '\0';
+}
+
+struct DecompressDestroyer {
+  void operator()(jpeg_decompress_struct* info) const { jpeg_destroy_decompress(info); }
+};
+struct CompressDestroyer {
+  void operator()(jpeg_compress_struct* info) const { jpeg_destroy_compress(info); }
+};
+
+// --- Phases: each returns false when libjpeg stopped with an error (the text is in the ErrorJump). ---
+
+bool CreateDecompressor(jpeg_decompress_struct* info, jpeg_progress_mgr* progress) {
+  if (setjmp(ErrorsOf(reinterpret_cast<j_common_ptr>(info))->jump)) return false;
+  jpeg_create_decompress(info);
+  info->mem->max_memory_to_use = kWorkingMemoryLimit;
+  progress->progress_monitor = CheckScanCount;
+  info->progress = progress;
+  return true;
+}
+
+bool ReadHeader(jpeg_decompress_struct* info, const std::uint8_t* data, std::size_t size) {
+  if (setjmp(ErrorsOf(reinterpret_cast<j_common_ptr>(info))->jump)) return false;
+  jpeg_mem_src(info, data, static_cast<unsigned long>(size));
+  jpeg_read_header(info, TRUE);
+  return true;
+}
+
+// Decodes every row into `pixels` (rows of output_width * `pixelBytes` bytes). CMYK rows go through
+// `cmykRow` (output_width * 4 bytes) and are turned into red, green, blue.
+bool DecompressRows(jpeg_decompress_struct* info, std::uint8_t* pixels, std::size_t pixelBytes,
+                    std::uint8_t* cmykRow) {
+  if (setjmp(ErrorsOf(reinterpret_cast<j_common_ptr>(info))->jump)) return false;
+  jpeg_start_decompress(info);
+  int components = cmykRow != nullptr ? 4 : static_cast<int>(pixelBytes);
+  if (info->output_components != components || info->output_width != info->image_width) {
+    std::snprintf(ErrorsOf(reinterpret_cast<j_common_ptr>(info))->message, JMSG_LENGTH_MAX,
+                  "libjpeg decodes %d components of %u pixels, not %d of %u", info->output_components,
+                  info->output_width, components, info->image_width);
+    return false;
+  }
+  std::size_t rowBytes = info->output_width * pixelBytes;
+  while (info->output_scanline < info->output_height) {
+    std::uint8_t* firstRow = pixels + info->output_scanline * rowBytes;
+    JSAMPROW rows[kRowBatch];
+    JDIMENSION count = info->output_height - info->output_scanline;
+    if (count > kRowBatch) count = kRowBatch;
+    if (cmykRow != nullptr) count = 1;
+    for (JDIMENSION i = 0; i < count; ++i) rows[i] = cmykRow != nullptr ? cmykRow : firstRow + i * rowBytes;
+    if (jpeg_read_scanlines(info, rows, count) == 0) {
+      std::snprintf(ErrorsOf(reinterpret_cast<j_common_ptr>(info))->message, JMSG_LENGTH_MAX,
+                    "libjpeg stopped at row %u", info->output_scanline);
+      return false;
+    }
+    if (cmykRow != nullptr) {
+      // Adobe CMYK is stored inverted (255 = no ink): red = (1 - C)(1 - K) = stored C x stored K.
+      for (JDIMENSION x = 0; x < info->output_width; ++x) {
+        const std::uint8_t* ink = cmykRow + 4 * x;
+        for (int i = 0; i < 3; ++i) firstRow[3 * x + i] = static_cast<std::uint8_t>((ink[i] * ink[3] + 127) / 255);
+      }
+    }
+  }
+  return true;
+}
+
+// The destination of an encoded file: a malloc'd buffer that doubles when full.
+struct MemoryDestination {
+  jpeg_destination_mgr manager;  // first, as for ErrorJump
+  unsigned char* buffer = nullptr;
+  std::size_t capacity = 0;
+  std::size_t used = 0;
+};
+
+constexpr std::size_t kFirstBufferSize = 64 << 10;
+
+MemoryDestination* DestinationOf(j_compress_ptr info) { return reinterpret_cast<MemoryDestination*>(info->dest); }
+
+void StartBuffer(j_compress_ptr info) {
+  MemoryDestination* destination = DestinationOf(info);
+  destination->buffer = static_cast<unsigned char*>(std::malloc(kFirstBufferSize));
+  if (destination->buffer == nullptr) ERREXIT1(info, JERR_OUT_OF_MEMORY, 1);
+  destination->capacity = kFirstBufferSize;
+  destination->manager.next_output_byte = destination->buffer;
+  destination->manager.free_in_buffer = destination->capacity;
+}
+
+boolean GrowBuffer(j_compress_ptr info) {
+  MemoryDestination* destination = DestinationOf(info);
+  std::size_t full = destination->capacity;  // libjpeg calls this only when the buffer is full
+  auto* grown = static_cast<unsigned char*>(std::realloc(destination->buffer, 2 * full));
+  if (grown == nullptr) ERREXIT1(info, JERR_OUT_OF_MEMORY, 2);
+  destination->buffer = grown;
+  destination->capacity = 2 * full;
+  destination->manager.next_output_byte = grown + full;
+  destination->manager.free_in_buffer = full;
+  return TRUE;
+}
+
+void FinishBuffer(j_compress_ptr info) {
+  MemoryDestination* destination = DestinationOf(info);
+  destination->used = destination->capacity - destination->manager.free_in_buffer;
+}
+
+bool CreateCompressor(jpeg_compress_struct* info, MemoryDestination* destination) {
+  if (setjmp(ErrorsOf(reinterpret_cast<j_common_ptr>(info))->jump)) return false;
+  jpeg_create_compress(info);
+  destination->manager.init_destination = StartBuffer;
+  destination->manager.empty_output_buffer = GrowBuffer;
+  destination->manager.term_destination = FinishBuffer;
+  info->dest = &destination->manager;
+  return true;
+}
+
+// Compresses the rows; `rgbRow` (width * 3 bytes) takes each row of a paletted image, expanded.
+bool CompressRows(jpeg_compress_struct* info, const Image* image, std::uint8_t* rgbRow) {
+  if (setjmp(ErrorsOf(reinterpret_cast<j_common_ptr>(info))->jump)) return false;
+  info->image_width = static_cast<JDIMENSION>(image->width);
+  info->image_height = static_cast<JDIMENSION>(image->height);
+  info->input_components = 3;
+  info->in_color_space = JCS_RGB;
+  jpeg_set_defaults(info);
+  jpeg_set_quality(info, kWriteQuality, TRUE);
+  info->optimize_coding = TRUE;
+  info->comp_info[0].h_samp_factor = 1;  // 4:4:4: colour edges of drawings stay sharp
+  info->comp_info[0].v_samp_factor = 1;
+  jpeg_start_compress(info, TRUE);
+  std::size_t width = static_cast<std::size_t>(image->width);
+  while (info->next_scanline < info->image_height) {
+    std::size_t y = info->next_scanline;
+    JSAMPROW rows[1];
+    if (image->IsPaletted()) {
+      const std::uint8_t* indices = image->pixels.data() + y * width;
+      for (std::size_t x = 0; x < width; ++x) {
+        Rgb color = indices[x] < image->palette.size() ? image->palette[indices[x]] : Rgb{};
+        rgbRow[3 * x] = color.red;
+        rgbRow[3 * x + 1] = color.green;
+        rgbRow[3 * x + 2] = color.blue;
+      }
+      rows[0] = rgbRow;
+    } else {
+      rows[0] = const_cast<std::uint8_t*>(image->pixels.data() + y * width * 3);
+    }
+    jpeg_write_scanlines(info, rows, 1);
+  }
+  jpeg_finish_compress(info);
+  return true;
+}
+
+}  // namespace
+
+Image DecodeJpeg(std::span<const std::uint8_t> file) {
+  ErrorJump errors;
+  InstallErrorJump(errors);
+  jpeg_progress_mgr progress{};
+  jpeg_decompress_struct info{};
+  info.err = &errors.manager;
+  std::unique_ptr<jpeg_decompress_struct, DecompressDestroyer> guard(&info);
+  if (!CreateDecompressor(&info, &progress)) Raise(kErrOutOfMemory);
+  if (file.size() < 2 || file[0] != 0xFF || file[1] != 0xD8) {
+    RaiseInvalidPicture(kFormat, "not a JPEG file: it does not start with the start-of-image marker FF D8");
+  }
+  if (!ReadHeader(&info, file.data(), file.size())) RaiseInvalidPicture(kFormat, errors.message);
+
+  CheckImageSize(info.image_width, info.image_height, kFormat);
+  Image image;
+  image.width = static_cast<std::int32_t>(info.image_width);
+  image.height = static_cast<std::int32_t>(info.image_height);
+  std::size_t pixelCount = static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height);
+  std::vector<std::uint8_t> cmykRow;
+  std::size_t pixelBytes = 3;
+  switch (info.jpeg_color_space) {
+    case JCS_GRAYSCALE:
+      info.out_color_space = JCS_GRAYSCALE;
+      pixelBytes = 1;
+      for (int level = 0; level < 256; ++level) {
+        auto grey = static_cast<std::uint8_t>(level);
+        image.palette.push_back(Rgb{grey, grey, grey});
+      }
+      break;
+    case JCS_CMYK:
+    case JCS_YCCK:
+      info.out_color_space = JCS_CMYK;
+      cmykRow.resize(static_cast<std::size_t>(image.width) * 4);
+      break;
+    case JCS_RGB:
+    case JCS_YCbCr:
+      info.out_color_space = JCS_RGB;
+      break;
+    default:
+      RaiseInvalidPicture(kFormat, "unsupported colour space with " + std::to_string(info.num_components) +
+                                       " components");
+  }
+  image.pixels.resize(pixelCount * pixelBytes);
+  if (!DecompressRows(&info, image.pixels.data(), pixelBytes, cmykRow.empty() ? nullptr : cmykRow.data())) {
+    RaiseInvalidPicture(kFormat, errors.message);
+  }
+  return image;
+}
+
+std::vector<std::uint8_t> EncodeJpeg(const Image& image) {
+  std::size_t channels = image.IsPaletted() ? 1 : 3;
+  if (image.width <= 0 || image.height <= 0 || static_cast<JDIMENSION>(image.width) > kLargestDimension ||
+      static_cast<JDIMENSION>(image.height) > kLargestDimension || image.palette.size() > 256 ||
+      image.pixels.size() != static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * channels) {
+    Raise(kErrInvalidCall, "JPEG: cannot write a " + std::to_string(image.width) + " x " +
+                               std::to_string(image.height) + " image of " + std::to_string(image.pixels.size()) +
+                               " bytes (at most 65500 x 65500)");
+  }
+  std::vector<std::uint8_t> rgbRow(image.IsPaletted() ? static_cast<std::size_t>(image.width) * 3 : 0);
+  ErrorJump errors;
+  InstallErrorJump(errors);
+  MemoryDestination destination;
+  std::unique_ptr<unsigned char, decltype(&std::free)> buffer(nullptr, &std::free);
+  jpeg_compress_struct info{};
+  info.err = &errors.manager;
+  std::unique_ptr<jpeg_compress_struct, CompressDestroyer> guard(&info);
+  bool written = CreateCompressor(&info, &destination) && CompressRows(&info, &image, rgbRow.data());
+  buffer.reset(destination.buffer);
+  if (!written) {
+    Raise(errors.manager.msg_code == JERR_OUT_OF_MEMORY ? kErrOutOfMemory : kErrInvalidCall,
+          std::string("JPEG: ") + errors.message);
+  }
+  return std::vector<std::uint8_t>(buffer.get(), buffer.get() + destination.used);
+}
 
 }  // namespace vitrello

@@ -1,0 +1,15 @@
+// libFuzzer target: DecodeGif on arbitrary bytes must return an image or raise a run-time error.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "base/runtime_error.h"
+#include "imagefiles/gif_codec.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  try {
+    vitrello::DecodeGif(std::span<const std::uint8_t>(data, size));
+  } catch (const vitrello::RuntimeError&) {
+  }
+  return 0;
+}
