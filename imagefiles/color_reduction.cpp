@@ -177,14 +177,22 @@ using LiqAttr = std::unique_ptr<liq_attr, LiqDeleter>;
 using LiqImage = std::unique_ptr<liq_image, LiqDeleter>;
 using LiqResult = std::unique_ptr<liq_result, LiqDeleter>;
 
-// What the row callback reads: the source pixels and, for a paletted image, its padded palette.
+// What the row callbacks read: the source pixels and, for a paletted image, its padded palette.
 struct RowSource {
   const Image* image = nullptr;
   std::array<liq_color, kMaxPalette> palette{};
+  int sampleStep = 1;  // the sample image takes one pixel of each sampleStep x sampleStep block
+
+  liq_color At(std::size_t x, std::size_t y) const {
+    std::size_t at = y * static_cast<std::size_t>(image->width) + x;
+    if (image->IsPaletted()) return palette[image->pixels[at]];
+    const std::uint8_t* rgb = image->pixels.data() + 3 * at;
+    return liq_color{rgb[0], rgb[1], rgb[2], 255};
+  }
 };
 
-// Hands libimagequant one row as opaque RGBA. It may call this for any row, several times, from several
-// threads at once; it only reads the source.
+// Hands libimagequant one row of the image as opaque RGBA. It may call this for any row, several times,
+// from several threads at once; it only reads the source.
 void ReadRgbaRow(liq_color rowOut[], int row, int width, void* userInfo) {
   const RowSource& source = *static_cast<const RowSource*>(userInfo);
   const std::size_t start = static_cast<std::size_t>(row) * static_cast<std::size_t>(width);
@@ -197,13 +205,39 @@ void ReadRgbaRow(liq_color rowOut[], int row, int width, void* userInfo) {
   for (int x = 0; x < width; ++x, rgb += 3) rowOut[x] = liq_color{rgb[0], rgb[1], rgb[2], 255};
 }
 
+// The same for the sample image: pixel (x, y) comes from block (x, y) of the full image, shifted inside
+// the block by y along the rows and by x down the columns, so that a line one pixel wide on any row or
+// column still shows in the sample.
+void ReadSampleRow(liq_color rowOut[], int row, int width, void* userInfo) {
+  const RowSource& source = *static_cast<const RowSource*>(userInfo);
+  const std::size_t step = static_cast<std::size_t>(source.sampleStep);
+  const std::size_t y = static_cast<std::size_t>(row);
+  for (std::size_t x = 0; x < static_cast<std::size_t>(width); ++x) {
+    rowOut[x] = source.At(step * x + y % step, step * y + x % step);
+  }
+}
+
+// Images beyond this many pixels get their palette from a sample of about this size (a palette from a
+// quarter of a photograph's pixels is as good, at a third of the time); all pixels are then remapped.
+constexpr std::size_t kPalettePixels = 4'000'000;
+
+int SampleStep(const Image& image) {
+  std::size_t step = 1;
+  while (PixelCount(image) / (step * step) > kPalettePixels) ++step;
+  int sampleStep = static_cast<int>(step);
+  return sampleStep <= image.width && sampleStep <= image.height ? sampleStep : 1;
+}
+
 [[noreturn]] void RaiseQuantizerError(liq_error error, const char* step) {
-  if (error == LIQ_OUT_OF_MEMORY) Raise(kErrOutOfMemory, std::string("Out of memory in colour reduction: ") + step);
+  if (error == LIQ_OUT_OF_MEMORY) {
+    Raise(kErrOutOfMemory, std::string("Out of memory in colour reduction: ") + step);
+  }
   Raise(kErrInvalidCall, std::string("Colour reduction failed: ") + step + " (libimagequant error " +
                              std::to_string(static_cast<int>(error)) + ")");
 }
 
-// libimagequant's palette of 2-256 colours for the image and the image remapped to it.
+// libimagequant's palette of 2-256 colours for the image (or a sample of a large one) and the whole image
+// remapped to it.
 Image Quantized(const Image& image, int colors, bool dither) {
   LiqAttr attr(liq_attr_create());
   if (!attr) RaiseQuantizerError(LIQ_OUT_OF_MEMORY, "settings");
@@ -222,8 +256,16 @@ Image Quantized(const Image& image, int colors, bool dither) {
   for (std::size_t i = image.palette.size(); i < kMaxPalette; ++i) source->palette[i] = liq_color{0, 0, 0, 255};
   LiqImage input(liq_image_create_custom(attr.get(), ReadRgbaRow, source.get(), image.width, image.height, 0));
   if (!input) RaiseQuantizerError(LIQ_OUT_OF_MEMORY, "image");
+  source->sampleStep = SampleStep(image);
+  LiqImage sample;
+  if (source->sampleStep > 1) {
+    sample.reset(liq_image_create_custom(attr.get(), ReadSampleRow, source.get(),
+                                         image.width / source->sampleStep, image.height / source->sampleStep, 0));
+    if (!sample) RaiseQuantizerError(LIQ_OUT_OF_MEMORY, "sample image");
+  }
   liq_result* rawResult = nullptr;
-  if (liq_error error = liq_image_quantize(input.get(), attr.get(), &rawResult); error != LIQ_OK) {
+  liq_image* paletteSource = sample ? sample.get() : input.get();
+  if (liq_error error = liq_image_quantize(paletteSource, attr.get(), &rawResult); error != LIQ_OK) {
     RaiseQuantizerError(error, "palette");
   }
   LiqResult result(rawResult);

@@ -184,7 +184,9 @@ std::int32_t ImagingComponent::ColorCount() const {
 }
 
 void ImagingComponent::ReduceColors(std::int16_t colors, bool dither, bool) {
-  if (image_.Empty()) Raise(kErrInvalidPicture, std::string(ErrorText(kErrInvalidPicture)) + ": no current image");
+  if (image_.Empty()) {
+    Raise(kErrInvalidPicture, std::string(ErrorText(kErrInvalidPicture)) + ": no current image to reduce");
+  }
   image_ = ReduceToPalette(image_, colors, dither);
 }
 
@@ -192,11 +194,14 @@ void ImagingComponent::SaveImage(const std::string& path) {
   ImageFormat format = FormatOfExtension(path);
   if (format == ImageFormat::kUnknown) {
     std::string_view extension = ExtensionOf(path);
-    std::string named = extension.empty() ? "a name without an extension" : "the extension \"" + std::string(extension) + "\"";
-    Raise(kErrInvalidProperty, std::string(ErrorText(kErrInvalidProperty)) + ": cannot save " + path + ", " + named +
-                                   " names no image format; use " + kAcceptedExtensions);
+    std::string named = extension.empty() ? "a name without an extension"
+                                          : "the extension \"" + std::string(extension) + "\"";
+    Raise(kErrInvalidProperty, std::string(ErrorText(kErrInvalidProperty)) + ": cannot save " + path + ": " +
+                                   named + " names no image format; use " + kAcceptedExtensions);
   }
-  if (image_.Empty()) Raise(kErrInvalidPicture, std::string(ErrorText(kErrInvalidPicture)) + ": no current image to save");
+  if (image_.Empty()) {
+    Raise(kErrInvalidPicture, std::string(ErrorText(kErrInvalidPicture)) + ": no current image to save");
+  }
   std::vector<std::uint8_t> bytes = Encode(format, image_);
   WriteFileAtomically(path, bytes);
 }

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds the decoders' libFuzzer targets with clang, AddressSanitizer and UBSan into build-fuzz/ and runs
-# each one. --brief: a short run per target (part of the tests); otherwise SECONDS per target (default 600).
+# each one on a copy of its seeds (fuzz/CMakeLists.txt); crashes land in build-fuzz/fuzz/artifacts/.
+# --brief: 20 s per target (part of the tests); otherwise SECONDS per target (default 600).
+# The Debug build type keeps assertions on; the fuzz flags add -O1.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 seconds=600
@@ -12,7 +14,7 @@ if [ ${#targets[@]} -eq 0 ]; then
   exit 0
 fi
 "$top/scripts/install-deps.sh"
-cmake -S "$top" -B "$top/build-fuzz" -G Ninja -DVITRELLO_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+cmake -S "$top" -B "$top/build-fuzz" -G Ninja -DVITRELLO_FUZZ=ON -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DVITRELLO_FUZZ_SECONDS="$seconds" >/dev/null
 cmake --build "$top/build-fuzz" --parallel
 (cd "$top/build-fuzz" && ctest --output-on-failure --parallel "$(nproc)")

@@ -105,6 +105,10 @@ TEST(ColorReduction, ImagesThatFitKeepTheirColoursExactly) {
 constexpr Rgb kFlat{37, 120, 201};
 bool InFlatRegion(int x, int y) { return x >= 20 && x < 80 && y >= 30 && y < 70; }
 
+int Distance(Rgb a, Rgb b) {
+  return std::max({std::abs(a.red - b.red), std::abs(a.green - b.green), std::abs(a.blue - b.blue)});
+}
+
 Image PhotoLike(int width, int height) {
   std::mt19937 random(12345);
   std::vector<Rgb> pixels;
@@ -156,6 +160,55 @@ TEST(ColorReduction, PhotographGetsFullPaletteOfCloseColours) {
       }
     }
   }
+}
+
+// Large images get their palette from a sample of their pixels.
+TEST(ColorReduction, LargePhotographGetsCloseColoursAndKeepsFlatRegions) {
+  const int width = 2100;
+  const int height = 2000;
+  Image photo = PhotoLike(width, height);
+  Image result = ReduceToPalette(photo, 256, false);
+  ASSERT_EQ(result.palette.size(), 256u);
+  long long sum = 0;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) sum += Distance(result.PixelColor(x, y), photo.PixelColor(x, y));
+  }
+  EXPECT_LE(static_cast<double>(sum) / (static_cast<double>(width) * height), 10.0);
+  std::uint8_t flatIndex = result.pixels[30 * width + 20];
+  for (int y = 30; y < 70; ++y) {
+    for (int x = 20; x < 80; ++x) ASSERT_EQ(result.pixels[y * width + x], flatIndex) << x << ", " << y;
+  }
+}
+
+// The sample must see lines one pixel wide on odd rows and columns: here they hold every colour but
+// the white background.
+TEST(ColorReduction, LargeImageKeepsColoursOfOnePixelLines) {
+  const int width = 2100;
+  const int height = 2000;
+  Image image{width, height, {}, std::vector<std::uint8_t>(std::size_t{3} * width * height, 255)};
+  auto set = [&](int x, int y, Rgb color) {
+    std::uint8_t* pixel = &image.pixels[3 * (static_cast<std::size_t>(y) * width + x)];
+    pixel[0] = color.red, pixel[1] = color.green, pixel[2] = color.blue;
+  };
+  auto rowColor = [](int x) {
+    return Rgb{static_cast<std::uint8_t>(x % 256), static_cast<std::uint8_t>(x / 8), 40};
+  };
+  auto columnColor = [](int y) {
+    return Rgb{200, static_cast<std::uint8_t>(y % 256), static_cast<std::uint8_t>(y / 8)};
+  };
+  for (int x = 0; x < width; ++x) set(x, 1001, rowColor(x));
+  for (int y = 0; y < height; ++y) set(1501, y, columnColor(y));
+
+  Image result = ReduceToPalette(image, 256, false);
+  ASSERT_EQ(result.palette.size(), 256u);
+  long long rowSum = 0;
+  long long columnSum = 0;
+  for (int x = 0; x < width; ++x) rowSum += Distance(result.PixelColor(x, 1001), image.PixelColor(x, 1001));
+  for (int y = 0; y < height; ++y) columnSum += Distance(result.PixelColor(1501, y), image.PixelColor(1501, y));
+  EXPECT_LE(static_cast<double>(rowSum) / width, 16.0);
+  EXPECT_LE(static_cast<double>(columnSum) / height, 16.0);
+  EXPECT_EQ(result.PixelColor(0, 0), (Rgb{255, 255, 255}));
+  EXPECT_EQ(result.pixels[0], result.pixels[std::size_t{width} * height - 1]);
 }
 
 TEST(ColorReduction, PalettedImageWithTooManyColoursIsQuantized) {

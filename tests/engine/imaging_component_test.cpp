@@ -94,7 +94,8 @@ Image PhotoLike(int width, int height) {
       noise = noise * 1103515245u + 12345u;
       int n = static_cast<int>((noise >> 16) % 13) - 6;
       auto channel = [&](int value) { return static_cast<std::uint8_t>(std::clamp(value + n, 0, 255)); };
-      pixels.push_back(Rgb{channel(x * 255 / width), channel(y * 255 / height), channel((x + y) * 255 / (width + height))});
+      pixels.push_back(
+          Rgb{channel(x * 255 / width), channel(y * 255 / height), channel((x + y) * 255 / (width + height))});
     }
   }
   return TrueColor(width, height, pixels);
@@ -439,13 +440,16 @@ TEST(ImagingComponent, GifPaletteOrderSurvivesBmpRoundTrip) {
             Quote("import sys\nfrom PIL import Image\n"
                   "im = Image.new('P', (16, 16))\n"
                   "im.putdata([(i * 37) % 256 for i in range(256)])\n"
-                  "im.putpalette([v for i in range(256) for v in ((i * 73 + 11) % 256, (i * 151 + 3) % 256, 255 - i)])\n"
+                  "im.putpalette([v for i in range(256)\n"
+                  "               for v in ((i * 73 + 11) % 256, (i * 151 + 3) % 256, 255 - i)])\n"
                   "im.save(sys.argv[1], optimize=False)\n") +
             " " + Quote(gif));
   Bytes file = ReadBytes(gif);
   ASSERT_GT(file.size(), 781u);
   std::vector<Rgb> filePalette;
-  for (std::size_t i = 0; i < 256; ++i) filePalette.push_back(Rgb{file[13 + 3 * i], file[14 + 3 * i], file[15 + 3 * i]});
+  for (std::size_t i = 0; i < 256; ++i) {
+    filePalette.push_back(Rgb{file[13 + 3 * i], file[14 + 3 * i], file[15 + 3 * i]});
+  }
   ASSERT_EQ(filePalette, DistinctColors(256));
 
   ImagingComponent component;
