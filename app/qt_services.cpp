@@ -81,24 +81,35 @@ QStringList QtNameFilters(const QString& filter) {
 }
 
 std::optional<QString> QtFileDialogs::AskOpen(const QString& filter, const QString& initialName) {
+  QFileDialog dialog(DialogParent());
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setFileMode(QFileDialog::ExistingFile);
   QStringList filters = QtNameFilters(filter);
-  QString directory;
   if (initialName.contains('*') || initialName.contains('?')) {
     // A file name with wildcards lists every kind it names at once.
     filters.prepend("All images (" + BothCases(initialName) + ")");
-  } else {
-    directory = initialName;
+  } else if (!initialName.isEmpty()) {
+    dialog.selectFile(initialName);
   }
-  QString chosen = QFileDialog::getOpenFileName(DialogParent(), QString(), directory, filters.join(";;"));
-  if (chosen.isEmpty()) return std::nullopt;
-  return chosen;
+  dialog.setNameFilters(filters);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  return dialog.selectedFiles().first();
+}
+
+void ConfigureSaveDialog(QFileDialog& dialog, const QString& filter, const QString& initialName) {
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setNameFilters(QtNameFilters(filter));
+  // The dialog asks before it replaces an existing file (the option DontConfirmOverwrite stays off).
+  dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
+  if (!initialName.isEmpty()) dialog.selectFile(initialName);
 }
 
 std::optional<QString> QtFileDialogs::AskSave(const QString& filter, const QString& initialName) {
-  QString chosen = QFileDialog::getSaveFileName(DialogParent(), QString(), initialName,
-                                                QtNameFilters(filter).join(";;"));
-  if (chosen.isEmpty()) return std::nullopt;
-  return chosen;
+  QFileDialog dialog(DialogParent());
+  ConfigureSaveDialog(dialog, filter, initialName);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  return dialog.selectedFiles().first();
 }
 
 void QtClipboard::Clear() { QGuiApplication::clipboard()->clear(); }

@@ -2,6 +2,7 @@
 // private format for palettes), the help window and the display.
 #pragma once
 
+#include <QFileDialog>
 #include <QPointer>
 #include <QWidget>
 
@@ -48,6 +49,9 @@ class QtDisplay : public Display {
   double TwipsPerPixelY() const override;
   int BitsPerPixel() const override;
 };
+
+// Sets a save dialog up: the filters, the initial name, and the question before replacing a file.
+void ConfigureSaveDialog(QFileDialog& dialog, const QString& filter, const QString& initialName);
 
 // "Description|pattern|Description|pattern" as a Qt name filter list ("Description (pattern)").
 QStringList QtNameFilters(const QString& filter);

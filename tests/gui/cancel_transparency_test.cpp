@@ -1,0 +1,99 @@
+// Options > Cancel Transparency on the file the dialog last named.
+#include <gtest/gtest.h>
+
+#include <QAction>
+
+#include "imagefiles/gif_codec.h"
+#include "imagefiles/gif_transparency.h"
+#include "tests/gui/scripted_services.h"
+
+namespace vitrello::testing {
+namespace {
+
+const QString kNotGif89a = "The image is not a version 89a or it is corrupt.";
+const QString kQuestion = "Are you sure you want to delete the transparency?";
+
+class CancelTransparencyTest : public ::testing::Test {
+ protected:
+  // A 256-colour GIF 87a as the imaging component writes it.
+  std::string Gif87a(const std::string& name) {
+    Image image;
+    image.width = 4;
+    image.height = 2;
+    for (int i = 0; i < 256; ++i) image.palette.push_back(Rgb{static_cast<std::uint8_t>(i), 0, 0});
+    image.pixels = {1, 2, 3, 4, 5, 6, 7, 8};
+    std::string path = files.File(name);
+    WriteBytes(path, EncodeGif(image));
+    return path;
+  }
+  std::string PatchedGif(const std::string& name) {
+    std::string path = Gif87a(name);
+    std::uint8_t packed = 0;
+    PatchSavedGif(path, GifPatchInput{4, 2, 5, 0, true}, packed);
+    return path;
+  }
+  void CancelOn(const std::string& path) {
+    form.dialogcontrol.FileName = QString::fromStdString(path);
+    form.mnuDeleteTransClick();
+  }
+
+  TempDir files;
+  WindowHarness harness;
+  GIFForm& form = harness.Form();
+};
+
+TEST_F(CancelTransparencyTest, OkClearsOnlyTheFlagAndASecondTimeDoesNothing) {
+  std::string path = PatchedGif("web.gif");
+  std::vector<std::uint8_t> before = ReadBytes(path);
+  ASSERT_EQ(before[784], 1);
+  harness.messages.answers = {kAnswerOk};
+  CancelOn(path);
+  ASSERT_EQ(harness.messages.shown.size(), 1u);
+  EXPECT_EQ(harness.messages.shown[0].text, kQuestion);
+  EXPECT_EQ(harness.messages.shown[0].style, 33);
+  EXPECT_EQ(harness.messages.shown[0].title, "Transparency");
+  std::vector<std::uint8_t> after = ReadBytes(path);
+  before[784] = 0;
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(DecodeWithPillow(path).transparentIndex, -1);
+
+  harness.messages.shown.clear();
+  CancelOn(path);
+  EXPECT_TRUE(harness.messages.shown.empty());
+  EXPECT_EQ(ReadBytes(path), after);
+}
+
+TEST_F(CancelTransparencyTest, CancelWritesNothing) {
+  std::string path = PatchedGif("web.gif");
+  std::vector<std::uint8_t> before = ReadBytes(path);
+  harness.messages.answers = {kAnswerCancel};
+  CancelOn(path);
+  EXPECT_EQ(ReadBytes(path), before);
+}
+
+TEST_F(CancelTransparencyTest, AFileWithoutTheBlockOrTooShortIsNotAGif89a) {
+  std::string short_ = files.File("short.gif");
+  std::vector<std::uint8_t> bytes = ReadBytes(PatchedGif("long.gif"));
+  bytes.resize(784);
+  WriteBytes(short_, bytes);
+  for (const std::string& path : {Gif87a("plain.gif"), short_}) {
+    std::vector<std::uint8_t> before = ReadBytes(path);
+    harness.messages.shown.clear();
+    CancelOn(path);
+    ASSERT_EQ(harness.messages.shown.size(), 1u) << path;
+    EXPECT_EQ(harness.messages.shown[0].text, kNotGif89a);
+    EXPECT_EQ(harness.messages.shown[0].style, 48);
+    EXPECT_EQ(harness.messages.shown[0].title, "Vitrello");
+    EXPECT_EQ(ReadBytes(path), before);
+  }
+}
+
+TEST_F(CancelTransparencyTest, AVanishedFileGivesTheErrorText) {
+  CancelOn(files.File("gone.gif"));
+  ASSERT_EQ(harness.messages.shown.size(), 1u);
+  EXPECT_TRUE(harness.messages.shown[0].text.startsWith("File not found"));
+  EXPECT_EQ(harness.messages.shown[0].style, 0);
+}
+
+}  // namespace
+}  // namespace vitrello::testing
