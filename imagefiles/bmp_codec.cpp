@@ -305,7 +305,7 @@ void DecodeTrueColorRows(std::span<const std::uint8_t> data, const Header& heade
 
 // RLE8 and RLE4. Runs and literal runs stay inside one row; they may cover the row's padding (as
 // ImageMagick writes them), whose pixels are dropped. Pixels nothing sets stay index 0. Data may end
-// without an end-of-bitmap mark, but not inside a command.
+// without an end-of-bitmap mark once it has reached the last row, but not inside a command.
 void DecodeRle(ByteReader& in, const Header& header, Image& image) {
   const bool nibbles = header.compression == kBiRle4;
   const std::int64_t width = header.width;
@@ -362,6 +362,11 @@ void DecodeRle(ByteReader& in, const Header& header, Image& image) {
       }
       if (bytes % 2 == 1 && !in.AtEnd()) in.Skip(1, "RLE padding");
     }
+  }
+  if (row < header.height - 1) {
+    RaiseInvalidPicture(kFormat, "RLE data ends at offset " + std::to_string(in.Offset()) + " in row " +
+                                     std::to_string(row) + " of " + std::to_string(header.height) +
+                                     ", without an end-of-bitmap mark");
   }
 }
 

@@ -435,6 +435,7 @@ std::vector<HostileCase> HostileCases() {
       {"RLE end of line past the last row", Rle8({0, 0, 0, 0, 0, 0}), "end of line"},
       {"RLE truncated literal", Rle8({0, 4, 1, 1}), "literal"},
       {"RLE truncated command", Rle8({4, 1, 0}), "RLE data"},
+      {"RLE data cut before the last row", Rle8({4, 1}), "without an end-of-bitmap mark"},
       {"RLE4 run past the row end",
        With(ValidRle8(),
             [](BmpParts& p) {
