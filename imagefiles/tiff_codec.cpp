@@ -11,6 +11,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 
 #include "base/runtime_error.h"
@@ -44,49 +45,117 @@ constexpr std::uint64_t kLargestTileBytes = std::uint64_t{256} << 20;
 constexpr std::size_t kWrittenStripBytes = 64 << 10;
 constexpr std::uint32_t kPaletteSize = 256;
 
-// --- Byte-order aware reads for the header check. ---
+// --- The first directory as the file's bytes hold it, before libtiff reads (and repairs) it. ---
 
-std::uint64_t GetUnsigned(std::span<const std::uint8_t> bytes, std::size_t at, std::size_t size, bool bigEndian) {
-  std::uint64_t value = 0;
-  for (std::size_t i = 0; i < size; ++i) {
-    std::size_t index = bigEndian ? at + i : at + size - 1 - i;
-    value = (value << 8) | bytes[index];
-  }
-  return value;
-}
+class RawDirectory {
+ public:
+  struct Entry {
+    std::size_t valuesAt = 0;  // where the values lie: inside the entry, or at its offset
+    std::uint64_t count = 0;
+    std::size_t typeSize = 0;  // 2, 4 or 8 for SHORT, LONG and LONG8; 0 for other types
+  };
 
-// Refuses a file that is not a TIFF, and one whose first directory declares a size beyond the pixel
-// limit, before libtiff allocates anything for it. A directory that cannot be walked is left to libtiff.
-void CheckHeaderAndDeclaredSize(std::span<const std::uint8_t> file) {
-  bool little = file.size() >= 8 && file[0] == 'I' && file[1] == 'I';
-  bool big = file.size() >= 8 && file[0] == 'M' && file[1] == 'M';
-  std::uint64_t magic = (little || big) ? GetUnsigned(file, kMagicOffset, 2, big) : 0;
-  if (magic != kClassicMagic && magic != kBigMagic) {
-    RaiseInvalidPicture(kFormat, "not a TIFF file: it does not start with \"II\" or \"MM\" and the number 42");
+  // Raises 481 for a file that is not a TIFF. A directory that cannot be walked has no entries here;
+  // libtiff reports it.
+  explicit RawDirectory(std::span<const std::uint8_t> file) : file_(file) {
+    bool little = file.size() >= 8 && file[0] == 'I' && file[1] == 'I';
+    bigEndian_ = file.size() >= 8 && file[0] == 'M' && file[1] == 'M';
+    std::uint64_t magic = (little || bigEndian_) ? Get(kMagicOffset, 2) : 0;
+    if (magic != kClassicMagic && magic != kBigMagic) {
+      RaiseInvalidPicture(kFormat, "not a TIFF file: it does not start with \"II\" or \"MM\" and the number 42");
+    }
+    bool big = magic == kBigMagic;
+    if (big && file.size() < 16) RaiseInvalidPicture(kFormat, "the file ends inside the BigTIFF header");
+    fieldSize_ = big ? 8 : 4;
+    entrySize_ = big ? kBigEntrySize : kClassicEntrySize;
+    std::size_t countSize = big ? 8 : 2;
+    std::uint64_t ifd = big ? Get(kBigFirstIfdOffset, 8) : Get(kFirstIfdOffset, 4);
+    if (ifd > file.size() || file.size() - ifd < countSize) return;
+    first_ = ifd + countSize;
+    std::uint64_t entries = Get(ifd, countSize);
+    entries_ = std::min<std::uint64_t>(entries, (file.size() - first_) / entrySize_);
   }
-  bool bigTiff = magic == kBigMagic;
-  if (bigTiff && file.size() < 16) RaiseInvalidPicture(kFormat, "the file ends inside the BigTIFF header");
-  std::uint64_t ifd = bigTiff ? GetUnsigned(file, kBigFirstIfdOffset, 8, big) : GetUnsigned(file, kFirstIfdOffset, 4, big);
-  std::size_t countSize = bigTiff ? 8 : 2;
-  std::size_t entrySize = bigTiff ? kBigEntrySize : kClassicEntrySize;
-  std::size_t valueSize = bigTiff ? 8 : 4;
-  if (ifd > file.size() || file.size() - ifd < countSize) return;
-  std::uint64_t entries = GetUnsigned(file, ifd, countSize, big);
-  std::uint64_t width = 0;
-  std::uint64_t height = 0;
-  for (std::uint64_t i = 0; i < entries; ++i) {
-    std::uint64_t at = ifd + countSize + i * entrySize;
-    if (at > file.size() || file.size() - at < entrySize) break;
-    auto tag = static_cast<std::uint16_t>(GetUnsigned(file, at, 2, big));
-    auto type = static_cast<std::uint16_t>(GetUnsigned(file, at + 2, 2, big));
-    if (tag != TIFFTAG_IMAGEWIDTH && tag != TIFFTAG_IMAGELENGTH) continue;
-    std::size_t typeSize = type == kTypeShort ? 2 : type == kTypeLong ? 4 : type == kTypeLong8 ? 8 : 0;
-    if (typeSize == 0 || typeSize > valueSize) continue;  // not a size libtiff accepts either
-    (tag == TIFFTAG_IMAGEWIDTH ? width : height) = GetUnsigned(file, at + 4 + valueSize, typeSize, big);
+
+  // The entry of `tag`, if the directory has it and its values lie inside the file.
+  std::optional<Entry> Find(std::uint16_t tag) const {
+    for (std::uint64_t i = 0; i < entries_; ++i) {
+      std::size_t at = first_ + i * entrySize_;
+      if (Get(at, 2) != tag) continue;
+      std::uint64_t type = Get(at + 2, 2);
+      Entry entry;
+      entry.count = Get(at + 4, fieldSize_);
+      entry.typeSize = type == kTypeShort ? 2 : type == kTypeLong ? 4 : type == kTypeLong8 ? 8 : 0;
+      std::size_t valueField = at + 4 + fieldSize_;
+      if (entry.typeSize == 0 || entry.count > file_.size() / entry.typeSize) return std::nullopt;
+      std::uint64_t bytes = entry.count * entry.typeSize;
+      std::uint64_t valuesAt = bytes <= fieldSize_ ? valueField : Get(valueField, fieldSize_);
+      if (valuesAt > file_.size() || bytes > file_.size() - valuesAt) return std::nullopt;
+      entry.valuesAt = valuesAt;
+      return entry;
+    }
+    return std::nullopt;
   }
+
+  std::uint64_t Value(const Entry& entry, std::uint64_t index) const {
+    return Get(entry.valuesAt + index * entry.typeSize, entry.typeSize);
+  }
+
+  // The first value of `tag`, 0 when there is none.
+  std::uint64_t FirstValue(std::uint16_t tag) const {
+    std::optional<Entry> entry = Find(tag);
+    return entry && entry->count > 0 ? Value(*entry, 0) : 0;
+  }
+
+ private:
+  std::uint64_t Get(std::size_t at, std::size_t size) const {
+    std::uint64_t value = 0;
+    for (std::size_t i = 0; i < size; ++i) value = (value << 8) | file_[bigEndian_ ? at + i : at + size - 1 - i];
+    return value;
+  }
+
+  std::span<const std::uint8_t> file_;
+  bool bigEndian_ = false;
+  std::size_t fieldSize_ = 4;  // count and value fields: 4 bytes in TIFF, 8 in BigTIFF
+  std::size_t entrySize_ = kClassicEntrySize;
+  std::size_t first_ = 0;      // the first entry
+  std::uint64_t entries_ = 0;  // entries that lie inside the file
+};
+
+// Refuses a declared size beyond the pixel limit before libtiff allocates anything for it.
+void CheckDeclaredSize(const RawDirectory& directory) {
+  std::uint64_t width = directory.FirstValue(TIFFTAG_IMAGEWIDTH);
+  std::uint64_t height = directory.FirstValue(TIFFTAG_IMAGELENGTH);
   if (width > 0 && height > 0) {
     CheckImageSize(static_cast<std::int64_t>(std::min<std::uint64_t>(width, INT64_MAX)),
                    static_cast<std::int64_t>(std::min<std::uint64_t>(height, INT64_MAX)), kFormat);
+  }
+}
+
+[[noreturn]] void RaiseStrileOutside(std::string_view kind, std::uint64_t index, std::uint64_t offset,
+                                     std::uint64_t bytes, std::uint64_t fileSize) {
+  RaiseInvalidPicture(kFormat, std::string(kind) + " " + std::to_string(index) + " at byte " + std::to_string(offset) +
+                                   " with " + std::to_string(bytes) + " bytes runs past the end of the file (" +
+                                   std::to_string(fileSize) + " bytes)");
+}
+
+// Refuses strips or tiles whose offsets and byte counts, as the file states them, reach past its end
+// (libtiff would quietly replace such byte counts by estimates).
+void CheckStatedStriles(const RawDirectory& directory, std::uint64_t fileSize) {
+  struct Tags {
+    std::uint16_t offsets;
+    std::uint16_t byteCounts;
+    std::string_view kind;
+  };
+  for (Tags tags : {Tags{TIFFTAG_STRIPOFFSETS, TIFFTAG_STRIPBYTECOUNTS, "strip"},
+                    Tags{TIFFTAG_TILEOFFSETS, TIFFTAG_TILEBYTECOUNTS, "tile"}}) {
+    std::optional<RawDirectory::Entry> offsets = directory.Find(tags.offsets);
+    std::optional<RawDirectory::Entry> byteCounts = directory.Find(tags.byteCounts);
+    if (!offsets || !byteCounts) continue;
+    for (std::uint64_t i = 0; i < std::min(offsets->count, byteCounts->count); ++i) {
+      std::uint64_t offset = directory.Value(*offsets, i);
+      std::uint64_t bytes = directory.Value(*byteCounts, i);
+      if (offset > fileSize || bytes > fileSize - offset) RaiseStrileOutside(tags.kind, i, offset, bytes, fileSize);
+    }
   }
 }
 
@@ -165,7 +234,9 @@ int CaptureError(TIFF*, void* userData, const char* module, const char* format, 
     char text[512];
     std::vsnprintf(text, sizeof text, format, arguments);
     try {
-      errors->first = (module && *module ? std::string(module) + ": " : std::string()) + text;
+      std::string_view name = module ? module : "";
+      bool named = !name.empty() && std::string_view(text).substr(0, name.size()) != name;
+      errors->first = (named ? std::string(name) + ": " : std::string()) + text;
     } catch (const std::exception&) {
     }
   }
@@ -224,7 +295,7 @@ Layout ReadLayout(TIFF* tiff) {
   return layout;
 }
 
-// Refuses a file whose strips or tiles lie, by their offsets and byte counts, past its end.
+// Refuses strips or tiles that lie past the end of the file as libtiff sees them, and absurd tiles.
 void CheckStrilesInsideFile(TIFF* tiff, std::uint64_t fileSize) {
   bool tiled = TIFFIsTiled(tiff);
   if (tiled && TIFFTileSize64(tiff) > kLargestTileBytes) {
@@ -232,20 +303,16 @@ void CheckStrilesInsideFile(TIFF* tiff, std::uint64_t fileSize) {
                                      std::to_string(kLargestTileBytes) + ")");
   }
   std::uint32_t count = tiled ? TIFFNumberOfTiles(tiff) : TIFFNumberOfStrips(tiff);
-  const char* kind = tiled ? "tile " : "strip ";
+  std::string_view kind = tiled ? "tile" : "strip";
   for (std::uint32_t i = 0; i < count; ++i) {
     int missing = 0;
     std::uint64_t offset = TIFFGetStrileOffsetWithErr(tiff, i, &missing);
     std::uint64_t bytes = missing ? 0 : TIFFGetStrileByteCountWithErr(tiff, i, &missing);
     if (missing) {
-      RaiseInvalidPicture(kFormat, std::string("no offset or byte count for ") + kind + std::to_string(i) + " of " +
-                                       std::to_string(count));
+      RaiseInvalidPicture(kFormat, "no offset or byte count for " + std::string(kind) + " " + std::to_string(i) +
+                                       " of " + std::to_string(count));
     }
-    if (offset > fileSize || bytes > fileSize - offset) {
-      RaiseInvalidPicture(kFormat, kind + std::to_string(i) + " at byte " + std::to_string(offset) + " with " +
-                                       std::to_string(bytes) + " bytes runs past the end of the file (" +
-                                       std::to_string(fileSize) + " bytes)");
-    }
+    if (offset > fileSize || bytes > fileSize - offset) RaiseStrileOutside(kind, i, offset, bytes, fileSize);
   }
 }
 
@@ -441,7 +508,9 @@ bool IsGrey16Layout(const Layout& layout) {
 }  // namespace
 
 Image DecodeTiff(std::span<const std::uint8_t> file) {
-  CheckHeaderAndDeclaredSize(file);
+  RawDirectory directory(file);
+  CheckDeclaredSize(directory);
+  CheckStatedStriles(directory, file.size());
   MemoryFile memory{file};
   ErrorCapture errors;
   TiffHandle tiff = OpenMemory(memory, "r", errors);

@@ -1,0 +1,308 @@
+// The JPEG codec against ImageMagick and Pillow: the layouts it reads, what it writes, and hostile files.
+#include "imagefiles/jpeg_codec.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "base/runtime_error.h"
+#include "tests/support/test_files.h"
+
+namespace vitrello {
+namespace {
+
+using testing::DecodePnm;
+using testing::DecodeWithImageMagick;
+using testing::EncodePpm;
+using testing::kIdentify;
+using testing::kImageMagick;
+using testing::kPython;
+using testing::Quote;
+using testing::ReadBytes;
+using testing::RunOrFail;
+using testing::TempDir;
+using testing::ToTrueColor;
+using testing::WriteBytes;
+using Bytes = std::vector<std::uint8_t>;
+
+// Marker codes, the byte after 0xFF.
+constexpr std::uint8_t kSof0 = 0xC0;  // baseline frame header
+constexpr std::uint8_t kSof2 = 0xC2;  // progressive frame header
+constexpr std::uint8_t kSos = 0xDA;   // start of scan
+constexpr std::uint8_t kEoi = 0xD9;   // end of image
+constexpr std::uint8_t kApp14 = 0xEE;  // Adobe: colour transform in its last byte
+// Fields of a frame header, from its marker.
+constexpr std::size_t kSofHeightField = 5;      // u16 big-endian
+constexpr std::size_t kSofWidthField = 7;       // u16 big-endian
+constexpr std::size_t kSofComponentsField = 9;  // count, then 3 bytes per component: id, sampling, table
+
+// The segments before the first scan: where each marker lies.
+struct Segment {
+  std::uint8_t marker;
+  std::size_t at;      // the 0xFF
+  std::size_t length;  // the length field's value
+};
+
+std::vector<Segment> HeaderSegments(const Bytes& file) {
+  std::vector<Segment> segments;
+  for (std::size_t at = 2; at + 4 <= file.size() && file[at] == 0xFF;) {
+    Segment segment{file[at + 1], at, std::size_t(file[at + 2] << 8 | file[at + 3])};
+    segments.push_back(segment);
+    if (segment.marker == kSos) break;
+    at += 2 + segment.length;
+  }
+  return segments;
+}
+
+const Segment* FindSegment(const std::vector<Segment>& segments, std::uint8_t marker) {
+  auto found = std::find_if(segments.begin(), segments.end(), [&](const Segment& s) { return s.marker == marker; });
+  return found == segments.end() ? nullptr : &*found;
+}
+
+// A true-colour picture with smooth areas and a few edges.
+Image Picture(int width, int height) {
+  Image image;
+  image.width = width;
+  image.height = height;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      bool band = (x / 5 + y / 3) % 3 == 0;
+      image.pixels.push_back(static_cast<std::uint8_t>(band ? 230 : 20 + 15 * x % 200));
+      image.pixels.push_back(static_cast<std::uint8_t>(40 + 25 * y % 180));
+      image.pixels.push_back(static_cast<std::uint8_t>(band ? 60 : 200 - 9 * (x + y) % 150));
+    }
+  }
+  return image;
+}
+
+int LargestDifference(const Image& a, const Image& b) {
+  EXPECT_EQ(a.pixels.size(), b.pixels.size());
+  int largest = 0;
+  for (std::size_t i = 0; i < std::min(a.pixels.size(), b.pixels.size()); ++i) {
+    largest = std::max(largest, std::abs(int(a.pixels[i]) - int(b.pixels[i])));
+  }
+  return largest;
+}
+
+double MeanDifference(const Image& a, const Image& b) {
+  double sum = 0;
+  for (std::size_t i = 0; i < a.pixels.size(); ++i) sum += std::abs(int(a.pixels[i]) - int(b.pixels[i]));
+  return sum / static_cast<double>(a.pixels.size());
+}
+
+std::string InvalidPictureText(const Bytes& file) {
+  try {
+    DecodeJpeg(file);
+  } catch (const RuntimeError& error) {
+    EXPECT_EQ(error.Number(), kErrInvalidPicture) << error.Text();
+    return error.Text();
+  }
+  ADD_FAILURE() << "decoded without an error";
+  return {};
+}
+
+TEST(JpegDecode, ReadsTheLayoutsOfOtherToolsAsImageMagickDoes) {
+  struct Case {
+    const char* name;
+    std::string command;     // IN and OUT stand for the files
+    std::uint8_t frame;      // the frame header's marker
+    int components;
+    int adobeTransform;      // -1: no Adobe marker
+  };
+  const std::string im = std::string(kImageMagick) + " IN ";
+  const std::string pillow = std::string(kPython) + " -c 'import sys; from PIL import Image; ";
+  const std::vector<Case> cases{
+      {"baseline 4:2:0", im + "-sampling-factor 2x2 -quality 85 OUT", kSof0, 3, -1},
+      {"baseline 4:4:4", im + "-sampling-factor 1x1 -quality 95 OUT", kSof0, 3, -1},
+      {"restart markers", im + "-define jpeg:restart-interval=1 OUT", kSof0, 3, -1},
+      {"progressive", im + "-interlace JPEG OUT", kSof2, 3, -1},
+      {"greyscale", im + "-colorspace Gray OUT", kSof0, 1, -1},
+      {"progressive greyscale", im + "-colorspace Gray -interlace JPEG OUT", kSof2, 1, -1},
+      {"YCCK from ImageMagick", im + "-colorspace CMYK OUT", kSof0, 4, 2},
+      {"inverted CMYK from Pillow",
+       pillow + "Image.open(sys.argv[1]).convert(\"CMYK\").save(sys.argv[2], quality=92)' IN OUT", kSof0, 4, 0},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string in = dir.File("in.ppm");
+    std::string out = dir.File("out.jpg");
+    WriteBytes(in, EncodePpm(Picture(13, 7)));
+    std::string command = c.command;
+    command.replace(command.find("IN"), 2, Quote(in));
+    command.replace(command.find("OUT"), 3, Quote(out));
+    RunOrFail(command);
+    Bytes file = ReadBytes(out);
+    std::vector<Segment> segments = HeaderSegments(file);
+    const Segment* frame = FindSegment(segments, c.frame);
+    ASSERT_NE(frame, nullptr);
+    ASSERT_EQ(file[frame->at + kSofComponentsField], c.components);
+    const Segment* adobe = FindSegment(segments, kApp14);
+    EXPECT_EQ(adobe ? file[adobe->at + 2 + adobe->length - 1] : -1, c.adobeTransform);
+
+    Image decoded = DecodeJpeg(file);
+    Image expected = testing::DecodePnm([&] {
+      std::string ppm = RunOrFail(std::string(kImageMagick) + " " + Quote(out) + " -colorspace sRGB -depth 8 ppm:-");
+      return Bytes(ppm.begin(), ppm.end());
+    }());
+    ASSERT_EQ(decoded.width, 13);
+    ASSERT_EQ(decoded.height, 7);
+    EXPECT_LE(LargestDifference(ToTrueColor(decoded), expected), 1);
+    if (c.components == 1) {
+      ASSERT_EQ(decoded.palette.size(), 256u);
+      for (int level = 0; level < 256; ++level) {
+        auto grey = static_cast<std::uint8_t>(level);
+        EXPECT_EQ(decoded.palette[static_cast<std::size_t>(level)], (Rgb{grey, grey, grey}));
+      }
+    } else {
+      EXPECT_FALSE(decoded.IsPaletted());
+    }
+  }
+}
+
+TEST(JpegDecode, StillDecodesDamagedEntropyData) {
+  TempDir dir;
+  std::string in = dir.File("in.ppm");
+  std::string out = dir.File("out.jpg");
+  WriteBytes(in, EncodePpm(Picture(64, 48)));
+  RunOrFail(std::string(kImageMagick) + " " + Quote(in) + " -quality 90 " + Quote(out));
+  Bytes file = ReadBytes(out);
+  std::vector<Segment> segments = HeaderSegments(file);
+  ASSERT_EQ(segments.back().marker, kSos);
+  std::size_t data = segments.back().at + 2 + segments.back().length;
+  for (std::size_t at = data + 20; at < data + 60; at += 3) file[at] = 0x5A;
+  Image decoded = DecodeJpeg(file);
+  EXPECT_EQ(decoded.width, 64);
+  EXPECT_EQ(decoded.height, 48);
+}
+
+// The last scan of a progressive file, repeated `copies` times in front of the end-of-image marker.
+Bytes WithRepeatedLastScan(const Bytes& file, int copies) {
+  std::size_t lastScan = 0;
+  for (std::size_t at = 0; at + 1 < file.size(); ++at) {
+    if (file[at] == 0xFF && file[at + 1] == kSos) lastScan = at;
+  }
+  std::size_t end = file.size() - 2;
+  EXPECT_EQ(file[end + 1], kEoi);
+  Bytes scan(file.begin() + static_cast<std::ptrdiff_t>(lastScan), file.begin() + static_cast<std::ptrdiff_t>(end));
+  Bytes out(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(end));
+  for (int i = 0; i < copies; ++i) out.insert(out.end(), scan.begin(), scan.end());
+  out.insert(out.end(), {0xFF, kEoi});
+  return out;
+}
+
+TEST(JpegDecode, LimitsTheNumberOfScans) {
+  TempDir dir;
+  std::string in = dir.File("in.ppm");
+  std::string out = dir.File("out.jpg");
+  WriteBytes(in, EncodePpm(Picture(13, 7)));
+  RunOrFail(std::string(kImageMagick) + " " + Quote(in) + " -interlace JPEG " + Quote(out));
+  Bytes file = ReadBytes(out);
+  EXPECT_EQ(DecodeJpeg(WithRepeatedLastScan(file, 400)).width, 13);
+  std::string text = InvalidPictureText(WithRepeatedLastScan(file, 3000));
+  EXPECT_NE(text.find("more than 500 scans"), std::string::npos) << text;
+}
+
+TEST(JpegDecode, RefusesHostileFiles) {
+  TempDir dir;
+  std::string in = dir.File("in.ppm");
+  std::string out = dir.File("out.jpg");
+  WriteBytes(in, EncodePpm(Picture(40, 30)));
+  RunOrFail(std::string(kImageMagick) + " " + Quote(in) + " -quality 90 " + Quote(out));
+  const Bytes valid = ReadBytes(out);
+  std::vector<Segment> segments = HeaderSegments(valid);
+  const Segment* frame = FindSegment(segments, kSof0);
+  ASSERT_NE(frame, nullptr);
+  auto cut = [&](std::size_t length) { return Bytes(valid.begin(), valid.begin() + static_cast<std::ptrdiff_t>(length)); };
+  auto patched = [&](std::size_t field, std::initializer_list<std::uint8_t> bytes) {
+    Bytes file = valid;
+    std::copy(bytes.begin(), bytes.end(), file.begin() + static_cast<std::ptrdiff_t>(frame->at + field));
+    return file;
+  };
+  Bytes lossless = valid;
+  lossless[frame->at + 1] = 0xC3;
+
+  struct Case {
+    const char* name;
+    Bytes file;
+    const char* text;  // part of the message
+  };
+  const std::vector<Case> cases{
+      {"not a JPEG", {'G', 'I', 'F', '8', '9', 'a'}, "not a JPEG file"},
+      {"empty", {}, "not a JPEG file"},
+      {"only the start marker", {0xFF, 0xD8}, "ends"},
+      {"cut in the header", cut(frame->at + 6), "ends"},
+      {"cut at the first scan", cut(segments.back().at + 2 + segments.back().length), "ends"},
+      {"cut in the image data", cut(valid.size() / 2), "ends"},
+      {"cut before the end marker", cut(valid.size() - 2), "ends"},
+      {"height 0", patched(kSofHeightField, {0, 0}), "Empty JPEG image"},
+      {"beyond the pixel limit", patched(kSofHeightField, {0xFD, 0xE8, 0xFD, 0xE8}), "exceeds the limit"},
+      {"lossless process", lossless, "Unsupported JPEG process"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string text = InvalidPictureText(c.file);
+    EXPECT_NE(text.find(c.text), std::string::npos) << text;
+  }
+}
+
+TEST(JpegEncode, WritesBaseline444AtQuality90ThatOtherToolsRead) {
+  TempDir dir;
+  Image picture = Picture(37, 21);
+  Bytes file = EncodeJpeg(picture);
+  std::vector<Segment> segments = HeaderSegments(file);
+  const Segment* frame = FindSegment(segments, kSof0);
+  ASSERT_NE(frame, nullptr);
+  EXPECT_EQ(FindSegment(segments, kSof2), nullptr);
+  EXPECT_EQ(file[frame->at + kSofHeightField + 1], 21);
+  EXPECT_EQ(file[frame->at + kSofWidthField + 1], 37);
+  ASSERT_EQ(file[frame->at + kSofComponentsField], 3);
+  for (std::size_t component = 0; component < 3; ++component) {
+    EXPECT_EQ(file[frame->at + kSofComponentsField + 2 + 3 * component], 0x11) << component;  // 1 x 1 sampling
+  }
+
+  std::string path = dir.File("ours.jpg");
+  WriteBytes(path, file);
+  EXPECT_EQ(RunOrFail(std::string(kIdentify) + " -format '%Q %[jpeg:sampling-factor]' " + Quote(path)), "90 1x1,1x1,1x1");
+  Image ours = DecodeJpeg(file);
+  EXPECT_LE(LargestDifference(DecodeWithImageMagick(path), ours), 1);
+  std::string pillow = RunOrFail(std::string(kPython) +
+                                 " -c 'import sys; from PIL import Image; "
+                                 "sys.stdout.buffer.write(Image.open(sys.argv[1]).convert(\"RGB\").tobytes())' " +
+                                 Quote(path));
+  Image pillowImage = ours;
+  pillowImage.pixels.assign(pillow.begin(), pillow.end());
+  EXPECT_LE(LargestDifference(pillowImage, ours), 1);
+  // As close to the picture as ImageMagick's own file at the same settings.
+  WriteBytes(dir.File("in.ppm"), EncodePpm(picture));
+  RunOrFail(std::string(kImageMagick) + " " + Quote(dir.File("in.ppm")) + " -quality 90 -sampling-factor 1x1 " +
+            Quote(dir.File("theirs.jpg")));
+  EXPECT_LT(MeanDifference(ours, picture), MeanDifference(DecodeWithImageMagick(dir.File("theirs.jpg")), picture) + 0.2);
+}
+
+TEST(JpegEncode, ExpandsAPalettedImage) {
+  Image paletted;
+  paletted.width = 16;
+  paletted.height = 8;
+  paletted.palette = {{250, 10, 10}, {10, 250, 10}, {10, 10, 250}, {128, 128, 128}};
+  for (int i = 0; i < 128; ++i) paletted.pixels.push_back(static_cast<std::uint8_t>(i / 32));
+  Image decoded = DecodeJpeg(EncodeJpeg(paletted));
+  EXPECT_FALSE(decoded.IsPaletted());
+  EXPECT_LT(MeanDifference(decoded, ToTrueColor(paletted)), 3.0);
+}
+
+TEST(JpegEncode, RefusesAnEmptyImage) {
+  try {
+    EncodeJpeg(Image{});
+    ADD_FAILURE() << "encoded an empty image";
+  } catch (const RuntimeError& error) {
+    EXPECT_EQ(error.Number(), kErrInvalidCall);
+  }
+}
+
+}  // namespace
+}  // namespace vitrello

@@ -1,0 +1,388 @@
+// The TIFF codec against ImageMagick, netpbm and Pillow: the layouts it reads, what it writes, and
+// hostile files.
+#include "imagefiles/tiff_codec.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "base/byte_file.h"
+#include "base/runtime_error.h"
+#include "tests/support/test_files.h"
+
+namespace vitrello {
+namespace {
+
+using testing::DecodeWithImageMagick;
+using testing::EncodePpm;
+using testing::kImageMagick;
+using testing::kPython;
+using testing::Quote;
+using testing::ReadBytes;
+using testing::RunOrFail;
+using testing::TempDir;
+using testing::ToTrueColor;
+using testing::WriteBytes;
+using Bytes = std::vector<std::uint8_t>;
+
+// Tags, types and header fields of a little-endian classic TIFF.
+constexpr std::uint16_t kWidthTag = 256;
+constexpr std::uint16_t kLengthTag = 257;
+constexpr std::uint16_t kBitsTag = 258;
+constexpr std::uint16_t kCompressionTag = 259;
+constexpr std::uint16_t kPhotometricTag = 262;
+constexpr std::uint16_t kStripOffsetsTag = 273;
+constexpr std::uint16_t kOrientationTag = 274;
+constexpr std::uint16_t kSamplesTag = 277;
+constexpr std::uint16_t kRowsPerStripTag = 278;
+constexpr std::uint16_t kStripByteCountsTag = 279;
+constexpr std::uint16_t kPlanarTag = 284;
+constexpr std::uint16_t kColormapTag = 320;
+constexpr std::uint16_t kTileByteCountsTag = 325;
+constexpr std::uint16_t kTypeShort = 3;
+constexpr std::size_t kFirstIfdOffset = 4;  // u32: where the first directory starts
+constexpr std::size_t kEntrySize = 12;      // tag u16, type u16, count u32, value or offset u32
+
+struct Entry {
+  std::size_t at = 0;  // the entry in the file
+  std::uint16_t type = 0;
+  std::uint32_t count = 0;
+};
+
+std::optional<Entry> FindEntry(const Bytes& file, std::uint16_t tag) {
+  std::uint32_t ifd = GetLe32(file, kFirstIfdOffset);
+  std::uint16_t entries = GetLe16(file, ifd);
+  for (std::size_t i = 0; i < entries; ++i) {
+    std::size_t at = ifd + 2 + i * kEntrySize;
+    if (GetLe16(file, at) == tag) return Entry{at, GetLe16(file, at + 2), GetLe32(file, at + 4)};
+  }
+  return std::nullopt;
+}
+
+// The first value of a SHORT or LONG tag (inline, or at its offset).
+std::uint32_t TagValue(const Bytes& file, std::uint16_t tag) {
+  std::optional<Entry> entry = FindEntry(file, tag);
+  EXPECT_TRUE(entry) << tag;
+  if (!entry) return 0;
+  std::size_t size = entry->type == kTypeShort ? 2 : 4;
+  std::size_t at = entry->count * size <= 4 ? entry->at + 8 : GetLe32(file, entry->at + 8);
+  return size == 2 ? GetLe16(file, at) : GetLe32(file, at);
+}
+
+// Sets the first value of a SHORT or LONG tag.
+void SetTag(Bytes& file, std::uint16_t tag, std::uint32_t value) {
+  std::optional<Entry> entry = FindEntry(file, tag);
+  ASSERT_TRUE(entry) << tag;
+  std::size_t size = entry->type == kTypeShort ? 2 : 4;
+  std::size_t at = entry->count * size <= 4 ? entry->at + 8 : GetLe32(file, entry->at + 8);
+  if (size == 2) {
+    PutLe16(file, at, static_cast<std::uint16_t>(value));
+  } else {
+    PutLe32(file, at, value);
+  }
+}
+
+// A true-colour picture of `colors` distinct colours.
+Image Picture(int width, int height, int colors, unsigned seed = 1) {
+  std::mt19937 random(seed);
+  std::vector<Rgb> palette;
+  for (int i = 0; i < colors; ++i) {
+    palette.push_back(Rgb{static_cast<std::uint8_t>(random()), static_cast<std::uint8_t>(random()),
+                          static_cast<std::uint8_t>(random())});
+  }
+  Image image;
+  image.width = width;
+  image.height = height;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      Rgb c = palette[static_cast<std::size_t>((x * 3 + y * 5 + x * y) % colors)];
+      image.pixels.insert(image.pixels.end(), {c.red, c.green, c.blue});
+    }
+  }
+  return image;
+}
+
+std::string FillIn(std::string command, const std::string& in, const std::string& out) {
+  for (auto [token, path] : {std::pair<std::string, std::string>{"IN", in}, {"OUT", out}}) {
+    for (std::size_t at = command.find(token); at != std::string::npos; at = command.find(token, at)) {
+      command.replace(at, token.size(), Quote(path));
+      at += Quote(path).size();
+    }
+  }
+  return command;
+}
+
+// Pillow's palette of a palette file, `entries` colours long.
+std::vector<Rgb> PillowPalette(const std::string& path, std::size_t entries) {
+  std::string bytes = RunOrFail(std::string(kPython) +
+                                " -c 'import sys; from PIL import Image; "
+                                "sys.stdout.buffer.write(bytes(Image.open(sys.argv[1]).getpalette()))' " + Quote(path));
+  std::vector<Rgb> palette;
+  for (std::size_t i = 0; i < entries && 3 * i + 2 < bytes.size(); ++i) {
+    palette.push_back(Rgb{static_cast<std::uint8_t>(bytes[3 * i]), static_cast<std::uint8_t>(bytes[3 * i + 1]),
+                          static_cast<std::uint8_t>(bytes[3 * i + 2])});
+  }
+  return palette;
+}
+
+std::vector<Rgb> GreyRamp(std::size_t entries, bool whiteIsZero = false) {
+  std::vector<Rgb> ramp;
+  for (std::size_t i = 0; i < entries; ++i) {
+    auto level = static_cast<std::uint8_t>(i * 255 / (entries - 1));
+    if (whiteIsZero) level = static_cast<std::uint8_t>(255 - level);
+    ramp.push_back(Rgb{level, level, level});
+  }
+  return ramp;
+}
+
+int LargestDifference(const Image& a, const Image& b) {
+  EXPECT_EQ(a.pixels.size(), b.pixels.size());
+  int largest = 0;
+  for (std::size_t i = 0; i < std::min(a.pixels.size(), b.pixels.size()); ++i) {
+    largest = std::max(largest, std::abs(int(a.pixels[i]) - int(b.pixels[i])));
+  }
+  return largest;
+}
+
+std::string InvalidPictureText(const Bytes& file) {
+  try {
+    DecodeTiff(file);
+  } catch (const RuntimeError& error) {
+    EXPECT_EQ(error.Number(), kErrInvalidPicture) << error.Text();
+    return error.Text();
+  }
+  ADD_FAILURE() << "decoded without an error";
+  return {};
+}
+
+TEST(TiffDecode, ReadsTheLayoutsOfOtherToolsAsImageMagickDoes) {
+  enum class Palette { kNone, kFile, kGrey, kWhiteIsZero };
+  struct Case {
+    const char* name;
+    std::string command;  // IN and OUT stand for the files
+    std::uint16_t tag;    // a tag that shows the layout
+    std::uint32_t value;
+    Palette palette;
+    std::size_t paletteSize;
+    int tolerance = 0;
+  };
+  const std::string im = std::string(kImageMagick) + " IN ";
+  const std::string grey8 = im + "-colorspace Gray -depth 8 OUT.pgm && " + kImageMagick + " OUT.pgm ";
+  const std::vector<Case> cases{
+      {"uncompressed RGB", im + "-compress None OUT", kCompressionTag, 1, Palette::kNone, 0},
+      {"LZW", im + "-compress LZW OUT", kCompressionTag, 5, Palette::kNone, 0},
+      {"Deflate", im + "-compress Zip OUT", kCompressionTag, 8, Palette::kNone, 0},
+      {"PackBits", im + "-compress RLE OUT", kCompressionTag, 32773, Palette::kNone, 0},
+      {"JPEG", im + "-compress JPEG -quality 90 OUT", kCompressionTag, 7, Palette::kNone, 0, 1},
+      {"tiles", im + "-define tiff:tile-geometry=16x16 OUT", kTileByteCountsTag, 768, Palette::kNone, 0},
+      {"16-bit RGB", im + "-depth 16 OUT", kBitsTag, 16, Palette::kNone, 0},
+      {"separate planes", im + "-interlace Plane OUT", kPlanarTag, 2, Palette::kNone, 0},
+      {"8-bit palette", im + "-type Palette OUT", kBitsTag, 8, Palette::kFile, 256},
+      {"8-bit palette in tiles", im + "-type Palette -define tiff:tile-geometry=16x16 OUT", kBitsTag, 8,
+       Palette::kFile, 256},
+      {"4-bit palette", im + "-colors 16 -type Palette -depth 4 OUT", kBitsTag, 4, Palette::kFile, 16},
+      {"1-bit palette", im + "-colors 2 -type Palette -depth 1 OUT", kBitsTag, 1, Palette::kFile, 2},
+      {"netpbm 4-bit palette", im + "-colors 12 ppm:- | pamtotiff -indexbits=4 > OUT", kBitsTag, 4, Palette::kFile, 16},
+      {"netpbm LZW RGB", "pamtotiff -lzw -truecolor IN > OUT", kCompressionTag, 5, Palette::kNone, 0},
+      {"Pillow palette, colormap x 256",
+       std::string(kPython) + " -c 'import sys; from PIL import Image; "
+                              "Image.open(sys.argv[1]).quantize(20).save(sys.argv[2])' IN OUT",
+       kPhotometricTag, 3, Palette::kFile, 256, 1},  // ImageMagick takes level x 256 / 257, cut
+      {"8-bit grey", grey8 + "OUT", kBitsTag, 8, Palette::kGrey, 256},
+      {"4-bit grey", im + "-colorspace Gray -depth 4 OUT", kBitsTag, 4, Palette::kGrey, 16},
+      {"bilevel, Group 4", im + "-type Bilevel -compress Group4 OUT", kPhotometricTag, 0, Palette::kWhiteIsZero, 2},
+      {"16-bit grey", grey8 + "-depth 16 OUT", kBitsTag, 16, Palette::kNone, 0},
+      {"16-bit grey in tiles", grey8 + "-depth 16 -define tiff:tile-geometry=16x16 OUT", kBitsTag, 16,
+       Palette::kNone, 0},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string in = dir.File("in.ppm");
+    std::string out = dir.File("out.tif");
+    WriteBytes(in, EncodePpm(Picture(13, 7, 20)));
+    RunOrFail(FillIn(c.command, in, out));
+    Bytes file = ReadBytes(out);
+    EXPECT_EQ(TagValue(file, c.tag), c.value);
+
+    Image decoded = DecodeTiff(file);
+    Image expected = DecodeWithImageMagick(out);
+    ASSERT_EQ(decoded.width, 13);
+    ASSERT_EQ(decoded.height, 7);
+    EXPECT_LE(LargestDifference(ToTrueColor(decoded), expected), c.tolerance);
+    switch (c.palette) {
+      case Palette::kNone:
+        EXPECT_FALSE(decoded.IsPaletted());
+        break;
+      case Palette::kFile:
+        EXPECT_EQ(decoded.palette, PillowPalette(out, c.paletteSize));
+        break;
+      case Palette::kGrey:
+        EXPECT_EQ(decoded.palette, GreyRamp(c.paletteSize));
+        break;
+      case Palette::kWhiteIsZero:
+        EXPECT_EQ(decoded.palette, GreyRamp(c.paletteSize, true));
+        break;
+    }
+    EXPECT_EQ(decoded.palette.size(), c.paletteSize);
+  }
+}
+
+// The palette road mirrors rows for the orientation tag as libtiff's RGBA road does.
+TEST(TiffDecode, BothRoadsFollowTheOrientationAlike) {
+  TempDir dir;
+  std::string in = dir.File("in.ppm");
+  WriteBytes(in, EncodePpm(Picture(13, 7, 20)));
+  RunOrFail(std::string(kImageMagick) + " " + Quote(in) + " -type Palette " + Quote(dir.File("palette.tif")));
+  RunOrFail(std::string(kImageMagick) + " " + Quote(in) + " " + Quote(dir.File("rgb.tif")));
+  Bytes palette = ReadBytes(dir.File("palette.tif"));
+  Bytes rgb = ReadBytes(dir.File("rgb.tif"));
+  Image upright = DecodeTiff(rgb);
+  for (std::uint32_t orientation : {1u, 2u, 3u, 4u}) {
+    SCOPED_TRACE(orientation);
+    SetTag(palette, kOrientationTag, orientation);
+    SetTag(rgb, kOrientationTag, orientation);
+    Image fromPalette = DecodeTiff(palette);
+    EXPECT_TRUE(fromPalette.IsPaletted());
+    EXPECT_EQ(ToTrueColor(fromPalette).pixels, DecodeTiff(rgb).pixels);
+    EXPECT_EQ(fromPalette.PixelColor(0, 0),
+              upright.PixelColor(orientation == 2 || orientation == 3 ? 12 : 0, orientation >= 3 ? 6 : 0));
+  }
+}
+
+TEST(TiffDecode, RefusesHostileFiles) {
+  TempDir dir;
+  std::string in = dir.File("in.ppm");
+  WriteBytes(in, EncodePpm(Picture(13, 7, 20)));
+  RunOrFail(std::string(kImageMagick) + " " + Quote(in) + " -compress None " + Quote(dir.File("plain.tif")));
+  RunOrFail(std::string(kImageMagick) + " " + Quote(in) + " -compress LZW " + Quote(dir.File("lzw.tif")));
+  RunOrFail(std::string(kImageMagick) + " " + Quote(in) + " -define tiff:tile-geometry=16x16 " +
+            Quote(dir.File("tiled.tif")));
+  RunOrFail(std::string(kPython) + " -c 'import sys; from PIL import Image; Image.open(sys.argv[1]).save(sys.argv[2])' " +
+            Quote(in) + " " + Quote(dir.File("pillow.tif")));
+  const Bytes directoryFirst = ReadBytes(dir.File("pillow.tif"));
+  ASSERT_LT(GetLe32(directoryFirst, kFirstIfdOffset), 16u);
+  const Bytes plain = ReadBytes(dir.File("plain.tif"));
+  const Bytes lzw = ReadBytes(dir.File("lzw.tif"));
+  const Bytes tiled = ReadBytes(dir.File("tiled.tif"));
+  auto with = [](Bytes file, std::uint16_t tag, std::uint32_t value) {
+    SetTag(file, tag, value);
+    return file;
+  };
+  auto cut = [](const Bytes& file, std::size_t length) {
+    return Bytes(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(length));
+  };
+  std::uint32_t stripAt = TagValue(plain, kStripOffsetsTag);
+  Bytes huge = with(with(plain, kWidthTag, 65535), kLengthTag, 65535);
+
+  struct Case {
+    const char* name;
+    Bytes file;
+    const char* text;  // part of the message
+  };
+  const std::vector<Case> cases{
+      {"not a TIFF", {'B', 'M', 0, 0, 0, 0, 0, 0}, "not a TIFF file"},
+      {"empty", {}, "not a TIFF file"},
+      {"wrong magic number", {'I', 'I', 41, 0, 8, 0, 0, 0}, "not a TIFF file"},
+      {"cut in the header", cut(plain, 6), "not a TIFF file"},
+      {"directory past the end", cut(plain, stripAt + 10), ""},
+      {"cut in the strip data", cut(directoryFirst, directoryFirst.size() - 40), "runs past the end of the file"},
+      {"strip byte count past the file", with(plain, kStripByteCountsTag, 100000), "runs past the end of the file"},
+      {"strip offset past the file", with(plain, kStripOffsetsTag, 50000), "runs past the end of the file"},
+      {"tile byte count past the file", with(tiled, kTileByteCountsTag, 5000), "runs past the end of the file"},
+      {"LZW data cut short", with(lzw, kStripByteCountsTag, 12), ""},
+      {"beyond the pixel limit", huge, "exceeds the limit"},
+      {"zero width", with(plain, kWidthTag, 0), ""},
+      {"zero rows per strip and zero length", with(with(plain, kLengthTag, 0), kRowsPerStripTag, 0), ""},
+      {"absurd samples per pixel", with(plain, kSamplesTag, 5000), ""},
+      {"bits per sample 0", with(plain, kBitsTag, 0), ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string text = InvalidPictureText(c.file);
+    EXPECT_NE(text.find(c.text), std::string::npos) << text;
+    EXPECT_EQ(text.rfind("Invalid picture: TIFF: ", 0), 0u) << text;
+  }
+}
+
+TEST(TiffEncode, WritesAnLzwPaletteFileThatOtherToolsReadInOrder) {
+  TempDir dir;
+  Image picture;
+  picture.width = 13;
+  picture.height = 7;
+  std::mt19937 random(5);
+  for (int i = 0; i < 20; ++i) {
+    picture.palette.push_back(Rgb{static_cast<std::uint8_t>(random()), static_cast<std::uint8_t>(random()),
+                                  static_cast<std::uint8_t>(random())});
+  }
+  picture.palette[7] = picture.palette[2];
+  for (int i = 0; i < 91; ++i) picture.pixels.push_back(static_cast<std::uint8_t>((i * 7) % 20));
+  Bytes file = EncodeTiff(picture);
+  EXPECT_EQ(TagValue(file, kPhotometricTag), 3u);
+  EXPECT_EQ(TagValue(file, kBitsTag), 8u);
+  EXPECT_EQ(TagValue(file, kCompressionTag), 5u);
+  std::optional<Entry> colormap = FindEntry(file, kColormapTag);
+  ASSERT_TRUE(colormap);
+  ASSERT_EQ(colormap->count, 768u);
+  std::uint32_t mapAt = GetLe32(file, colormap->at + 8);
+  EXPECT_EQ(GetLe16(file, mapAt + 2 * 3), picture.palette[3].red * 257);
+  EXPECT_EQ(GetLe16(file, mapAt + 2 * (256 + 3)), picture.palette[3].green * 257);
+  EXPECT_EQ(GetLe16(file, mapAt + 2 * (512 + 255)), 0);
+
+  std::string path = dir.File("ours.tif");
+  WriteBytes(path, file);
+  EXPECT_EQ(DecodeWithImageMagick(path).pixels, ToTrueColor(picture).pixels);
+  std::vector<Rgb> pillowPalette = PillowPalette(path, 256);
+  EXPECT_TRUE(std::equal(picture.palette.begin(), picture.palette.end(), pillowPalette.begin()));
+  std::string indices = RunOrFail(std::string(kPython) +
+                                  " -c 'import sys; from PIL import Image; im = Image.open(sys.argv[1]); "
+                                  "sys.stdout.buffer.write(im.mode.encode() + bytes(im.getdata()))' " + Quote(path));
+  EXPECT_EQ(indices, "P" + std::string(picture.pixels.begin(), picture.pixels.end()));
+
+  Image back = DecodeTiff(file);
+  ASSERT_EQ(back.palette.size(), 256u);
+  EXPECT_TRUE(std::equal(picture.palette.begin(), picture.palette.end(), back.palette.begin()));
+  EXPECT_TRUE(std::all_of(back.palette.begin() + 20, back.palette.end(), [](Rgb c) { return c == Rgb{}; }));
+  EXPECT_EQ(back.pixels, picture.pixels);
+}
+
+TEST(TiffEncode, WritesTrueColourAsContiguousRgbInStripsOfAbout64KB) {
+  TempDir dir;
+  Image picture = Picture(150, 700, 200);
+  Bytes file = EncodeTiff(picture);
+  EXPECT_EQ(TagValue(file, kPhotometricTag), 2u);
+  EXPECT_EQ(TagValue(file, kSamplesTag), 3u);
+  EXPECT_EQ(TagValue(file, kBitsTag), 8u);
+  EXPECT_EQ(TagValue(file, kPlanarTag), 1u);
+  EXPECT_EQ(TagValue(file, kRowsPerStripTag), 65536u / 450u);
+  std::string path = dir.File("ours.tif");
+  WriteBytes(path, file);
+  EXPECT_EQ(DecodeWithImageMagick(path).pixels, picture.pixels);
+  std::string pillow = RunOrFail(std::string(kPython) +
+                                 " -c 'import sys; from PIL import Image; "
+                                 "sys.stdout.buffer.write(Image.open(sys.argv[1]).tobytes())' " + Quote(path));
+  EXPECT_EQ(Bytes(pillow.begin(), pillow.end()), picture.pixels);
+  EXPECT_EQ(DecodeTiff(file).pixels, picture.pixels);
+}
+
+TEST(TiffEncode, RefusesAnInconsistentImage) {
+  Image broken;
+  broken.width = 4;
+  broken.height = 4;
+  broken.pixels.resize(5);
+  try {
+    EncodeTiff(broken);
+    ADD_FAILURE() << "encoded an image with too few pixels";
+  } catch (const RuntimeError& error) {
+    EXPECT_EQ(error.Number(), kErrInvalidCall);
+  }
+}
+
+}  // namespace
+}  // namespace vitrello
