@@ -7,9 +7,13 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
+#include <mutex>
+#include <new>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "base/runtime_error.h"
@@ -168,6 +172,54 @@ Image SingleColor(const Image& image) {
   return result;
 }
 
+// libimagequant 2.17 loses a row buffer of each image over 4 million pixels that it remaps (the one made
+// with the image is overwritten by another). Its allocations therefore go through these two functions,
+// which remember what is live, and a reduction frees what is left once its handles are destroyed.
+// Reductions run one at a time; libimagequant's threads allocate concurrently within one.
+std::mutex reductionMutex;
+std::mutex allocationMutex;
+std::unordered_set<void*>* liveAllocations = nullptr;  // set while a reduction runs
+
+static_assert(alignof(std::max_align_t) >= 16, "libimagequant needs 16-byte aligned buffers");
+
+void* LiqMalloc(std::size_t size) {
+  void* block = std::malloc(size);
+  if (!block) return nullptr;
+  std::lock_guard lock(allocationMutex);
+  try {
+    liveAllocations->insert(block);
+  } catch (const std::bad_alloc&) {
+    std::free(block);
+    return nullptr;
+  }
+  return block;
+}
+
+void LiqFree(void* block) {
+  if (!block) return;
+  {
+    std::lock_guard lock(allocationMutex);
+    liveAllocations->erase(block);
+  }
+  std::free(block);
+}
+
+// Holds the reduction lock and frees what libimagequant left allocated; declare it before the handles.
+class LiqAllocationScope {
+ public:
+  LiqAllocationScope() : lock_(reductionMutex) { liveAllocations = &live_; }
+  ~LiqAllocationScope() {
+    for (void* block : live_) std::free(block);
+    liveAllocations = nullptr;
+  }
+  LiqAllocationScope(const LiqAllocationScope&) = delete;
+  LiqAllocationScope& operator=(const LiqAllocationScope&) = delete;
+
+ private:
+  std::lock_guard<std::mutex> lock_;
+  std::unordered_set<void*> live_;
+};
+
 struct LiqDeleter {
   void operator()(liq_attr* attr) const { liq_attr_destroy(attr); }
   void operator()(liq_image* image) const { liq_image_destroy(image); }
@@ -239,7 +291,8 @@ int SampleStep(const Image& image) {
 // libimagequant's palette of 2-256 colours for the image (or a sample of a large one) and the whole image
 // remapped to it.
 Image Quantized(const Image& image, int colors, bool dither) {
-  LiqAttr attr(liq_attr_create());
+  LiqAllocationScope allocations;
+  LiqAttr attr(liq_attr_create_with_allocator(LiqMalloc, LiqFree));
   if (!attr) RaiseQuantizerError(LIQ_OUT_OF_MEMORY, "settings");
   if (liq_error error = liq_set_max_colors(attr.get(), colors); error != LIQ_OK) {
     RaiseQuantizerError(error, "number of colours");

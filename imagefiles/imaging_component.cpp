@@ -7,7 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <span>
@@ -54,11 +54,14 @@ class Descriptor {
 // The whole file; raises 53 when it is missing, 481 when it is over 1 GiB, and the error of any other
 // open or read failure.
 std::vector<std::uint8_t> ReadImageFile(const std::string& path) {
-  Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  // Non-blocking, so that opening a pipe with no writer doesn't hang; regular files read as usual.
+  Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (file.Get() < 0) RaiseFileError(errno, path);
   struct stat info {};
   if (::fstat(file.Get(), &info) != 0) RaiseFileError(errno, path);
-  if (S_ISDIR(info.st_mode)) RaiseFileError(EISDIR, path);
+  if (!S_ISREG(info.st_mode)) {
+    Raise(kErrPathFileAccess, std::string(ErrorText(kErrPathFileAccess)) + ": " + path + " is not a regular file");
+  }
   if (static_cast<std::uint64_t>(info.st_size) > kMaxFileBytes) {
     RaiseInvalidFile(path, "the file has " + std::to_string(info.st_size) + " bytes, more than the 1 GiB limit");
   }
@@ -117,7 +120,7 @@ mode_t NewFileMode() {
   std::ifstream status("/proc/self/status");
   std::string line;
   while (std::getline(status, line)) {
-    if (line.rfind("Umask:", 0) == 0) return 0666 & ~static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8));
+    if (line.rfind("Umask:", 0) == 0) return 0666 & ~static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
   }
   mode_t mask = ::umask(022);
   ::umask(mask);
@@ -127,24 +130,32 @@ mode_t NewFileMode() {
 // Writes bytes to path through a temporary file in the same folder that is renamed over it once
 // complete, with the mode of the file it replaces; on failure the temporary file goes and the target
 // stays as it was. Raises the error of the failing step, naming path.
-void WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes) {
+void WriteFileAtomically(const std::string& given, std::span<const std::uint8_t> bytes) {
+  std::string path = given;
+  struct stat link {};
+  if (::lstat(given.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+    // Write through a symbolic link rather than replacing it.
+    std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(given.c_str(), nullptr), &std::free);
+    if (resolved) path = resolved.get();
+  }
   std::size_t slash = path.find_last_of('/');
   std::string folder = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
   std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
   struct stat target {};
   mode_t mode = ::stat(path.c_str(), &target) == 0 ? (target.st_mode & 07777) : NewFileMode();
-  std::string temporary = (folder == "/" ? "" : folder) + "/." + name + ".XXXXXX";
+  constexpr std::size_t kLongestTemporaryStem = 200;  // keeps ".<name>.XXXXXX" within 255 bytes
+  std::string temporary = (folder == "/" ? "" : folder) + "/." + name.substr(0, kLongestTemporaryStem) + ".XXXXXX";
   Descriptor file(::mkstemp(temporary.data()));
-  if (file.Get() < 0) RaiseFileError(errno == ENOENT ? ENOTDIR : errno, path);
+  if (file.Get() < 0) RaiseFileError(errno == ENOENT ? ENOTDIR : errno, given);
   auto fail = [&](int error) {
     ::unlink(temporary.c_str());
-    RaiseFileError(error, path);
+    RaiseFileError(error, given);
   };
   std::size_t done = 0;
   while (done < bytes.size()) {
     ssize_t n = ::write(file.Get(), bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) fail(errno);
+    if (n <= 0) fail(n < 0 ? errno : EIO);
     done += static_cast<std::size_t>(n);
   }
   if (::fchmod(file.Get(), mode) != 0) fail(errno);

@@ -222,6 +222,7 @@ TEST(ImagingComponent, ImageFileFailuresRaiseAndKeepThePreviousImage) {
   WriteBytes(dir.File("unknown.bmp"), {'h', 'e', 'l', 'l', 'o', '\n'});
   WriteBytes(dir.File("broken.bmp"), {'B', 'M', 1, 2, 3});
   std::filesystem::create_directory(dir.Path() / "folder.gif");
+  ASSERT_EQ(::mkfifo(dir.File("pipe.bmp").c_str(), 0600), 0);
   WriteBytes(dir.File("huge.bmp"), {'B', 'M'});
   std::filesystem::resize_file(dir.Path() / "huge.bmp", (std::uintmax_t{1} << 30) + 1);  // sparse
   struct Case {
@@ -234,7 +235,8 @@ TEST(ImagingComponent, ImageFileFailuresRaiseAndKeepThePreviousImage) {
                                          {"unknown.bmp", kErrInvalidPicture, "68 65 6C 6C 6F 0A"},
                                          {"broken.bmp", kErrInvalidPicture, "BMP"},
                                          {"huge.bmp", kErrInvalidPicture, "1 GiB"},
-                                         {"folder.gif", kErrPathFileAccess, "folder.gif"}}) {
+                                         {"folder.gif", kErrPathFileAccess, "not a regular file"},
+                                         {"pipe.bmp", kErrPathFileAccess, "not a regular file"}}) {
     SCOPED_TRACE(c.name);
     ImagingComponent component;
     component.ImagePicture(Paletted16());
@@ -345,7 +347,7 @@ class SmallTmpfs {
 };
 
 // Tests run as root, whom permissions don't stop, so the failures here are a folder path through a
-// regular file, a missing folder, a target that is a folder, and a full disk.
+// regular file, a missing folder and a target that is a folder; a full disk follows.
 TEST(ImagingComponent, FailedSaveLeavesTargetAndNoTemporaryFile) {
   TempDir dir;
   WriteBytes(dir.File("plain"), {1, 2, 3});
@@ -367,7 +369,10 @@ TEST(ImagingComponent, FailedSaveLeavesTargetAndNoTemporaryFile) {
     EXPECT_TRUE(std::filesystem::is_empty(dir.Path() / "target.bmp"));
     EXPECT_EQ(ReadBytes(dir.File("plain")), (Bytes{1, 2, 3}));
   }
+}
 
+TEST(ImagingComponent, SaveOnAFullDiskLeavesTargetAndNoTemporaryFile) {
+  TempDir dir;
   SmallTmpfs full(dir.Path() / "small", "64k");
   if (!full.Mounted()) GTEST_SKIP() << "cannot mount a tmpfs here; the full-disk case is not tested";
   const std::string target = dir.File("small/old.bmp");
@@ -402,6 +407,24 @@ TEST(ImagingComponent, SaveReplacesTheTargetAndKeepsItsMode) {
   ASSERT_EQ(::stat(dir.File("new.bmp").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0666u & ~mask);
   EXPECT_EQ(FolderEntries(dir.Path()), (std::set<std::string>{"existing.bmp", "new.bmp"}));
+}
+
+TEST(ImagingComponent, SaveWritesThroughSymbolicLinksAndTakesLongNames) {
+  TempDir dir;
+  std::filesystem::create_directory(dir.Path() / "real");
+  WriteBytes(dir.File("real/picture.bmp"), {1});
+  std::filesystem::create_symlink("real/picture.bmp", dir.Path() / "link.bmp");
+  const std::string longName = std::string(250, 'n') + ".bmp";
+  ImagingComponent component;
+  component.ImagePicture(Paletted16());
+  component.SaveImage(dir.File("link.bmp"));
+  component.SaveImage(dir.File(longName));
+
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.Path() / "link.bmp"));
+  EXPECT_EQ(FormatOfBytes(ReadBytes(dir.File("real/picture.bmp"))), ImageFormat::kBmp);
+  EXPECT_EQ(ReadBytes(dir.File(longName)), ReadBytes(dir.File("real/picture.bmp")));
+  EXPECT_EQ(FolderEntries(dir.Path()), (std::set<std::string>{"link.bmp", "real", longName}));
+  EXPECT_EQ(FolderEntries(dir.Path() / "real"), std::set<std::string>{"picture.bmp"});
 }
 
 // The working bitmap and the GIF that the transparency patch rewrites: 8 bits per pixel with 256 table
