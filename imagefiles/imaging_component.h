@@ -25,7 +25,8 @@ class ImagingComponent {
   // Brings the current image to exactly `colors` palette entries (1-256), the unused ones black, without
   // dithering when `dither` is false. A paletted image keeps its palette in order and its indices; an
   // image of at most `colors` colours keeps them exactly, used colours first. `optimize` is accepted and
-  // ignored: the palette is always chosen for the image. Raises 481 with no image; the image then stays.
+  // ignored: the palette is always chosen for the image. Raises 481 with no image, 5 for `colors` outside
+  // 1-256, 7 when memory runs out; the image then stays.
   void ReduceColors(std::int16_t colors, bool dither, bool optimize);
 
   // Writes the current image to path in the format of its extension (.bmp .gif .jpg .jpeg .tif .tiff
