@@ -13,6 +13,7 @@ HelpWindow::HelpWindow(QWidget* parent) : QTextBrowser(parent) {
   setWindowIcon(QIcon(QPixmap::fromImage(ProgramIcon())));
   setAttribute(Qt::WA_DeleteOnClose);
   setOpenExternalLinks(true);
+  document()->setDocumentMargin(12);
   resize(680, 600);
 }
 
@@ -20,10 +21,12 @@ void HelpWindow::ShowFile(const QString& helpFile) {
   shownFile_ = helpFile;
   QFile file(helpFile);
   if (!file.open(QIODevice::ReadOnly)) {
+    setWindowTitle("Vitrello Help - file not found");
     setPlainText("The help file cannot be opened:\n\n" + helpFile + "\n\n" + file.errorString() +
                  "\n\nReinstall Vitrello to restore it.");
     return;
   }
+  setWindowTitle("Vitrello Help");
   setSearchPaths({QFileInfo(helpFile).absolutePath()});
   setHtml(QString::fromUtf8(file.readAll()));
 }

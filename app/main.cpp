@@ -25,5 +25,8 @@ int main(int argc, char* argv[]) {
 
   vitrello::GIFForm form(services, process);
   form.show();
+  // The first activation opens a file named on the command line; ask for it even without a window
+  // manager that would activate a new window by itself.
+  form.activateWindow();
   return application.exec();
 }

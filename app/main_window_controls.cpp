@@ -147,6 +147,7 @@ void GIFForm::BuildControls() {
   }
 
   BuildDetailPanel();
+  Yellowbox->raise();  // the tooltip lies over the instruction line
 }
 
 void GIFForm::BuildDetailPanel() {

@@ -1,11 +1,15 @@
 #include "app/window_fonts.h"
 
+#include <QStringList>
+
 namespace vitrello {
 
 namespace {
 
+// "MS Sans Serif" where it is installed; else a sans-serif face of similar widths.
 QFont SansSerif(double points, bool bold) {
-  QFont font("MS Sans Serif");
+  QFont font;
+  font.setFamilies(QStringList{"MS Sans Serif", "Liberation Sans", "Arial", "DejaVu Sans"});
   font.setStyleHint(QFont::SansSerif);
   font.setPointSizeF(points);
   font.setBold(bold);

@@ -8,7 +8,7 @@ packages=(
   libgif-dev libjpeg62-turbo-dev libtiff-dev libimagequant-dev
   googletest libgtest-dev
   clang libclang-rt-14-dev
-  xvfb xauth x11-apps fonts-dejavu-core
+  xvfb xauth x11-apps xdotool fonts-dejavu-core fonts-liberation2
   netpbm imagemagick gifsicle python3 python3-pil chromium
 )
 
