@@ -87,7 +87,7 @@ TEST_F(HintsTest, TheWindowItselfClearsTheHintAndTheScrollBarKeepsIt) {
 TEST_F(HintsTest, TheInstructionLineHidesTheTooltipOnly) {
   form.Comments->setText("previous");
   form.Yellowbox->show();
-  MoveOver(form.Instructions);
+  MoveOver(form.Instructions, QPoint(form.Instructions->width() - 5, form.Instructions->height() - 5));
   EXPECT_EQ(Hint(), "previous");
   EXPECT_FALSE(form.Yellowbox->isVisible());
 }
