@@ -9,7 +9,7 @@ packages=(
   googletest libgtest-dev
   clang libclang-rt-14-dev
   xvfb xauth x11-apps xdotool fonts-dejavu-core fonts-liberation2
-  netpbm imagemagick gifsicle python3 python3-pil chromium
+  netpbm imagemagick gifsicle python3 python3-pil chromium time
 )
 
 missing=()
