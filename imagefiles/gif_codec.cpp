@@ -10,6 +10,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <utility>
 
 #include "base/runtime_error.h"
 
@@ -18,7 +19,7 @@ namespace {
 
 constexpr std::string_view kFormat = "GIF";
 
-// The file's first bytes: "GIF" and a version, "87a" or "89a".
+// The file's first bytes: "GIF" and a version, "87a" or "89a" (giflib, and this reader, check only "GIF").
 constexpr std::size_t kSignatureLength = 6;
 constexpr std::size_t kSignaturePrefixLength = 3;
 
@@ -74,7 +75,7 @@ std::string GiflibText(int error) {
 GifDecoder OpenDecoder(MemorySource& source) {
   std::span<const std::uint8_t> file = source.file;
   if (file.size() < kSignatureLength || std::memcmp(file.data(), "GIF", kSignaturePrefixLength) != 0) {
-    RaiseInvalidPicture(kFormat, "not a GIF file: it does not start with \"GIF87a\" or \"GIF89a\"");
+    RaiseInvalidPicture(kFormat, "not a GIF file: it does not start with \"GIF\"");
   }
   int error = 0;
   GifDecoder gif(DGifOpen(&source, ReadFromMemory, &error));
@@ -279,6 +280,10 @@ Image DecodeGif(std::span<const std::uint8_t> file) {
     image.palette.push_back(Rgb{colors->Colors[i].Red, colors->Colors[i].Green, colors->Colors[i].Blue});
   }
   std::vector<std::uint8_t> framePixels = DecodeLzwPixels(gif.get(), source, codeSize, colors->ColorCount);
+  if (!frame.Interlace && frame.Width == image.width && frame.Height == image.height) {
+    image.pixels = std::move(framePixels);
+    return image;
+  }
 
   int background = gif->SBackGroundColor < colors->ColorCount ? gif->SBackGroundColor : 0;
   image.pixels.assign(static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height),

@@ -131,13 +131,6 @@ void CheckDeclaredSize(const RawDirectory& directory) {
   }
 }
 
-[[noreturn]] void RaiseStrileOutside(std::string_view kind, std::uint64_t index, std::uint64_t offset,
-                                     std::uint64_t bytes, std::uint64_t fileSize) {
-  RaiseInvalidPicture(kFormat, std::string(kind) + " " + std::to_string(index) + " at byte " + std::to_string(offset) +
-                                   " with " + std::to_string(bytes) + " bytes runs past the end of the file (" +
-                                   std::to_string(fileSize) + " bytes)");
-}
-
 // Refuses strips or tiles whose offsets and byte counts, as the file states them, reach past its end
 // (libtiff would quietly replace such byte counts by estimates).
 void CheckStatedStriles(const RawDirectory& directory, std::uint64_t fileSize) {
@@ -154,7 +147,11 @@ void CheckStatedStriles(const RawDirectory& directory, std::uint64_t fileSize) {
     for (std::uint64_t i = 0; i < std::min(offsets->count, byteCounts->count); ++i) {
       std::uint64_t offset = directory.Value(*offsets, i);
       std::uint64_t bytes = directory.Value(*byteCounts, i);
-      if (offset > fileSize || bytes > fileSize - offset) RaiseStrileOutside(tags.kind, i, offset, bytes, fileSize);
+      if (offset > fileSize || bytes > fileSize - offset) {
+        RaiseInvalidPicture(kFormat, std::string(tags.kind) + " " + std::to_string(i) + " at byte " +
+                                         std::to_string(offset) + " with " + std::to_string(bytes) +
+                                         " bytes runs past the end of the file (" + std::to_string(fileSize) + " bytes)");
+      }
     }
   }
 }
@@ -295,50 +292,35 @@ Layout ReadLayout(TIFF* tiff) {
   return layout;
 }
 
-// Refuses strips or tiles that lie past the end of the file as libtiff sees them, and absurd tiles.
-void CheckStrilesInsideFile(TIFF* tiff, std::uint64_t fileSize) {
-  bool tiled = TIFFIsTiled(tiff);
-  if (tiled && TIFFTileSize64(tiff) > kLargestTileBytes) {
+// Refuses tiles too large to decode one at a time.
+void CheckTileSize(TIFF* tiff) {
+  if (TIFFIsTiled(tiff) && TIFFTileSize64(tiff) > kLargestTileBytes) {
     RaiseInvalidPicture(kFormat, "tiles of " + std::to_string(TIFFTileSize64(tiff)) + " bytes (at most " +
                                      std::to_string(kLargestTileBytes) + ")");
   }
-  std::uint32_t count = tiled ? TIFFNumberOfTiles(tiff) : TIFFNumberOfStrips(tiff);
-  std::string_view kind = tiled ? "tile" : "strip";
-  for (std::uint32_t i = 0; i < count; ++i) {
-    int missing = 0;
-    std::uint64_t offset = TIFFGetStrileOffsetWithErr(tiff, i, &missing);
-    std::uint64_t bytes = missing ? 0 : TIFFGetStrileByteCountWithErr(tiff, i, &missing);
-    if (missing) {
-      RaiseInvalidPicture(kFormat, "no offset or byte count for " + std::string(kind) + " " + std::to_string(i) +
-                                       " of " + std::to_string(count));
+}
+
+[[noreturn]] void RaiseUndecodable(const ErrorCapture& errors, std::string_view what, std::uint32_t index) {
+  RaiseInvalidPicture(kFormat, errors.Or(std::string(what) + " " + std::to_string(index) + " cannot be decoded"));
+}
+
+// Decodes the strips straight into `rows`.
+void ReadStrips(TIFF* tiff, const Layout& layout, std::span<std::uint8_t> rows, std::size_t rowBytes,
+                const ErrorCapture& errors) {
+  std::uint32_t rowsPerStrip = layout.height;
+  TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+  if (rowsPerStrip == 0 || rowsPerStrip > layout.height) rowsPerStrip = layout.height;
+  for (std::uint32_t row = 0, strip = 0; row < layout.height; row += rowsPerStrip, ++strip) {
+    auto size = static_cast<tmsize_t>(std::min(rowsPerStrip, layout.height - row) * rowBytes);
+    if (TIFFReadEncodedStrip(tiff, strip, rows.data() + row * rowBytes, size) != size) {
+      RaiseUndecodable(errors, "strip", strip);
     }
-    if (offset > fileSize || bytes > fileSize - offset) RaiseStrileOutside(kind, i, offset, bytes, fileSize);
   }
 }
 
-// The samples of every row, rows of TIFFScanlineSize bytes top to bottom as stored; one sample per pixel.
-std::vector<std::uint8_t> ReadPackedRows(TIFF* tiff, const Layout& layout, const ErrorCapture& errors) {
-  std::uint64_t rowBytes = TIFFScanlineSize64(tiff);
-  std::uint64_t expected = (std::uint64_t{layout.width} * layout.bitsPerSample + 7) / 8;
-  if (rowBytes != expected) {
-    RaiseInvalidPicture(kFormat, "rows of " + std::to_string(rowBytes) + " bytes where " +
-                                     std::to_string(expected) + " were expected");
-  }
-  std::vector<std::uint8_t> rows(rowBytes * layout.height);
-  auto fail = [&](std::string_view what, std::uint32_t index) {
-    RaiseInvalidPicture(kFormat, errors.Or(std::string(what) + " " + std::to_string(index) + " cannot be decoded"));
-  };
-  if (!TIFFIsTiled(tiff)) {
-    std::uint32_t rowsPerStrip = layout.height;
-    TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
-    if (rowsPerStrip == 0 || rowsPerStrip > layout.height) rowsPerStrip = layout.height;
-    for (std::uint32_t row = 0, strip = 0; row < layout.height; row += rowsPerStrip, ++strip) {
-      std::uint32_t stripRows = std::min(rowsPerStrip, layout.height - row);
-      auto size = static_cast<tmsize_t>(stripRows * rowBytes);
-      if (TIFFReadEncodedStrip(tiff, strip, rows.data() + row * rowBytes, size) != size) fail("strip", strip);
-    }
-    return rows;
-  }
+// Decodes each tile and copies its part of the rows.
+void ReadTiles(TIFF* tiff, const Layout& layout, std::span<std::uint8_t> rows, std::size_t rowBytes,
+               const ErrorCapture& errors) {
   std::uint32_t tileWidth = 0;
   std::uint32_t tileLength = 0;
   TIFFGetField(tiff, TIFFTAG_TILEWIDTH, &tileWidth);
@@ -347,19 +329,35 @@ std::vector<std::uint8_t> ReadPackedRows(TIFF* tiff, const Layout& layout, const
     RaiseInvalidPicture(kFormat, "tiles of " + std::to_string(tileWidth) + " x " + std::to_string(tileLength) +
                                      " pixels do not start on whole bytes");
   }
-  std::uint64_t tileRowBytes = TIFFTileRowSize64(tiff);
+  std::size_t tileRowBytes = TIFFTileRowSize64(tiff);
   std::vector<std::uint8_t> tile(TIFFTileSize64(tiff));
   for (std::uint32_t y = 0; y < layout.height; y += tileLength) {
     for (std::uint32_t x = 0; x < layout.width; x += tileWidth) {
       std::uint32_t index = TIFFComputeTile(tiff, x, y, 0, 0);
       auto size = static_cast<tmsize_t>(tile.size());
-      if (TIFFReadEncodedTile(tiff, index, tile.data(), size) != size) fail("tile", index);
-      std::uint64_t start = std::uint64_t{x} * layout.bitsPerSample / 8;
-      std::uint64_t count = std::min(tileRowBytes, rowBytes - start);
+      if (TIFFReadEncodedTile(tiff, index, tile.data(), size) != size) RaiseUndecodable(errors, "tile", index);
+      std::size_t start = std::size_t{x} * layout.bitsPerSample / 8;
+      std::size_t count = std::min(tileRowBytes, rowBytes - start);
       for (std::uint32_t r = 0; r < tileLength && y + r < layout.height; ++r) {
         std::memcpy(rows.data() + (y + r) * rowBytes + start, tile.data() + r * tileRowBytes, count);
       }
     }
+  }
+}
+
+// The samples of every row, top to bottom as stored, rows of whole bytes; one sample per pixel.
+std::vector<std::uint8_t> ReadPackedRows(TIFF* tiff, const Layout& layout, const ErrorCapture& errors) {
+  std::uint64_t rowBytes = TIFFScanlineSize64(tiff);
+  std::uint64_t expected = (std::uint64_t{layout.width} * layout.bitsPerSample + 7) / 8;
+  if (rowBytes != expected) {
+    RaiseInvalidPicture(kFormat, "rows of " + std::to_string(rowBytes) + " bytes where " +
+                                     std::to_string(expected) + " were expected");
+  }
+  std::vector<std::uint8_t> rows(rowBytes * layout.height);
+  if (TIFFIsTiled(tiff)) {
+    ReadTiles(tiff, layout, rows, rowBytes, errors);
+  } else {
+    ReadStrips(tiff, layout, rows, rowBytes, errors);
   }
   return rows;
 }
@@ -516,7 +514,7 @@ Image DecodeTiff(std::span<const std::uint8_t> file) {
   TiffHandle tiff = OpenMemory(memory, "r", errors);
   if (!tiff) RaiseInvalidPicture(kFormat, errors.Or("the first directory cannot be read"));
   Layout layout = ReadLayout(tiff.get());
-  CheckStrilesInsideFile(tiff.get(), file.size());
+  CheckTileSize(tiff.get());
   if (IsPalettedLayout(layout)) return DecodePaletted(tiff.get(), layout, errors);
   if (IsGrey16Layout(layout)) return DecodeGrey16(tiff.get(), layout, errors);
   return DecodeTrueColor(tiff.get(), layout, errors);
