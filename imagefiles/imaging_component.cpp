@@ -217,8 +217,18 @@ void ImagingComponent::SaveImage(const std::string& path) {
   WriteFileAtomically(path, bytes);
 }
 
-void ImagingComponent::ImagePicture(Image picture) { image_ = std::move(picture); }
+namespace {
 
-void ImagingComponent::PasteClipboard(Image bitmap) { image_ = std::move(bitmap); }
+// A picture handed over must hold pixels: an empty view has nothing to save.
+Image Checked(Image picture) {
+  if (picture.Empty()) Raise(kErrInvalidPicture, "Invalid picture: no picture is shown; open an image first");
+  return picture;
+}
+
+}  // namespace
+
+void ImagingComponent::ImagePicture(Image picture) { image_ = Checked(std::move(picture)); }
+
+void ImagingComponent::PasteClipboard(Image bitmap) { image_ = Checked(std::move(bitmap)); }
 
 }  // namespace vitrello

@@ -35,9 +35,9 @@ class ImagingComponent {
   // with no image, the file error otherwise (the target then stays as it was). The image stays.
   void SaveImage(const std::string& path);
 
-  // The picture becomes the current image.
+  // The picture becomes the current image; an empty picture raises 481 and the image stays.
   void ImagePicture(Image picture);
-  // The clipboard's bitmap, as the caller read it, becomes the current image.
+  // The clipboard's bitmap, as the caller read it, becomes the current image; as ImagePicture.
   void PasteClipboard(Image bitmap);
 
   // Ends the editing of the current image before a save; nothing to do here.

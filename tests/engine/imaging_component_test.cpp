@@ -180,7 +180,7 @@ TEST(ImagingComponent, ColorCount) {
                                          {"paletted256", paletted256, 256},
                                          {"trueColour", ThreeColorBlocks(), 16777216}}) {
     ImagingComponent component;
-    component.ImagePicture(c.image);
+    if (!c.image.Empty()) component.ImagePicture(c.image);
     EXPECT_EQ(component.ColorCount(), c.count) << c.name;
   }
 }

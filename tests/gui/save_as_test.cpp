@@ -172,6 +172,15 @@ TEST_F(SaveAsTest, ADisplayOfEightBitsHandsThePictureOverThroughTheClipboard) {
   EXPECT_EQ(ReadBytes(files.File("clip.gif"))[787], 1);
 }
 
+TEST(SaveAsWithoutPicture, SaysSoBeforeAskingForAFileName) {
+  WindowHarness harness;
+  harness.messages.answers = {kAnswerOk};
+  harness.Form().mnuSaveASClick();
+  ASSERT_EQ(harness.messages.shown.size(), 2u);
+  EXPECT_EQ(harness.messages.shown[1].text, "Invalid picture: no picture is shown; open an image first");
+  EXPECT_TRUE(harness.dialogs.requests.empty());
+}
+
 TEST(SaveDialog, AsksBeforeReplacingAnExistingFile) {
   TempDir files;
   std::string existing = files.File("logo.gif");
