@@ -10,6 +10,7 @@
 #include "base/error_policy.h"
 #include "base/twips.h"
 #include "imagefiles/bmp_codec.h"
+#include "imagefiles/working_image.h"
 
 namespace vitrello {
 
@@ -51,24 +52,7 @@ std::int32_t GIFForm::ViewPointColor(double x, double y) const {
   return qRed(color) + 256 * qGreen(color) + 65536 * qBlue(color);
 }
 
-Image GIFForm::ViewImage() const {
-  Image image = viewSource_;
-  if (!image.IsPaletted()) return image;
-  // Every pixel of a colour that stands at several indices takes the lowest of them, the one that a
-  // press on the picture chooses, so that the whole area of that colour keeps one index.
-  std::array<std::uint8_t, 256> lowest{};
-  for (std::size_t i = 0; i < image.palette.size(); ++i) {
-    lowest[i] = static_cast<std::uint8_t>(i);
-    for (std::size_t j = 0; j < i; ++j) {
-      if (image.palette[j] == image.palette[i]) {
-        lowest[i] = static_cast<std::uint8_t>(j);
-        break;
-      }
-    }
-  }
-  for (std::uint8_t& index : image.pixels) index = lowest[index];
-  return image;
-}
+Image GIFForm::ViewImage() const { return WithLowestIndices(viewSource_); }
 
 bool GIFForm::ViewHasPicture() const { return Picture1->HasPicture(); }
 

@@ -8,12 +8,41 @@
 #include <QPushButton>
 
 #include "app/main_window.h"
-#include "base/byte_file.h"
 #include "base/conversions.h"
 #include "base/error_policy.h"
-#include "imagefiles/gif_transparency.h"
+#include "imagefiles/working_image.h"
 
 namespace vitrello {
+
+namespace {
+
+// The open's colour steps on the window: the working files in the program folder, the picture view,
+// and the "skip and go on" policy of the open's error record.
+class WindowWorkspace : public OpenWorkspace {
+ public:
+  WindowWorkspace(GIFForm& form, ErrorRecord& err) : form_(form), err_(err) {}
+
+  void Skip(const std::function<void()>& step) override { err_.Skip(step); }
+  void ResumeNext() override { err_.ResumeNext(); }
+  void Yield() override { form_.DoEvents(); }
+  void SaveWorkingBitmap(ImagingComponent& component) override {
+    component.SaveImage(form_.state.WorkBmpPath.toStdString());
+  }
+  void ShowWorkingBitmap() override { form_.LoadViewPicture(form_.state.WorkBmpPath); }
+  Image ShownPicture() const override { return form_.ViewImage(); }
+  void SaveWorkingGif(ImagingComponent& component) override {
+    component.SaveImage(form_.state.WorkGifPath.toStdString());
+  }
+  void LoadWorkingGif(ImagingComponent& component) override {
+    component.ImageFile(form_.state.WorkGifPath.toStdString());
+  }
+
+ private:
+  GIFForm& form_;
+  ErrorRecord& err_;
+};
+
+}  // namespace
 
 void GIFForm::submenuopenClick() {
   ErrorRecord err;
@@ -61,26 +90,10 @@ void GIFForm::submenuopenClick() {
       err.Skip([&] { MsgBox("Cannot open file.", kExclamation); });
       return;
     }
-    err.Skip([&] {
-      if (ImageMan1.ColorCount() > 256) ImageMan1.ReduceColors(256, false, true);
-    });
-
-    // Fewer than 256 colours: a round trip through the view and the working GIF gives the image the
-    // full 256-entry palette of the displayed picture.
-    err.ResumeNext();
-    bool fewColors = false;
-    err.Skip([&] { fewColors = ImageMan1.ColorCount() < 256; });
-    if (fewColors) {
-      err.Skip([&] { ImageMan1.ReduceColors(256, false, true); });
-      err.Skip([&] { DoEvents(); });
-      err.Skip([&] { ImageMan1.SaveImage(state.WorkBmpPath.toStdString()); });
-      err.Skip([&] { LoadViewPicture(state.WorkBmpPath); });
-      err.Skip([&] { ImageMan1.ImagePicture(ViewImage()); });
-      err.Skip([&] { ImageMan1.SaveImage(state.WorkGifPath.toStdString()); });
-      err.Skip([&] { DoEvents(); });
-      err.Skip([&] { ImageMan1.ImageFile(state.WorkGifPath.toStdString()); });
-      err.Skip([&] { ImageMan1.Refresh(); });
-    }
+    // More than 256 colours are reduced; fewer take the displayed picture's full palette through the
+    // view and the working GIF. Failures there are skipped without a word.
+    WindowWorkspace workspace(*this, err);
+    BringTo256Colors(ImageMan1, workspace);
 
     err.GoToEndBlock();
     state.ImageHeight = ToInt16(ImageMan1.PixelHeight());
@@ -97,10 +110,9 @@ void GIFForm::submenuopenClick() {
     Platform().clipboard->SetPalette(ViewImage().palette);
     for (PictureBox* swatch : Colorsample) swatch->SetPalette(Platform().clipboard->Palette().value_or(std::vector<Rgb>{}));
     if (tail == ".gif") {
-      ByteFile source(path.toStdString(), ByteFile::Mode::kRead);
-      state.SourcePacked = source.ReadByteAt(kScreenPackedOffset);
-      state.SourceAspect = source.ReadByteAt(kAspectRatioOffset);
-      source.Close();
+      SourceScreenBytes source = ReadSourceScreenBytes(path.toStdString());
+      state.SourcePacked = source.packed;
+      state.SourceAspect = source.aspect;
     }
     SetCaption(state.AppTitle + "  " + path);
     FitViewport();

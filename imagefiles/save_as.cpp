@@ -8,15 +8,13 @@
 #include "app/main_window.h"
 #include "base/conversions.h"
 #include "base/error_policy.h"
-#include "imagefiles/gif_transparency.h"
+#include "imagefiles/working_image.h"
 
 namespace vitrello {
 
 namespace {
 
 constexpr int kSilentSaveError = 33213;  // ends the command without a message, like the dialog's cancel
-
-bool IsGifPath(const QString& path) { return path.right(4).toLower() == ".gif"; }
 
 }  // namespace
 
@@ -47,26 +45,17 @@ void GIFForm::mnuSaveASClick() {
     } else {
       ImageMan1.ImagePicture(ViewImage());
     }
-    if (ImageMan1.ColorCount() > 256) ImageMan1.ReduceColors(256, false, true);
-    ImageMan1.FinishImage();
+    FinishForSave(ImageMan1);
     dialogcontrol.Filter = state.OpenFilter;
     dialogcontrol.CancelError = true;
     dialogcontrol.ShowSave();
     SetHourglass();
     QString path = dialogcontrol.FileName;
-    ImageMan1.IoMode(2);
-    ImageMan1.SaveImage(path.toStdString());
-    if (IsGifPath(path)) {
-      GifPatchInput input;
-      input.imageWidth = state.ImageWidth;
-      input.imageHeight = state.ImageHeight;
-      input.transpIndex = state.TranspIndex;
-      input.sourceAspect = state.SourceAspect;
-      input.backgroundChosen = !TrimSpaces(Backgroundbox->text().toStdString()).empty();
-      PatchSavedGif(path.toStdString(), input, state.SourcePacked);
-    }
+    GifPatchInput input = SavedGifPatchInput(state.ImageWidth, state.ImageHeight, state.TranspIndex,
+                                             state.SourceAspect, Backgroundbox->text().toStdString());
+    SaveWithTransparency(ImageMan1, path.toStdString(), input, state.SourcePacked);
     QString name = path.toUpper();
-    Instructions->setText(IsGifPath(path)
+    Instructions->setText(IsGifPath(path.toStdString())
                               ? "The image has been saved as " + name +
                                     ".  View the effect in web browser.  If not transparent, repeat the "
                                     "process but use the " + name + " (not the original) file."

@@ -10,26 +10,11 @@
 #include "app/qimage_convert.h"
 #include "base/conversions.h"
 #include "base/error_policy.h"
+#include "palette/background_choice.h"
 
 namespace vitrello {
 
 namespace {
-
-enum BackgroundButton { kWhite = 0, kNeighbour = 1, kGrey = 2, kBlack = 3 };
-
-// The component value and packed colour each of White, Grey and Black gives.
-struct FlatColor {
-  std::int32_t component;
-  std::int32_t packed;
-};
-
-FlatColor FlatColorOf(int index) {
-  switch (index) {
-    case kWhite: return {255, 16777215};
-    case kGrey: return {192, 12632256};
-    default: return {0, 0};
-  }
-}
 
 std::int32_t CaptionLong(const QLabel* label) { return CaptionToInt32(label->text().toStdString()); }
 std::int16_t CaptionInt(const QLabel* label) { return CaptionToInt16(label->text().toStdString()); }
@@ -49,42 +34,29 @@ void GIFForm::BackgroundbuttonClick(int index) {
       noSelection = true;
       return;
     }
-    if (index == kNeighbour) {
+    if (index == kNeighbourButton) {
       if (!Clrlong[0]->text().isEmpty()) {
         int e = CaptionInt(Colorindex[0]);
-        table(PaletteTable::kRed, e) = CaptionLong(RGB2[0]);
-        table(PaletteTable::kGreen, e) = CaptionLong(RGB2[1]);
-        table(PaletteTable::kBlue, e) = CaptionLong(RGB2[2]);
-        table(PaletteTable::kPacked, e) = CaptionLong(Clrlong[1]);
+        SplitColor color1{CaptionLong(RGB2[0]), CaptionLong(RGB2[1]), CaptionLong(RGB2[2])};
+        TakeNeighbourColor(table, e, color1, CaptionLong(Clrlong[1]));
       }
     } else {
-      FlatColor flat = FlatColorOf(index);
+      std::array<std::optional<int>, 2> entries;
       for (int k : {0, 1}) {
-        if (Clrlong[k]->text().isEmpty()) continue;
-        int e = CaptionInt(Colorindex[k]);
-        for (int row : {PaletteTable::kRed, PaletteTable::kGreen, PaletteTable::kBlue}) {
-          table(row, e) = flat.component;
-        }
-        table(PaletteTable::kPacked, e) = flat.packed;
+        if (!Clrlong[k]->text().isEmpty()) entries[k] = CaptionInt(Colorindex[k]);
       }
+      FlattenEntries(table, FlatColorOf(index), entries[0], entries[1]);
     }
     StorePaletteTable(table, workBmp);
     LoadViewPicture(state.WorkBmpPath);
 
-    if (index == kNeighbour) {
+    if (index == kNeighbourButton) {
       state.TranspIndex = CaptionInt(Colorindex[1]);
       Clrlong[0]->setText(Clrlong[1]->text());
-    } else if (index == kGrey) {
+    } else if (index == kGreyButton) {
       // A new sample where the user pressed, looked up in the table as just changed.
       std::int32_t color = ViewPointColor(state.ClickX, state.ClickY);
-      std::optional<int> found;
-      for (int i = 0; i < PaletteTable::kEntries && !found; ++i) {
-        if (table(PaletteTable::kPacked, i) == color) {
-          found = i;
-        } else {
-          DoEvents();
-        }
-      }
+      std::optional<int> found = FindPaletteIndexYielding(table, color, [&] { DoEvents(); });
       if (found) {
         Colorindex[0]->setText(Number(*found));
         Clrlong[0]->setText(Number(table(PaletteTable::kPacked, *found)));

@@ -10,6 +10,7 @@
 #include "app/qimage_convert.h"
 #include "base/conversions.h"
 #include "base/error_policy.h"
+#include "palette/background_choice.h"
 
 namespace vitrello {
 
@@ -61,7 +62,7 @@ void GIFForm::Picture1MouseDown(int /*button*/, int /*shift*/, double x, double 
     for (int i : {0, 2, 3}) Backgroundbutton[i]->show();
     Label1->show();
 
-    if (color0 != color1) {
+    if (IsTwoColorBackground(color0, color1)) {
       if (std::optional<int> m = FindPaletteIndex(table, color1)) {
         Colorindex[1]->setText(Number(*m));
         Colorsample[1]->SetBackColor(PackedToColor(color1));
