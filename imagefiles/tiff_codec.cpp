@@ -13,6 +13,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "base/runtime_error.h"
 
@@ -369,21 +370,21 @@ void ApplyOrientation(Image& image, std::uint16_t orientation, std::size_t pixel
   bool flip = orientation == ORIENTATION_BOTRIGHT || orientation == ORIENTATION_RIGHTBOT ||
               orientation == ORIENTATION_BOTLEFT || orientation == ORIENTATION_LEFTBOT;
   std::size_t width = static_cast<std::size_t>(image.width);
-  std::size_t rowBytes = width * pixelBytes;
   std::size_t height = static_cast<std::size_t>(image.height);
-  auto rowStart = [&](std::size_t y) { return image.pixels.begin() + static_cast<std::ptrdiff_t>(y * rowBytes); };
+  std::size_t rowBytes = width * pixelBytes;
+  std::uint8_t* pixels = image.pixels.data();
   if (mirror) {
-    for (std::size_t y = 0; y < height; ++y) {
-      auto row = rowStart(y);
-      for (std::size_t x = 0; x < width / 2; ++x) {
-        std::swap_ranges(row + static_cast<std::ptrdiff_t>(x * pixelBytes),
-                         row + static_cast<std::ptrdiff_t>((x + 1) * pixelBytes),
-                         row + static_cast<std::ptrdiff_t>((width - 1 - x) * pixelBytes));
+    for (std::uint8_t* row = pixels; row < pixels + height * rowBytes; row += rowBytes) {
+      std::reverse(row, row + rowBytes);  // reverses the pixels, and the bytes inside each
+      if (pixelBytes == 3) {
+        for (std::uint8_t* pixel = row; pixel < row + rowBytes; pixel += 3) std::swap(pixel[0], pixel[2]);
       }
     }
   }
   if (flip) {
-    for (std::size_t y = 0; y < height / 2; ++y) std::swap_ranges(rowStart(y), rowStart(y + 1), rowStart(height - 1 - y));
+    for (std::size_t y = 0; y < height / 2; ++y) {
+      std::swap_ranges(pixels + y * rowBytes, pixels + (y + 1) * rowBytes, pixels + (height - 1 - y) * rowBytes);
+    }
   }
 }
 
@@ -430,14 +431,25 @@ Image DecodePaletted(TIFF* tiff, const Layout& layout, const ErrorCapture& error
   std::vector<std::uint8_t> rows = ReadPackedRows(tiff, layout, errors);
   std::size_t rowBytes = rows.size() / layout.height;
   unsigned bits = layout.bitsPerSample;
-  unsigned mask = (1u << bits) - 1;
-  image.pixels.resize(std::size_t{layout.width} * layout.height);
-  for (std::size_t y = 0; y < layout.height; ++y) {
-    const std::uint8_t* row = rows.data() + y * rowBytes;
-    std::uint8_t* out = image.pixels.data() + y * layout.width;
-    for (std::size_t x = 0; x < layout.width; ++x) {
-      std::size_t bit = x * bits;
-      out[x] = static_cast<std::uint8_t>((row[bit / 8] >> (8 - bits - bit % 8)) & mask);
+  if (bits == 8) {
+    image.pixels = std::move(rows);
+  } else {
+    // Each stored byte holds 8 / bits indices, the first in the high bits.
+    std::size_t perByte = 8 / bits;
+    std::vector<std::uint8_t> expanded(256 * perByte);
+    for (unsigned byte = 0; byte < 256; ++byte) {
+      for (std::size_t i = 0; i < perByte; ++i) {
+        expanded[byte * perByte + i] = static_cast<std::uint8_t>((byte >> (8 - bits * (i + 1))) & ((1u << bits) - 1));
+      }
+    }
+    std::size_t width = layout.width;
+    image.pixels.resize(width * layout.height);
+    for (std::size_t y = 0; y < layout.height; ++y) {
+      const std::uint8_t* row = rows.data() + y * rowBytes;
+      std::uint8_t* out = image.pixels.data() + y * width;
+      std::size_t whole = width / perByte;
+      for (std::size_t b = 0; b < whole; ++b) std::memcpy(out + b * perByte, &expanded[row[b] * perByte], perByte);
+      for (std::size_t x = whole * perByte; x < width; ++x) out[x] = expanded[row[x / perByte] * perByte + x % perByte];
     }
   }
   ApplyOrientation(image, layout.orientation, 1);

@@ -234,6 +234,26 @@ TEST(TiffDecode, ReadsTheLayoutsOfOtherToolsAsImageMagickDoes) {
   }
 }
 
+// Old writers put 8-bit levels in the 16-bit colormap fields; a map whose entries are all below 256 is
+// taken as it is.
+TEST(TiffDecode, TakesAColormapOfSmallValuesAsEightBitLevels) {
+  TempDir dir;
+  WriteBytes(dir.File("in.ppm"), EncodePpm(Picture(13, 7, 20)));
+  RunOrFail(std::string(kImageMagick) + " " + Quote(dir.File("in.ppm")) + " -type Palette " +
+            Quote(dir.File("palette.tif")));
+  Bytes file = ReadBytes(dir.File("palette.tif"));
+  Image sixteenBit = DecodeTiff(file);
+  std::optional<Entry> colormap = FindEntry(file, kColormapTag);
+  ASSERT_TRUE(colormap);
+  std::uint32_t mapAt = GetLe32(file, colormap->at + 8);
+  for (std::size_t i = 0; i < colormap->count; ++i) {
+    PutLe16(file, mapAt + 2 * i, static_cast<std::uint16_t>(GetLe16(file, mapAt + 2 * i) / 257));
+  }
+  Image eightBit = DecodeTiff(file);
+  EXPECT_EQ(eightBit.palette, sixteenBit.palette);
+  EXPECT_EQ(eightBit.pixels, sixteenBit.pixels);
+}
+
 // The palette road mirrors rows for the orientation tag as libtiff's RGBA road does.
 TEST(TiffDecode, BothRoadsFollowTheOrientationAlike) {
   TempDir dir;
