@@ -125,7 +125,8 @@ bool DecompressRows(jpeg_decompress_struct* info, std::uint8_t* pixels, std::siz
   if (setjmp(ErrorsOf(reinterpret_cast<j_common_ptr>(info))->jump)) return false;
   jpeg_start_decompress(info);
   int components = cmykRow != nullptr ? 4 : static_cast<int>(pixelBytes);
-  if (info->output_components != components || info->output_width != info->image_width) {
+  if (info->output_components != components || info->output_width != info->image_width ||
+      info->output_height != info->image_height) {
     std::snprintf(ErrorsOf(reinterpret_cast<j_common_ptr>(info))->message, JMSG_LENGTH_MAX,
                   "libjpeg decodes %d components of %u pixels, not %d of %u", info->output_components,
                   info->output_width, components, info->image_width);
