@@ -1,0 +1,123 @@
+// One file of the batch command: open, press, flatten and press again, save; the detail panel's text;
+// cancelling the transparency of a saved GIF.
+#include "cli/batch_job.h"
+
+#include <utility>
+
+#include "base/conversions.h"
+#include "base/runtime_error.h"
+#include "imagefiles/gif_transparency.h"
+
+namespace vitrello::batch {
+
+namespace {
+
+const char* const kButtonNames[] = {"white", "neighbour", "grey", "black"};
+
+std::string PointText(Point at) { return Decimal(at.x) + "," + Decimal(at.y); }
+
+std::string ColorRow(int row, std::int32_t color, std::optional<int> index, const std::string& whyEmpty) {
+  std::string text = "colour " + Decimal(row) + ": ";
+  if (!index) return text + "empty (" + whyEmpty + ")";
+  SplitColor rgb = SplitPackedColor(color);
+  return text + "index " + Decimal(*index) + ", packed colour " + Decimal(color) + ", red " + Decimal(rgb.red) +
+         ", green " + Decimal(rgb.green) + ", blue " + Decimal(rgb.blue);
+}
+
+// Why colour 1 of a press that found two colours has no palette entry.
+std::string WhyNoColor1(const BackgroundPick& pick, Point at) {
+  if (pick.color1 == kPointOutsidePicture) {
+    return "pixel " + PointText({at.x + 1, at.y}) + " lies outside the picture";
+  }
+  return "its colour has no palette entry";
+}
+
+// The index a press that found one colour chooses; raises when it found two.
+std::int16_t ChosenIndex(const BackgroundPick& pick, Point at, const std::string& twoColours) {
+  if (IsTwoColorBackground(pick.color0, pick.color1)) {
+    std::string reason = "the background has two colours" + twoColours;
+    if (!pick.index1) reason += " (colour 1: " + WhyNoColor1(pick, at) + ")";
+    Raise(kErrInvalidCall, reason);
+  }
+  if (!pick.index0) {
+    Raise(kErrTypeMismatch, "colour 0 at " + PointText(at) + " has no palette entry; choose a different pixel");
+  }
+  return static_cast<std::int16_t>(*pick.index0);
+}
+
+// The working bitmap's colour table rewritten by a background button, and the table read back from it.
+void Flatten(OpenedPicture& opened, int button, const BackgroundPick& pick, Point at) {
+  if (button == kNeighbourButton && pick.index0 && !pick.index1) {
+    Raise(kErrTypeMismatch, "there is no neighbour colour to take (colour 1: " + WhyNoColor1(pick, at) + ")");
+  }
+  ApplyBackgroundButton(opened.table, button, pick);
+  StorePaletteTable(opened.table, opened.shown);
+  LoadPaletteTable(opened.table, opened.shown);
+}
+
+}  // namespace
+
+OpenedPicture OpenPicture(ImagingComponent& component, const std::string& path) {
+  component.IoMode(1);
+  component.ImageFile(path);
+  MemoryWorkspace workspace;
+  BringTo256Colors(component, workspace);
+
+  OpenedPicture opened;
+  opened.height = ToInt16(component.PixelHeight());
+  opened.width = ToInt16(component.PixelWidth());
+  workspace.SaveWorkingBitmap(component);
+  workspace.ShowWorkingBitmap();
+  ClearPaletteTable(opened.table);
+  LoadPaletteTable(opened.table, workspace.Shown());
+  if (IsGifPath(path)) opened.source = ReadSourceScreenBytes(path);
+  opened.shown = std::move(workspace.Shown());
+  return opened;
+}
+
+BackgroundPick PressAt(const OpenedPicture& opened, Point at) {
+  const Image& shown = opened.shown;
+  if (at.x < 0 || at.y < 0 || at.x >= shown.width || at.y >= shown.height) {
+    Raise(kErrInvalidCall, "pixel " + PointText(at) + " lies outside the " + Decimal(shown.width) + " x " +
+                               Decimal(shown.height) + " picture");
+  }
+  return PickBackground(opened.table, PackedColorAt(shown, at.x, at.y), PackedColorAt(shown, at.x + 1, at.y));
+}
+
+void ConvertToTransparentGif(ImagingComponent& component, const std::string& input, const ConvertChoices& choices,
+                             const std::string& gifPath) {
+  OpenedPicture opened = OpenPicture(component, input);
+  BackgroundPick pick = PressAt(opened, choices.at);
+  if (IsTwoColorBackground(pick.color0, pick.color1)) {
+    if (!choices.flatten) ChosenIndex(pick, choices.at, "; use --flatten");
+    Flatten(opened, *choices.flatten, pick, choices.at);
+    pick = PressAt(opened, choices.at);
+  }
+  std::string flattened = choices.flatten ? std::string(" after --flatten ") + kButtonNames[*choices.flatten] : "";
+  std::int16_t transpIndex = ChosenIndex(pick, choices.at, flattened);
+
+  component.ImagePicture(WithLowestIndices(std::move(opened.shown)));
+  FinishForSave(component);
+  GifPatchInput patch = SavedGifPatchInput(opened.width, opened.height, transpIndex, opened.source.aspect,
+                                           "Index = " + Decimal(transpIndex));
+  std::uint8_t sourcePacked = opened.source.packed;
+  SaveWithTransparency(component, gifPath, patch, sourcePacked);
+}
+
+std::string DetailPanelText(const BackgroundPick& pick, Point at) {
+  bool two = IsTwoColorBackground(pick.color0, pick.color1);
+  std::string text = ColorRow(0, pick.color0, pick.index0, "its colour has no palette entry") + "\n";
+  text += ColorRow(1, pick.color1, pick.index1, two ? WhyNoColor1(pick, at) : "the same colour as colour 0") + "\n";
+  if (two) return text + "background: two colours; use --flatten\n";
+  if (!pick.index0) return text + "background: one colour without a palette entry\n";
+  return text + "background: one colour, index " + Decimal(*pick.index0) + "\n";
+}
+
+void CancelTransparency(const std::string& path) {
+  GifTransparencyFile file(path);
+  if (!file.HasExtensionAt781()) Raise(kErrInvalidPicture, "The image is not a version 89a or it is corrupt.");
+  if (file.HasTransparencyOn()) file.ClearTransparencyFlag();
+  file.Close();
+}
+
+}  // namespace vitrello::batch

@@ -1,0 +1,59 @@
+// One file of the batch command, on the window's engine: open it as File > Open Image does, press at a
+// point as on the picture, make a two-colour background one colour as a background button does and
+// press again, and save the transparent GIF as Save As does.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "imagefiles/image.h"
+#include "imagefiles/imaging_component.h"
+#include "imagefiles/working_image.h"
+#include "palette/background_choice.h"
+#include "palette/palette_table.h"
+
+namespace vitrello::batch {
+
+struct Point {
+  std::int64_t x = 0;
+  std::int64_t y = 0;
+};
+
+// What an open leaves for the press and the save.
+struct OpenedPicture {
+  Image shown;                 // the working bitmap, as the picture view shows it
+  PaletteTable table;          // filled from its colour table
+  std::int16_t width = 0;      // the pixel size the patch writes into the screen descriptor
+  std::int16_t height = 0;
+  SourceScreenBytes source;    // of a source whose name ends in ".gif"; 0 and 0 otherwise
+};
+
+// Opens path with the component as the window does, with the working files in memory. Raises the
+// component's error for a file it cannot load, and as the open for the rest.
+OpenedPicture OpenPicture(ImagingComponent& component, const std::string& path);
+
+// The press on pixel `at`: colour 0 there, colour 1 at the pixel to its right (outside the picture at
+// the right edge, so that it matches nothing). Raises 5 when `at` lies outside the picture.
+BackgroundPick PressAt(const OpenedPicture& opened, Point at);
+
+struct ConvertChoices {
+  Point at;
+  std::optional<int> flatten;  // the background button for a two-colour background; none: refuse one
+};
+
+// Opens input, chooses its background at choices.at and writes the transparent GIF to gifPath (a name
+// ending in ".gif"). Raises with a text saying why the file was not converted.
+void ConvertToTransparentGif(ImagingComponent& component, const std::string& input, const ConvertChoices& choices,
+                             const std::string& gifPath);
+
+// What the detail panel shows after a press at `at` on the opened picture: palette index, packed colour,
+// red, green and blue of colour 0 and colour 1, and whether the background is one colour.
+std::string DetailPanelText(const BackgroundPick& pick, Point at);
+
+// Switches the transparency of a saved GIF off as Options > Cancel Transparency does after OK: raises
+// 481 "The image is not a version 89a or it is corrupt." when the byte at 781 is no extension, the file
+// error otherwise (a failing close included); a file whose flags byte is not exactly 1 stays as it is.
+void CancelTransparency(const std::string& path);
+
+}  // namespace vitrello::batch

@@ -1,0 +1,38 @@
+// The batch command's command line: its options, their checks, and the usage text.
+#pragma once
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "cli/batch_job.h"
+
+namespace vitrello::batch {
+
+enum class Mode { kConvert, kInfo, kCancelTransparency, kHelp };
+
+struct BatchOptions {
+  Mode mode = Mode::kConvert;
+  Point at;                       // --at, or --info's point
+  std::optional<int> flatten;     // --flatten, as a background button index
+  std::string output;             // -o: one input's output
+  std::string outDir;             // --out-dir: many inputs' folder
+  bool force = false;             // --force: replace existing outputs
+  int jobs = 0;                   // -j; 0: one per core
+  std::vector<std::string> files;
+};
+
+// A command line the command cannot run; its text says why.
+class UsageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The options of argv[1..argc-1]. Throws UsageError.
+BatchOptions ParseArguments(int argc, const char* const argv[]);
+
+// The text --help prints.
+extern const char* const kUsageText;
+
+}  // namespace vitrello::batch

@@ -1,0 +1,100 @@
+// The batch's worker threads and its report on standard error.
+#include "cli/batch_runner.h"
+
+#include <sched.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+#include "base/runtime_error.h"
+
+namespace vitrello::batch {
+
+namespace {
+
+constexpr const char* kProgramName = "vitrello-batch";
+constexpr const char* kClearLine = "\r\033[K";
+
+// Standard error shared by the workers: failure lines, and the progress line kept last on a terminal.
+class Report {
+ public:
+  explicit Report(std::size_t total) : total_(total), progress_(::isatty(STDERR_FILENO) == 1) {}
+
+  void Failed(const std::string& file, const std::string& reason) {
+    std::lock_guard lock(mutex_);
+    ++failed_;
+    if (progress_) std::fputs(kClearLine, stderr);
+    std::fprintf(stderr, "%s: %s: %s\n", kProgramName, file.c_str(), reason.c_str());
+    ShowProgress();
+  }
+  void Done() {
+    std::lock_guard lock(mutex_);
+    ++done_;
+    ShowProgress();
+  }
+  void Finish() {
+    std::lock_guard lock(mutex_);
+    if (progress_) std::fputs(kClearLine, stderr);
+    std::fflush(stderr);
+  }
+  std::size_t FailedCount() const { return failed_; }
+
+ private:
+  void ShowProgress() {
+    if (!progress_) return;
+    std::fprintf(stderr, "%s%s: %zu of %zu files done, %zu failed", kClearLine, kProgramName, done_, total_,
+                 failed_);
+    std::fflush(stderr);
+  }
+
+  std::mutex mutex_;
+  std::size_t total_;
+  std::size_t done_ = 0;
+  std::size_t failed_ = 0;
+  bool progress_;
+};
+
+}  // namespace
+
+int ProcessorCount() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return CPU_COUNT(&set);
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
+std::size_t RunFiles(const std::vector<std::string>& files, int jobs, const FileTask& task) {
+  Report report(files.size());
+  std::atomic<std::size_t> next{0};
+  auto worker = [&] {
+    for (std::size_t index = next++; index < files.size(); index = next++) {
+      try {
+        ImagingComponent component;
+        task(component, index);
+      } catch (...) {
+        report.Failed(files[index], CurrentError().Text());
+      }
+      report.Done();
+    }
+  };
+  std::size_t threads = std::min<std::size_t>(static_cast<std::size_t>(std::max(jobs, 1)), files.size());
+  std::vector<std::thread> workers;
+  try {
+    for (std::size_t i = 1; i < threads; ++i) workers.emplace_back(worker);
+  } catch (const std::system_error&) {
+    // No more threads to be had: the ones running share the files.
+  }
+  worker();
+  for (std::thread& thread : workers) thread.join();
+  report.Finish();
+  return report.FailedCount();
+}
+
+void ReportLine(const std::string& text) { std::fprintf(stderr, "%s: %s\n", kProgramName, text.c_str()); }
+
+}  // namespace vitrello::batch

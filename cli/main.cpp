@@ -1,0 +1,125 @@
+// vitrello-batch: the window's open, background pick and save for many files from a script.
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+
+#include "base/byte_file.h"
+#include "base/runtime_error.h"
+#include "cli/batch_job.h"
+#include "cli/batch_options.h"
+#include "cli/batch_runner.h"
+#include "cli/output_files.h"
+
+namespace vitrello::batch {
+namespace {
+
+constexpr int kExitAllDone = 0;
+constexpr int kExitSomeFailed = 1;
+constexpr int kExitUsage = 2;
+
+int ExitFor(std::size_t failures) { return failures == 0 ? kExitAllDone : kExitSomeFailed; }
+
+int PrintInfo(const BatchOptions& options) {
+  const std::string& file = options.files.front();
+  try {
+    ImagingComponent component;
+    OpenedPicture opened = OpenPicture(component, file);
+    BackgroundPick pick = PressAt(opened, options.at);
+    std::printf("%s at %lld,%lld\n%s", file.c_str(), static_cast<long long>(options.at.x),
+                static_cast<long long>(options.at.y), DetailPanelText(pick, options.at).c_str());
+    return kExitAllDone;
+  } catch (...) {
+    ReportLine(file + ": " + CurrentError().Text());
+    return kExitSomeFailed;
+  }
+}
+
+int CancelAll(const BatchOptions& options) {
+  return ExitFor(RunFiles(options.files, options.jobs,
+                          [&](ImagingComponent&, std::size_t i) { CancelTransparency(options.files[i]); }));
+}
+
+// The folder for --out-dir, made when it does not exist. False, with the reason reported, when it
+// cannot be had.
+bool HaveOutputFolder(const std::string& folder) {
+  if (::mkdir(folder.c_str(), 0777) == 0) return true;
+  int error = errno;
+  struct stat info {};
+  if (error == EEXIST && ::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return true;
+  try {
+    RaiseFileError(error == EEXIST ? ENOTDIR : error, folder);
+  } catch (const RuntimeError& failure) {
+    ReportLine("--out-dir: " + failure.Text());
+  }
+  return false;
+}
+
+// For each file, the earlier file with the same output, or none.
+std::vector<std::optional<std::size_t>> SharedOutputs(const std::vector<std::string>& outputs) {
+  std::map<std::filesystem::path, std::size_t> first;
+  std::vector<std::optional<std::size_t>> shared(outputs.size());
+  for (std::size_t i = 0; i < outputs.size(); ++i) {
+    std::error_code ignored;
+    std::filesystem::path key = std::filesystem::weakly_canonical(outputs[i], ignored);
+    if (key.empty()) key = std::filesystem::absolute(outputs[i], ignored).lexically_normal();
+    auto [at, inserted] = first.emplace(key, i);
+    if (!inserted) shared[i] = at->second;
+  }
+  return shared;
+}
+
+int ConvertAll(const BatchOptions& options) {
+  const mode_t newFileMode = NewFileModeAtStart();
+  if (!options.outDir.empty() && !HaveOutputFolder(options.outDir)) return kExitSomeFailed;
+  std::vector<std::string> outputs;
+  for (const std::string& file : options.files) {
+    outputs.push_back(options.outDir.empty() ? options.output : OutputInFolder(options.outDir, file));
+  }
+  const std::vector<std::optional<std::size_t>> shared = SharedOutputs(outputs);
+  const InputFiles inputs(options.files);
+  const ConvertChoices choices{options.at, options.flatten};
+
+  auto convert = [&](ImagingComponent& component, std::size_t i) {
+    const std::string& output = outputs[i];
+    if (shared[i]) {
+      Raise(kErrFileExists, "its output " + output + " is also the output of " + options.files[*shared[i]]);
+    }
+    if (inputs.Contains(output)) {
+      Raise(kErrPermissionDenied, "its output " + output + " is an input file, which is never replaced");
+    }
+    struct stat existing {};
+    if (!options.force && ::lstat(output.c_str(), &existing) == 0) {
+      Raise(kErrFileExists, "File already exists: " + output + " (use --force to replace it)");
+    }
+    PendingOutput pending(output, newFileMode);
+    ConvertToTransparentGif(component, options.files[i], choices, pending.Path());
+    pending.Publish(options.force);
+  };
+  return ExitFor(RunFiles(options.files, options.jobs, convert));
+}
+
+}  // namespace
+}  // namespace vitrello::batch
+
+int main(int argc, char* argv[]) {
+  using namespace vitrello::batch;
+  BatchOptions options;
+  try {
+    options = ParseArguments(argc, argv);
+  } catch (const UsageError& error) {
+    ReportLine(error.what());
+    std::fputs("Try 'vitrello-batch --help' for more information.\n", stderr);
+    return kExitUsage;
+  }
+  if (options.jobs == 0) options.jobs = ProcessorCount();
+  switch (options.mode) {
+    case Mode::kHelp: std::fputs(kUsageText, stdout); return kExitAllDone;
+    case Mode::kInfo: return PrintInfo(options);
+    case Mode::kCancelTransparency: return CancelAll(options);
+    case Mode::kConvert: break;
+  }
+  return ConvertAll(options);
+}

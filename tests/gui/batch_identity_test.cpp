@@ -1,0 +1,103 @@
+// The batch command writes byte for byte the file the window saves for the same image and choices: open,
+// press on the background, for two colours a background button and a second press, Save As.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QPushButton>
+#include <QTest>
+
+#include <filesystem>
+
+#include "tests/gui/scripted_services.h"
+
+namespace vitrello::testing {
+namespace {
+
+// vitrello-batch lies beside this test program.
+std::string BatchProgram() {
+  return (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "vitrello-batch").string();
+}
+
+struct IdentityCase {
+  const char* name;
+  const char* input;    // file name; its ending tells the window's GIF rule
+  const char* make;     // shell command that writes IN from independent tools
+  int x, y;             // the press; never 0,0, which QTest takes for the widget's centre
+  int button;           // background button for a two-colour background, -1 for one colour
+  const char* flatten;  // the same choice for the batch
+};
+
+const IdentityCase kCases[] = {
+    {"FlatGifLogo", "logo.gif",
+     "convert-im6.q16 -size 48x32 xc:'#3366cc' -fill '#cc2222' -draw 'rectangle 10,8 29,21' "
+     "-fill '#22aa44' -draw 'rectangle 34,4 39,27' IN",
+     2, 1, -1, nullptr},
+    {"CheckerBmpMadeWhite", "checker.bmp",
+     "convert-im6.q16 -size 48x32 pattern:gray50 +level-colors '#c8dcf0,#f0f0c8' -fill '#cc2222' "
+     "-draw 'rectangle 10,8 29,21' ppm:- | ppmtobmp -quiet > IN",
+     2, 1, 0, "white"},
+    {"CheckerGifTakesTheNeighbourColour", "checker.GIF",
+     "convert-im6.q16 -size 40x24 pattern:gray50 -fill '#2244cc' -draw 'circle 20,12 26,12' IN", 3, 2, 1,
+     "neighbour"},
+    {"PlasmaJpegMadeGrey", "plasma.jpg", "convert-im6.q16 -seed 7 -size 64x48 plasma:fractal -quality 85 IN", 5,
+     5, 2, "grey"},
+};
+
+void PrintTo(const IdentityCase& c, std::ostream* out) { *out << c.name; }
+
+class BatchIdentityTest : public ::testing::TestWithParam<IdentityCase> {
+ protected:
+  void Press(int x, int y) { QTest::mousePress(form.Picture1, Qt::LeftButton, Qt::NoModifier, QPoint(x, y)); }
+
+  TempDir files;
+  WindowHarness harness;  // a fresh window: SourcePacked and SourceAspect come from this input alone
+  GIFForm& form = harness.Form();
+};
+
+TEST_P(BatchIdentityTest, TheBatchWritesTheFileTheWindowSaves) {
+  const IdentityCase& c = GetParam();
+  std::string input = files.File(c.input);
+  std::string make = c.make;
+  make.replace(make.find("IN"), 2, Quote(input));
+  RunOrFail(make);
+
+  harness.dialogs.answers.push_back(QString::fromStdString(input));
+  form.submenuopenClick();
+  form.show();
+  QCoreApplication::processEvents();
+  ASSERT_EQ(harness.MessageTexts(), std::vector<QString>{});
+  if (c.button >= 0) {
+    Press(c.x, c.y);
+    ASSERT_EQ(form.state.MultiColorFlag, 1) << "the case needs a two-colour background";
+    QTest::mouseClick(form.Backgroundbutton[c.button], Qt::LeftButton);
+    ASSERT_EQ(harness.MessageTexts().back(), "Please click on the background again.");
+  }
+  harness.messages.answers = {kAnswerNo};  // the save question after a one-colour press
+  Press(c.x, c.y);
+  ASSERT_EQ(form.state.MultiColorFlag, 0);
+  ASSERT_TRUE(form.mnuSaveAS->isEnabled());
+  std::string windowGif = files.File("window.gif");
+  harness.dialogs.answers.push_back(QString::fromStdString(windowGif));
+  form.mnuSaveAS->trigger();
+  ASSERT_TRUE(std::filesystem::exists(windowGif)) << harness.MessageTexts().back().toStdString();
+
+  std::string batchGif = files.File("batch.gif");
+  std::string command = Quote(BatchProgram()) + " --at " + std::to_string(c.x) + "," + std::to_string(c.y) +
+                        (c.flatten ? std::string(" --flatten ") + c.flatten : "") + " -o " + Quote(batchGif) +
+                        " " + Quote(input) + " 2>&1";
+  RunOrFail(command);
+
+  std::vector<std::uint8_t> window = ReadBytes(windowGif);
+  std::vector<std::uint8_t> batch = ReadBytes(batchGif);
+  ASSERT_EQ(batch.size(), window.size());
+  EXPECT_TRUE(batch == window) << "the files differ";
+  // And the pressed pixel is transparent, as Pillow reads the file.
+  RgbaImage decoded = DecodeWithPillow(batchGif);
+  EXPECT_EQ(decoded.At(c.x, c.y)[3], 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BatchIdentityTest, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<IdentityCase>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace vitrello::testing
