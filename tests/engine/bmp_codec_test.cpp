@@ -14,6 +14,10 @@
 namespace vitrello {
 namespace {
 
+using testing::ErrorNumberOf;
+using testing::PillowPalette;
+using testing::Substitute;
+
 using testing::TempDir;
 
 constexpr Rgb kColors[] = {{200, 30, 40}, {10, 120, 250}, {0, 0, 0},      {255, 255, 255},
@@ -41,36 +45,6 @@ void ExpectSamePixels(const Image& got, const Image& want, int tolerance = 0) {
     ASSERT_LE(std::abs(a.pixels[i] - b.pixels[i]), tolerance)
         << "pixel " << i / 3 % a.width << "," << i / 3 / a.width << " component " << i % 3;
   }
-}
-
-// The palette Pillow reads from a file, empty when Pillow does not give a paletted image.
-std::vector<Rgb> PillowPalette(const std::string& path) {
-  std::string output = testing::RunOrFail(std::string(testing::kPython) +
-                                          " -c 'import sys; from PIL import Image; im = "
-                                          "Image.open(sys.argv[1]); p = im.getpalette() if im.mode == "
-                                          "\"P\" else []; print(*(p or []))' " +
-                                          testing::Quote(path));
-  std::istringstream in(output);
-  std::vector<Rgb> palette;
-  int r, g, b;
-  while (in >> r >> g >> b) palette.push_back(Rgb{std::uint8_t(r), std::uint8_t(g), std::uint8_t(b)});
-  return palette;
-}
-
-std::string Substitute(std::string command, const std::string& in, const std::string& out) {
-  for (std::size_t at; (at = command.find("{in}")) != std::string::npos;) command.replace(at, 4, in);
-  for (std::size_t at; (at = command.find("{out}")) != std::string::npos;) command.replace(at, 5, out);
-  return command;
-}
-
-int ErrorNumberOf(const std::function<void()>& call, std::string* text = nullptr) {
-  try {
-    call();
-  } catch (const RuntimeError& error) {
-    if (text) *text = error.Text();
-    return error.Number();
-  }
-  return 0;
 }
 
 struct ToolCase {

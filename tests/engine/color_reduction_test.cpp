@@ -11,18 +11,12 @@
 #include <vector>
 
 #include "base/runtime_error.h"
+#include "tests/support/test_files.h"
 
 namespace vitrello {
 namespace {
 
-int ErrorOf(auto&& call) {
-  try {
-    call();
-  } catch (const RuntimeError& error) {
-    return error.Number();
-  }
-  return 0;
-}
+using testing::ErrorNumberOf;
 
 Image Paletted(std::int32_t width, std::int32_t height, std::vector<Rgb> palette, std::vector<std::uint8_t> indices) {
   return Image{width, height, std::move(palette), std::move(indices)};
@@ -243,7 +237,7 @@ TEST(ColorReduction, BadArgumentsRaise5) {
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.name);
-    EXPECT_EQ(ErrorOf([&] { ReduceToPalette(test.image, test.colors, false); }), kErrInvalidCall);
+    EXPECT_EQ(ErrorNumberOf([&] { ReduceToPalette(test.image, test.colors, false); }), kErrInvalidCall);
   }
 }
 

@@ -4,18 +4,12 @@
 #include <gtest/gtest.h>
 
 #include "base/runtime_error.h"
+#include "tests/support/test_files.h"
 
 namespace vitrello {
 namespace {
 
-int ErrorOf(auto&& call) {
-  try {
-    call();
-  } catch (const RuntimeError& error) {
-    return error.Number();
-  }
-  return 0;
-}
+using testing::ErrorNumberOf;
 
 TEST(ToInt16, RoundsHalfToEven) {
   struct Case { double in; int out; };
@@ -27,9 +21,9 @@ TEST(ToInt16, RoundsHalfToEven) {
 
 TEST(ToInt16, RaisesOverflowOutsideRange) {
   for (double in : {32767.5, 32768.0, -32768.6, -40000.0, 1e30}) {
-    EXPECT_EQ(ErrorOf([&] { ToInt16(in); }), kErrOverflow) << in;
+    EXPECT_EQ(ErrorNumberOf([&] { ToInt16(in); }), kErrOverflow) << in;
   }
-  EXPECT_EQ(ErrorOf([] { ToInt32(2147483648.0); }), kErrOverflow);
+  EXPECT_EQ(ErrorNumberOf([] { ToInt32(2147483648.0); }), kErrOverflow);
   EXPECT_EQ(ToInt32(-2147483648.0), INT32_MIN);
 }
 
@@ -39,9 +33,9 @@ TEST(CaptionToInt16, ReadsNumbersAndRefusesOtherText) {
   EXPECT_EQ(CaptionToInt16("-3"), -3);
   EXPECT_EQ(CaptionToInt16("2.5"), 2);
   for (const char* text : {"", "   ", "Index = 3", "12a", "-", ".", "1e"}) {
-    EXPECT_EQ(ErrorOf([&] { CaptionToInt16(text); }), kErrTypeMismatch) << '"' << text << '"';
+    EXPECT_EQ(ErrorNumberOf([&] { CaptionToInt16(text); }), kErrTypeMismatch) << '"' << text << '"';
   }
-  EXPECT_EQ(ErrorOf([] { CaptionToInt16("99999"); }), kErrOverflow);
+  EXPECT_EQ(ErrorNumberOf([] { CaptionToInt16("99999"); }), kErrOverflow);
 }
 
 TEST(CaptionValue, TakesTheLeadingNumberAndCountsEmptyAsZero) {

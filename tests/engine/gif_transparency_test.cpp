@@ -19,21 +19,14 @@
 namespace vitrello {
 namespace {
 
+using testing::ErrorNumberOf;
+
 using testing::Quote;
 using testing::ReadBytes;
 using testing::RunOrFail;
 using testing::TempDir;
 using testing::WriteBytes;
 using Bytes = std::vector<std::uint8_t>;
-
-int ErrorOf(auto&& call) {
-  try {
-    call();
-  } catch (const RuntimeError& error) {
-    return error.Number();
-  }
-  return 0;
-}
 
 // A file laid out as the imaging component writes a GIF: "GIF87a", a screen descriptor that the patch
 // must overwrite, a 768-byte colour table, `at781` at 781, a patterned tail and the trailer 0x3B last.
@@ -236,9 +229,9 @@ TEST(PatchSavedGif, FileWithoutByte781IsRefusedBeforeAnyWrite) {
 TEST(PatchSavedGif, FilesThatCannotBeOpenedRaise) {
   TempDir dir;
   std::uint8_t sourcePacked = 0x71;
-  EXPECT_EQ(ErrorOf([&] { PatchSavedGif(dir.File("missing.gif"), kExample, sourcePacked); }),
+  EXPECT_EQ(ErrorNumberOf([&] { PatchSavedGif(dir.File("missing.gif"), kExample, sourcePacked); }),
             kErrFileNotFound);
-  EXPECT_EQ(ErrorOf([&] { PatchSavedGif(dir.Path().string(), kExample, sourcePacked); }),
+  EXPECT_EQ(ErrorNumberOf([&] { PatchSavedGif(dir.Path().string(), kExample, sourcePacked); }),
             kErrPathFileAccess);
   EXPECT_EQ(sourcePacked, 0x71);
   EXPECT_FALSE(std::filesystem::exists(dir.File("missing.gif")));
@@ -413,17 +406,17 @@ TEST(GifTransparencyFile, ShortFileIsNeitherReadNorLengthened) {
   bytes.resize(784);
   WriteBytes(path, bytes);
   GifTransparencyFile file(path);
-  EXPECT_EQ(ErrorOf([&] { file.HasTransparencyOn(); }), kErrPastEndOfFile);
-  EXPECT_EQ(ErrorOf([&] { file.ClearTransparencyFlag(); }), kErrPastEndOfFile);
+  EXPECT_EQ(ErrorNumberOf([&] { file.HasTransparencyOn(); }), kErrPastEndOfFile);
+  EXPECT_EQ(ErrorNumberOf([&] { file.ClearTransparencyFlag(); }), kErrPastEndOfFile);
   file.Close();
   EXPECT_EQ(ReadBytes(path), bytes);
 }
 
 TEST(GifTransparencyFile, FilesThatCannotBeOpenedRaise) {
   TempDir dir;
-  EXPECT_EQ(ErrorOf([&] { GifTransparencyFile file(dir.File("missing.gif")); }), kErrFileNotFound);
+  EXPECT_EQ(ErrorNumberOf([&] { GifTransparencyFile file(dir.File("missing.gif")); }), kErrFileNotFound);
   EXPECT_FALSE(std::filesystem::exists(dir.File("missing.gif")));
-  EXPECT_EQ(ErrorOf([&] { GifTransparencyFile file(dir.Path().string()); }), kErrPathFileAccess);
+  EXPECT_EQ(ErrorNumberOf([&] { GifTransparencyFile file(dir.Path().string()); }), kErrPathFileAccess);
 }
 
 TEST(GifTransparencyFile, ReadOnlyFileRaisesAndStaysAsItWas) {
@@ -433,9 +426,9 @@ TEST(GifTransparencyFile, ReadOnlyFileRaisesAndStaysAsItWas) {
   const Bytes patched = PatchedFile(1000);
   WriteBytes(path, patched);
   std::filesystem::permissions(path, std::filesystem::perms::owner_read);
-  EXPECT_EQ(ErrorOf([&] { GifTransparencyFile file(path); }), kErrPermissionDenied);
+  EXPECT_EQ(ErrorNumberOf([&] { GifTransparencyFile file(path); }), kErrPermissionDenied);
   std::uint8_t sourcePacked = 0xF7;
-  EXPECT_EQ(ErrorOf([&] { PatchSavedGif(path, kExample, sourcePacked); }), kErrPermissionDenied);
+  EXPECT_EQ(ErrorNumberOf([&] { PatchSavedGif(path, kExample, sourcePacked); }), kErrPermissionDenied);
   EXPECT_EQ(ReadBytes(path), patched);
 }
 

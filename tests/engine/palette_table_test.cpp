@@ -35,15 +35,6 @@ std::vector<std::uint8_t> WorkingBitmapBytes() {
   return bytes;
 }
 
-int ErrorOf(auto&& call) {
-  try {
-    call();
-  } catch (const RuntimeError& error) {
-    return error.Number();
-  }
-  return 0;
-}
-
 class PaletteTableTest : public ::testing::Test {
  protected:
   void SetUp() override { WriteBytes(path, WorkingBitmapBytes()); }
@@ -147,8 +138,8 @@ TEST(WorkingBitmap, RefusesFilesWhoseColourTableIsNotAt54With256Entries) {
     std::string path = dir.File("bad.bmp");
     WriteBytes(path, bytes);
     PaletteTable table;
-    EXPECT_EQ(ErrorOf([&] { LoadPaletteTable(table, path); }), kErrInvalidPicture) << c.what;
-    EXPECT_EQ(ErrorOf([&] { StorePaletteTable(table, path); }), kErrInvalidPicture) << c.what;
+    EXPECT_EQ(ErrorNumberOf([&] { LoadPaletteTable(table, path); }), kErrInvalidPicture) << c.what;
+    EXPECT_EQ(ErrorNumberOf([&] { StorePaletteTable(table, path); }), kErrInvalidPicture) << c.what;
     EXPECT_EQ(ReadBytes(path), bytes) << c.what << ": nothing may be written";
   }
   std::string shortFile = dir.File("short.bmp");
@@ -156,8 +147,8 @@ TEST(WorkingBitmap, RefusesFilesWhoseColourTableIsNotAt54With256Entries) {
   bytes.resize(1000);
   WriteBytes(shortFile, bytes);
   PaletteTable table;
-  EXPECT_EQ(ErrorOf([&] { StorePaletteTable(table, shortFile); }), kErrInvalidPicture);
-  EXPECT_EQ(ErrorOf([&] { LoadPaletteTable(table, dir.File("missing.bmp")); }), kErrFileNotFound);
+  EXPECT_EQ(ErrorNumberOf([&] { StorePaletteTable(table, shortFile); }), kErrInvalidPicture);
+  EXPECT_EQ(ErrorNumberOf([&] { LoadPaletteTable(table, dir.File("missing.bmp")); }), kErrFileNotFound);
 }
 
 }  // namespace

@@ -15,6 +15,10 @@
 namespace vitrello {
 namespace {
 
+using testing::ErrorNumberOf;
+using testing::PillowPalette;
+using testing::Substitute;
+
 using testing::TempDir;
 
 constexpr Rgb kColors[] = {{200, 30, 40}, {10, 120, 250}, {0, 0, 0},      {255, 255, 255},
@@ -37,38 +41,6 @@ void ExpectSamePixels(const Image& got, const Image& want) {
   ASSERT_EQ(got.width, want.width);
   ASSERT_EQ(got.height, want.height);
   EXPECT_EQ(testing::ToTrueColor(got).pixels, testing::ToTrueColor(want).pixels);
-}
-
-// The palette Pillow reads from a file; empty when Pillow gives no paletted image or cannot read the file.
-std::vector<Rgb> PillowPalette(const std::string& path) {
-  std::string output =
-      testing::Run(
-          std::string(testing::kPython) +
-          " -c 'import sys; from PIL import Image; im = Image.open(sys.argv[1]); p = im.getpalette() if "
-          "im.mode == \"P\" else []; print(*(p or []))' " +
-          testing::Quote(path) + " 2>/dev/null")
-          .output;
-  std::istringstream in(output);
-  std::vector<Rgb> palette;
-  int r, g, b;
-  while (in >> r >> g >> b) palette.push_back(Rgb{std::uint8_t(r), std::uint8_t(g), std::uint8_t(b)});
-  return palette;
-}
-
-std::string Substitute(std::string command, const std::string& in, const std::string& out) {
-  for (std::size_t at; (at = command.find("{in}")) != std::string::npos;) command.replace(at, 4, in);
-  for (std::size_t at; (at = command.find("{out}")) != std::string::npos;) command.replace(at, 5, out);
-  return command;
-}
-
-int ErrorNumberOf(const std::function<void()>& call, std::string* text = nullptr) {
-  try {
-    call();
-  } catch (const RuntimeError& error) {
-    if (text) *text = error.Text();
-    return error.Number();
-  }
-  return 0;
 }
 
 // The colours a paletted PCX file declares, read straight from its bytes: the 256 after the 0x0C at the

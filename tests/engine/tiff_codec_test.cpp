@@ -120,14 +120,8 @@ std::string FillIn(std::string command, const std::string& in, const std::string
 
 // Pillow's palette of a palette file, `entries` colours long.
 std::vector<Rgb> PillowPalette(const std::string& path, std::size_t entries) {
-  std::string bytes = RunOrFail(std::string(kPython) +
-                                " -c 'import sys; from PIL import Image; "
-                                "sys.stdout.buffer.write(bytes(Image.open(sys.argv[1]).getpalette()))' " + Quote(path));
-  std::vector<Rgb> palette;
-  for (std::size_t i = 0; i < entries && 3 * i + 2 < bytes.size(); ++i) {
-    palette.push_back(Rgb{static_cast<std::uint8_t>(bytes[3 * i]), static_cast<std::uint8_t>(bytes[3 * i + 1]),
-                          static_cast<std::uint8_t>(bytes[3 * i + 2])});
-  }
+  std::vector<Rgb> palette = testing::PillowPalette(path);
+  if (palette.size() > entries) palette.resize(entries);
   return palette;
 }
 

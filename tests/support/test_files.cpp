@@ -1,5 +1,7 @@
 #include "tests/support/test_files.h"
 
+#include "base/runtime_error.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -174,6 +176,36 @@ void RenderPageWithChromium(const std::string& pagePath, const std::string& pngP
   if (::geteuid() == 0) command += " --no-sandbox";  // Chromium refuses to start as root otherwise
   command += " " + Quote("file://" + pagePath) + " >/dev/null 2>&1";
   Run(command);
+}
+
+int ErrorNumberOf(const std::function<void()>& call, std::string* text) {
+  try {
+    call();
+  } catch (const RuntimeError& error) {
+    if (text) *text = error.Text();
+    return error.Number();
+  }
+  return 0;
+}
+
+std::vector<Rgb> PillowPalette(const std::string& path) {
+  std::string output =
+      Run(std::string(kPython) +
+          " -c 'import sys; from PIL import Image; im = Image.open(sys.argv[1]); p = im.getpalette() if "
+          "im.mode == \"P\" else []; print(*(p or []))' " +
+          Quote(path) + " 2>/dev/null")
+          .output;
+  std::istringstream in(output);
+  std::vector<Rgb> palette;
+  int r, g, b;
+  while (in >> r >> g >> b) palette.push_back(Rgb{std::uint8_t(r), std::uint8_t(g), std::uint8_t(b)});
+  return palette;
+}
+
+std::string Substitute(std::string command, const std::string& in, const std::string& out) {
+  for (std::size_t at; (at = command.find("{in}")) != std::string::npos;) command.replace(at, 4, in);
+  for (std::size_t at; (at = command.find("{out}")) != std::string::npos;) command.replace(at, 5, out);
+  return command;
 }
 
 }  // namespace vitrello::testing

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,15 @@ Image ToTrueColor(const Image& image);
 
 // Decodes FILE with ImageMagick into true colour (the first frame).
 Image DecodeWithImageMagick(const std::string& path);
+
+// The number of the run-time error that call raises (its text into *text when given), 0 for none.
+int ErrorNumberOf(const std::function<void()>& call, std::string* text = nullptr);
+
+// The palette Pillow reads from a file; empty when Pillow gives no paletted image or cannot read the file.
+std::vector<Rgb> PillowPalette(const std::string& path);
+
+// A command line with {in} and {out} replaced by the two paths.
+std::string Substitute(std::string command, const std::string& in, const std::string& out);
 
 // An image as Pillow decodes it to red, green, blue and alpha, with the GIF's transparent index.
 struct RgbaImage {

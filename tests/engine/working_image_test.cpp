@@ -1,0 +1,265 @@
+// The working picture: the lowest-index hand-over, the open's colour steps (their order, their skipped
+// failures, and the picture they leave in memory), and the save with the GIF patch.
+#include "imagefiles/working_image.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "base/runtime_error.h"
+#include "imagefiles/bmp_codec.h"
+#include "imagefiles/gif_codec.h"
+#include "tests/support/test_files.h"
+
+namespace vitrello::testing {
+namespace {
+
+constexpr Rgb kRed{255, 0, 0};
+constexpr Rgb kGreen{0, 255, 0};
+constexpr Rgb kBlue{0, 0, 255};
+
+Image Paletted(std::int32_t width, std::int32_t height, std::vector<Rgb> palette, std::vector<std::uint8_t> pixels) {
+  Image image;
+  image.width = width;
+  image.height = height;
+  image.palette = std::move(palette);
+  image.pixels = std::move(pixels);
+  return image;
+}
+
+// width x height true-colour pixels, each a different colour.
+Image ManyColours(std::int32_t width, std::int32_t height) {
+  Image image;
+  image.width = width;
+  image.height = height;
+  for (std::int32_t i = 0; i < width * height; ++i) {
+    image.pixels.insert(image.pixels.end(), {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i >> 8),
+                                             static_cast<std::uint8_t>(3 * i)});
+  }
+  return image;
+}
+
+TEST(WithLowestIndices, EveryColourKeepsItsLowestIndex) {
+  Image image = Paletted(6, 1, {kRed, kGreen, kRed, kBlue, kGreen, kRed}, {0, 1, 2, 3, 4, 5});
+  Image handed = WithLowestIndices(image);
+  EXPECT_EQ(handed.pixels, (std::vector<std::uint8_t>{0, 1, 0, 3, 1, 0}));
+  EXPECT_EQ(handed.palette, image.palette);  // the palette itself stays
+}
+
+TEST(WithLowestIndices, ATrueColourImageComesBackAsItIs) {
+  Image image = ManyColours(4, 3);
+  Image handed = WithLowestIndices(image);
+  EXPECT_EQ(handed.pixels, image.pixels);
+  EXPECT_FALSE(handed.IsPaletted());
+}
+
+TEST(PackedColorAt, ReadsPalettedAndTrueColourPixelsAndNothingOutside) {
+  Image paletted = Paletted(2, 2, {Rgb{1, 2, 3}, Rgb{255, 128, 128}}, {0, 1, 1, 0});
+  Image trueColour = ManyColours(2, 2);
+  struct Case {
+    const Image* image;
+    std::int64_t x, y;
+    std::int32_t packed;
+  };
+  const Case cases[] = {
+      {&paletted, 0, 0, 1 + 256 * 2 + 65536 * 3},
+      {&paletted, 1, 0, 8421631},
+      {&paletted, 2, 0, kPointOutsidePicture},   // right of the last column
+      {&paletted, 0, 2, kPointOutsidePicture},   // below the last row
+      {&paletted, -1, 0, kPointOutsidePicture},
+      {&trueColour, 1, 1, 3 + 256 * 0 + 65536 * 9},
+  };
+  for (const Case& c : cases) EXPECT_EQ(PackedColorAt(*c.image, c.x, c.y), c.packed) << c.x << "," << c.y;
+}
+
+// Records the steps as the window would take them; a named step can be made to fail.
+class RecordingWorkspace : public OpenWorkspace {
+ public:
+  std::vector<std::string> steps;
+  std::string failing;
+  int skipped = 0;
+
+  void Skip(const std::function<void()>& step) override {
+    try {
+      step();
+    } catch (const RuntimeError&) {
+      ++skipped;
+    }
+  }
+  void ResumeNext() override { steps.push_back("resume next"); }
+  void Yield() override { steps.push_back("yield"); }
+  void SaveWorkingBitmap(ImagingComponent& component) override {
+    Record("save bitmap");
+    bitmap = EncodeBmp(component.Current());
+  }
+  void ShowWorkingBitmap() override {
+    Record("show bitmap");
+    shown = DecodeBmp(bitmap);
+  }
+  Image ShownPicture() const override { return WithLowestIndices(shown); }
+  void SaveWorkingGif(ImagingComponent& component) override {
+    Record("save gif");
+    gif = EncodeGif(component.Current());
+  }
+  void LoadWorkingGif(ImagingComponent& component) override {
+    Record("load gif");
+    component.ImagePicture(DecodeGif(gif));
+  }
+
+ private:
+  void Record(const std::string& step) {
+    steps.push_back(step);
+    if (step == failing) Raise(kErrDiskFull);
+  }
+  std::vector<std::uint8_t> bitmap;
+  std::vector<std::uint8_t> gif;
+  Image shown;
+};
+
+const std::vector<std::string> kRoundTrip = {"resume next", "yield",    "save bitmap", "show bitmap",
+                                             "save gif",    "yield",    "load gif"};
+
+TEST(BringTo256Colors, FewColoursTakeTheShownPictureBackThroughTheWorkingGif) {
+  ImagingComponent component;
+  component.ImagePicture(Paletted(3, 1, {kRed, kGreen, kRed}, {0, 1, 2}));
+  RecordingWorkspace workspace;
+  BringTo256Colors(component, workspace);
+  EXPECT_EQ(workspace.steps, kRoundTrip);
+  ASSERT_EQ(component.ColorCount(), 256);
+  EXPECT_EQ(component.Current().pixels, (std::vector<std::uint8_t>{0, 1, 0}));  // index 2 is red again: 0
+  EXPECT_EQ(component.Current().palette[2], kRed);
+  EXPECT_EQ(component.Current().palette[255], Rgb{});  // padded with black
+}
+
+TEST(BringTo256Colors, ManyColoursAreReducedOnceAndExactly256PassUntouched) {
+  ImagingComponent many;
+  many.ImagePicture(ManyColours(40, 20));
+  RecordingWorkspace first;
+  BringTo256Colors(many, first);
+  EXPECT_EQ(first.steps, std::vector<std::string>{"resume next"});
+  EXPECT_EQ(many.ColorCount(), 256);
+
+  std::vector<Rgb> palette(256);
+  for (int i = 0; i < 256; ++i) palette[i] = Rgb{static_cast<std::uint8_t>(i), 0, 0};
+  Image full = Paletted(2, 1, palette, {255, 7});
+  ImagingComponent exact;
+  exact.ImagePicture(full);
+  RecordingWorkspace second;
+  BringTo256Colors(exact, second);
+  EXPECT_EQ(second.steps, std::vector<std::string>{"resume next"});
+  EXPECT_EQ(exact.Current().pixels, full.pixels);
+  EXPECT_EQ(exact.Current().palette, full.palette);
+}
+
+TEST(BringTo256Colors, AFailingStepIsSkippedAndTheOthersRun) {
+  ImagingComponent component;
+  component.ImagePicture(Paletted(2, 1, {kRed, kBlue}, {0, 1}));
+  RecordingWorkspace workspace;
+  workspace.failing = "save bitmap";
+  BringTo256Colors(component, workspace);
+  EXPECT_EQ(workspace.steps, kRoundTrip);
+  // The empty working bitmap fails to show, and the component then gets no picture from the view.
+  EXPECT_EQ(workspace.skipped, 3);
+  EXPECT_EQ(component.ColorCount(), 256);
+}
+
+TEST(MemoryWorkspace, GivesThePictureTheWorkingFilesGive) {
+  // Through files, as the window does: working bitmap, view, working GIF, through the component.
+  TempDir dir;
+  Image source = Paletted(4, 2, {kGreen, kRed, kGreen, kBlue}, {0, 1, 2, 3, 3, 2, 1, 0});
+  ImagingComponent throughFiles;
+  throughFiles.ImagePicture(source);
+  throughFiles.ReduceColors(256, false, true);
+  throughFiles.SaveImage(dir.File("TEMP.BMP"));
+  throughFiles.ImagePicture(WithLowestIndices(DecodeBmp(ReadBytes(dir.File("TEMP.BMP")))));
+  throughFiles.SaveImage(dir.File("TEMP.GIF"));
+  throughFiles.ImageFile(dir.File("TEMP.GIF"));
+
+  ImagingComponent inMemory;
+  inMemory.ImagePicture(source);
+  MemoryWorkspace workspace;
+  BringTo256Colors(inMemory, workspace);
+  EXPECT_EQ(inMemory.Current().pixels, throughFiles.Current().pixels);
+  EXPECT_EQ(inMemory.Current().palette, throughFiles.Current().palette);
+
+  workspace.SaveWorkingBitmap(inMemory);
+  workspace.ShowWorkingBitmap();
+  EXPECT_EQ(workspace.Shown().pixels, inMemory.Current().pixels);
+  EXPECT_EQ(workspace.Shown().palette, inMemory.Current().palette);
+}
+
+TEST(IsGifPath, TheLastFourCharactersInAnyCase) {
+  const std::pair<const char*, bool> cases[] = {
+      {"a.gif", true}, {"/x/LOGO.GIF", true}, {"b.Gif", true}, {".gif", true}, {"gif", false},
+      {"a.gif ", false}, {"a.giff", false}, {"a.bmp", false}, {"", false},
+  };
+  for (auto [path, gif] : cases) EXPECT_EQ(IsGifPath(path), gif) << '"' << path << '"';
+}
+
+TEST(ReadSourceScreenBytes, ReadsThePackedFieldsAndAspectBytes) {
+  TempDir dir;
+  std::vector<std::uint8_t> header = {'G', 'I', 'F', '8', '9', 'a', 4, 0, 2, 0, 0xB3, 9, 0x31};
+  WriteBytes(dir.File("s.gif"), header);
+  SourceScreenBytes bytes = ReadSourceScreenBytes(dir.File("s.gif"));
+  EXPECT_EQ(bytes.packed, 0xB3);
+  EXPECT_EQ(bytes.aspect, 0x31);
+
+  header.pop_back();
+  WriteBytes(dir.File("short.gif"), header);
+  try {
+    ReadSourceScreenBytes(dir.File("short.gif"));
+    FAIL() << "a 12-byte file has no aspect byte";
+  } catch (const RuntimeError& error) {
+    EXPECT_EQ(error.Number(), kErrPastEndOfFile);
+  }
+}
+
+TEST(FinishForSave, ReducesOnlyAPictureOfMoreThan256Colours) {
+  ImagingComponent many;
+  many.ImagePicture(ManyColours(30, 30));
+  FinishForSave(many);
+  EXPECT_EQ(many.ColorCount(), 256);
+
+  ImagingComponent few;
+  Image small = Paletted(2, 1, {kRed, kBlue}, {1, 0});
+  few.ImagePicture(small);
+  FinishForSave(few);
+  EXPECT_EQ(few.ColorCount(), 2);  // not padded: only above 256 is reduced
+}
+
+TEST(SavedGifPatchInput, TheBackgroundIsChosenWhenTheCaptionIsNotBlank) {
+  EXPECT_TRUE(SavedGifPatchInput(4, 2, 7, 0, "Index = 7").backgroundChosen);
+  EXPECT_FALSE(SavedGifPatchInput(4, 2, 7, 0, "   ").backgroundChosen);
+  GifPatchInput input = SavedGifPatchInput(640, 480, 12, 0x31, "");
+  EXPECT_EQ(input.imageWidth, 640);
+  EXPECT_EQ(input.imageHeight, 480);
+  EXPECT_EQ(input.transpIndex, 12);
+  EXPECT_EQ(input.sourceAspect, 0x31);
+}
+
+TEST(SaveWithTransparency, AGifIsPatchedAndOtherFormatsAreNot) {
+  TempDir dir;
+  std::vector<Rgb> palette(256);
+  palette[0] = kRed;
+  palette[5] = kBlue;
+  ImagingComponent component;
+  component.ImagePicture(Paletted(3, 2, palette, {5, 5, 0, 5, 0, 5}));
+  std::uint8_t sourcePacked = 0;
+  SaveWithTransparency(component, dir.File("out.GIF"), SavedGifPatchInput(3, 2, 5, 0, "Index = 5"), sourcePacked);
+  EXPECT_EQ(sourcePacked, 0x87);
+  std::string info = RunOrFail("gifsicle --info " + Quote(dir.File("out.GIF")) + " 2>&1");
+  EXPECT_NE(info.find("transparent 5"), std::string::npos) << info;
+  RgbaImage decoded = DecodeWithPillow(dir.File("out.GIF"));
+  EXPECT_EQ(decoded.At(0, 0)[3], 0);
+  EXPECT_EQ(decoded.At(2, 0), (std::array<int, 4>{255, 0, 0, 255}));
+
+  SaveWithTransparency(component, dir.File("out.bmp"), SavedGifPatchInput(3, 2, 5, 0, "Index = 5"), sourcePacked);
+  Image bmp = DecodeWithImageMagick(dir.File("out.bmp"));
+  EXPECT_EQ(bmp.PixelColor(2, 0), kRed);
+  EXPECT_EQ(bmp.PixelColor(0, 0), kBlue);
+}
+
+}  // namespace
+}  // namespace vitrello::testing
