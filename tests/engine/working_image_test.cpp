@@ -208,12 +208,7 @@ TEST(ReadSourceScreenBytes, ReadsThePackedFieldsAndAspectBytes) {
 
   header.pop_back();
   WriteBytes(dir.File("short.gif"), header);
-  try {
-    ReadSourceScreenBytes(dir.File("short.gif"));
-    FAIL() << "a 12-byte file has no aspect byte";
-  } catch (const RuntimeError& error) {
-    EXPECT_EQ(error.Number(), kErrPastEndOfFile);
-  }
+  EXPECT_EQ(ErrorNumberOf([&] { ReadSourceScreenBytes(dir.File("short.gif")); }), kErrPastEndOfFile);
 }
 
 TEST(FinishForSave, ReducesOnlyAPictureOfMoreThan256Colours) {

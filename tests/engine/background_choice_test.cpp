@@ -1,0 +1,140 @@
+// The background pick and the background buttons' palette changes, and the colour table held in a
+// picture against the working bitmap's file.
+#include "palette/background_choice.h"
+
+#include <gtest/gtest.h>
+
+#include "base/runtime_error.h"
+#include "imagefiles/bmp_codec.h"
+#include "tests/support/test_files.h"
+
+namespace vitrello::testing {
+namespace {
+
+constexpr std::int32_t kColorA = 10 + 256 * 20 + 65536 * 30;    // at index 3
+constexpr std::int32_t kColorB = 200 + 256 * 100 + 65536 * 50;  // at index 4
+constexpr std::int32_t kPink = 8421631;                         // at 7 and again at 12
+constexpr std::int32_t kLightGrey = 12632256;                   // at 2
+
+// A 2 x 1 picture whose palette entry i is (i, 0, 201) except the four colours above.
+Image TestPicture() {
+  Image image;
+  image.width = 2;
+  image.height = 1;
+  for (int i = 0; i < 256; ++i) image.palette.push_back(Rgb{static_cast<std::uint8_t>(i), 0, 201});
+  image.palette[2] = Rgb{192, 192, 192};
+  image.palette[3] = Rgb{10, 20, 30};
+  image.palette[4] = Rgb{200, 100, 50};
+  image.palette[7] = image.palette[12] = Rgb{255, 128, 128};
+  image.pixels = {3, 4};
+  return image;
+}
+
+class BackgroundChoiceTest : public ::testing::Test {
+ protected:
+  void SetUp() override { LoadPaletteTable(table, TestPicture()); }
+  std::array<std::int32_t, 4> Entry(int index) const {
+    return {table(PaletteTable::kRed, index), table(PaletteTable::kGreen, index), table(PaletteTable::kBlue, index),
+            table(PaletteTable::kPacked, index)};
+  }
+  PaletteTable table;
+};
+
+TEST_F(BackgroundChoiceTest, APressFindsTheLowestIndexOfEachColour) {
+  struct Case {
+    std::int32_t color0, color1;
+    std::optional<int> index0, index1;
+  };
+  const Case cases[] = {
+      {kPink, kPink, 7, std::nullopt},                    // one colour: colour 1 is not looked up
+      {kColorA, kColorB, 3, 4},                           // two colours, both found
+      {kColorA, kPointOutsidePicture, 3, std::nullopt},   // the rightmost column
+      {0x123456, 0x123456, std::nullopt, std::nullopt},   // a colour without an entry
+  };
+  for (const Case& c : cases) {
+    BackgroundPick pick = PickBackground(table, c.color0, c.color1);
+    EXPECT_EQ(pick.index0, c.index0) << c.color0;
+    EXPECT_EQ(pick.index1, c.index1) << c.color1;
+    EXPECT_EQ(IsTwoColorBackground(pick.color0, pick.color1), c.color0 != c.color1);
+  }
+}
+
+TEST_F(BackgroundChoiceTest, WhiteGreyAndBlackGiveBothEntriesTheirColour) {
+  const std::pair<int, std::array<std::int32_t, 4>> cases[] = {
+      {kWhiteButton, {255, 255, 255, 16777215}},
+      {kGreyButton, {192, 192, 192, 12632256}},
+      {kBlackButton, {0, 0, 0, 0}},
+  };
+  for (auto [button, entry] : cases) {
+    LoadPaletteTable(table, TestPicture());
+    ApplyBackgroundButton(table, button, PickBackground(table, kColorA, kColorB));
+    EXPECT_EQ(Entry(3), entry) << button;
+    EXPECT_EQ(Entry(4), entry) << button;
+    EXPECT_EQ(Entry(5), (std::array<std::int32_t, 4>{5, 0, 201, 5 + 65536 * 201})) << button;
+  }
+}
+
+TEST_F(BackgroundChoiceTest, OneColourChangesOnlyColourZerosEntry) {
+  ApplyBackgroundButton(table, kBlackButton, PickBackground(table, kPink, kPink));
+  EXPECT_EQ(Entry(7), (std::array<std::int32_t, 4>{0, 0, 0, 0}));
+  EXPECT_EQ(table(PaletteTable::kPacked, 12), kPink);
+}
+
+TEST_F(BackgroundChoiceTest, TheNeighbourButtonGivesColourZerosEntryColourOne) {
+  ApplyBackgroundButton(table, kNeighbourButton, PickBackground(table, kColorA, kColorB));
+  EXPECT_EQ(Entry(3), (std::array<std::int32_t, 4>{200, 100, 50, kColorB}));
+  EXPECT_EQ(Entry(4), (std::array<std::int32_t, 4>{200, 100, 50, kColorB}));
+}
+
+TEST_F(BackgroundChoiceTest, TheNeighbourButtonWithoutColourOneRaisesAndChangesNothing) {
+  PaletteTable before = table;
+  EXPECT_EQ(ErrorNumberOf([&] {
+              ApplyBackgroundButton(table, kNeighbourButton, PickBackground(table, kColorA, kPointOutsidePicture));
+            }),
+            kErrTypeMismatch);
+  for (int i = 0; i < 256; ++i) EXPECT_EQ(table(PaletteTable::kPacked, i), before(PaletteTable::kPacked, i));
+}
+
+TEST_F(BackgroundChoiceTest, TheGreyLookupCallsBackAfterEachIndexThatDoesNotMatch) {
+  int misses = 0;
+  EXPECT_EQ(FindPaletteIndexYielding(table, kLightGrey, [&] { ++misses; }), 2);
+  EXPECT_EQ(misses, 2);
+  misses = 0;
+  EXPECT_EQ(FindPaletteIndexYielding(table, 0x654321, [&] { ++misses; }), std::nullopt);
+  EXPECT_EQ(misses, 256);
+  // The table is read afresh at each index: a change made during a callback counts.
+  misses = 0;
+  EXPECT_EQ(FindPaletteIndexYielding(table, kLightGrey, [&] { table(PaletteTable::kPacked, 1) = kLightGrey; }), 1);
+}
+
+TEST_F(BackgroundChoiceTest, ThePicturesColourTableMatchesTheWorkingBitmapFile) {
+  TempDir dir;
+  std::string path = dir.File("TEMP.BMP");
+  WriteBytes(path, EncodeBmp(TestPicture()));
+  PaletteTable fromFile;
+  LoadPaletteTable(fromFile, path);
+  for (int row = 0; row < 4; ++row) {
+    for (int i = 0; i < 256; ++i) ASSERT_EQ(table(row, i), fromFile(row, i)) << row << "," << i;
+  }
+
+  ApplyBackgroundButton(table, kWhiteButton, PickBackground(table, kColorA, kColorB));
+  Image picture = TestPicture();
+  StorePaletteTable(table, picture);
+  StorePaletteTable(table, path);
+  EXPECT_EQ(picture.palette, DecodeBmp(ReadBytes(path)).palette);
+  EXPECT_EQ(picture.pixels, TestPicture().pixels);
+}
+
+TEST(BackgroundChoice, APictureWithoutA256EntryPaletteHasNoColourTable) {
+  Image small;
+  small.width = 1;
+  small.height = 1;
+  small.palette = {Rgb{1, 2, 3}};
+  small.pixels = {0};
+  PaletteTable table;
+  EXPECT_EQ(ErrorNumberOf([&] { LoadPaletteTable(table, small); }), kErrInvalidPicture);
+  EXPECT_EQ(ErrorNumberOf([&] { StorePaletteTable(table, small); }), kErrInvalidPicture);
+}
+
+}  // namespace
+}  // namespace vitrello::testing

@@ -1,0 +1,255 @@
+// vitrello-batch as a script runs it: usage errors, a bad file among good ones, existing outputs and
+// inputs, the detail panel's text, Cancel Transparency, and parallel runs.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/test_files.h"
+
+namespace vitrello::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// vitrello-batch lies beside this test program.
+std::string Batch() { return Quote((fs::read_symlink("/proc/self/exe").parent_path() / "vitrello-batch").string()); }
+
+constexpr Rgb kA{10, 20, 30};
+constexpr Rgb kB{200, 100, 50};
+constexpr Rgb kC{1, 2, 3};
+
+// Row 0: A A B C; row 1: A B A B. As a 24-bit BMP its colours take indices in order of first
+// appearance: A 0, B 1, C 2.
+Image InfoPicture() {
+  Image image;
+  image.width = 4;
+  image.height = 2;
+  for (Rgb c : {kA, kA, kB, kC, kA, kB, kA, kB}) image.pixels.insert(image.pixels.end(), {c.red, c.green, c.blue});
+  return image;
+}
+
+class BatchCommandTest : public ::testing::Test {
+ protected:
+  // A 24 x 16 logo on a flat background, as ImageMagick writes it in the format of the name's ending.
+  std::string Logo(const std::string& name) {
+    std::string path = dir.File(name);
+    RunOrFail("convert-im6.q16 -size 24x16 xc:'#3366cc' -fill '#cc2222' -draw 'rectangle 6,4 17,11' " +
+              Quote(path));
+    return path;
+  }
+  // Runs the command with its standard error captured in place of its standard output.
+  CommandResult BatchErrors(const std::string& arguments) { return vitrello::testing::Run(Batch() + " " + arguments + " 2>&1 >/dev/null"); }
+  std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+      lines.push_back(text.substr(start, end - start));
+    }
+    return lines;
+  }
+  void ExpectTransparentBackground(const std::string& gif) {
+    RgbaImage decoded = DecodeWithPillow(gif);
+    ASSERT_EQ(decoded.width, 24);
+    EXPECT_EQ(decoded.At(0, 0)[3], 0) << gif;
+    EXPECT_EQ(decoded.At(23, 15)[3], 0) << gif;
+    EXPECT_EQ(decoded.At(10, 8), (std::array<int, 4>{0xCC, 0x22, 0x22, 255})) << gif;
+  }
+
+  TempDir dir;
+};
+
+TEST_F(BatchCommandTest, UsageErrorsExitWithTwoAndSaySo) {
+  std::string in = Logo("in.gif");
+  const std::vector<std::string> cases = {
+      "",
+      Quote(in),                                               // no output named
+      "-o out.gif",                                            // no file
+      "-o out.bmp " + Quote(in),                               // not a GIF name
+      "-o out.gif " + Quote(in) + " " + Quote(in),             // -o for two files
+      "-o out.gif --out-dir d " + Quote(in),
+      "--at 1 -o out.gif " + Quote(in),
+      "--at -1,2 -o out.gif " + Quote(in),
+      "--at 1,2x -o out.gif " + Quote(in),
+      "--flatten pink -o out.gif " + Quote(in),
+      "-j 0 --out-dir d " + Quote(in),
+      "--out-dir",
+      "--bogus " + Quote(in),
+      "--info 1,1",
+      "--info 1,1 " + Quote(in) + " " + Quote(in),
+      "--info 1,1 --flatten white " + Quote(in),
+      "--cancel-transparency --at 1,1 " + Quote(in),
+      "--info 1,1 --cancel-transparency " + Quote(in),
+  };
+  for (const std::string& arguments : cases) {
+    CommandResult result = BatchErrors(arguments);
+    EXPECT_EQ(result.exitCode, 2) << arguments << "\n" << result.output;
+    EXPECT_NE(result.output.find("Try 'vitrello-batch --help'"), std::string::npos) << arguments;
+  }
+  EXPECT_FALSE(fs::exists(dir.File("out.gif")));
+}
+
+TEST_F(BatchCommandTest, HelpPrintsTheUsageText) {
+  CommandResult result = vitrello::testing::Run(Batch() + " --help");
+  EXPECT_EQ(result.exitCode, 0);
+  for (const char* word : {"SYNOPSIS", "--at X,Y", "--flatten", "-o OUT.gif", "--out-dir DIR", "--force", "-j N",
+                           "--info X,Y FILE", "--cancel-transparency", "EXIT STATUS"}) {
+    EXPECT_NE(result.output.find(word), std::string::npos) << word;
+  }
+}
+
+TEST_F(BatchCommandTest, ABadFileIsReportedInOneLineAndTheOthersSucceed) {
+  std::string good1 = Logo("good1.gif");
+  std::string good2 = Logo("good2.bmp");
+  std::string good3 = Logo("good3.tif");
+  WriteBytes(dir.File("bad.bmp"), {'B', 'M', 1, 2, 3});
+  std::string out = dir.File("out");
+  CommandResult result = BatchErrors("-j 2 --out-dir " + Quote(out) + " " + Quote(good1) + " " +
+                                     Quote(dir.File("bad.bmp")) + " " + Quote(good2) + " " +
+                                     Quote(dir.File("missing.pcx")) + " " + Quote(good3));
+  EXPECT_EQ(result.exitCode, 1);
+  std::vector<std::string> lines = Lines(result.output);
+  ASSERT_EQ(lines.size(), 2u) << result.output;
+  std::sort(lines.begin(), lines.end());
+  EXPECT_EQ(lines[0].rfind("vitrello-batch: " + dir.File("bad.bmp") + ": Invalid picture: ", 0), 0u) << lines[0];
+  EXPECT_EQ(lines[1], "vitrello-batch: " + dir.File("missing.pcx") + ": File not found: " + dir.File("missing.pcx"));
+  EXPECT_EQ(result.output.find('\r'), std::string::npos);  // no progress line off a terminal
+  for (const char* name : {"good1.gif", "good2.gif", "good3.gif"}) ExpectTransparentBackground(out + "/" + name);
+  EXPECT_FALSE(fs::exists(out + "/bad.gif"));
+  // Nothing is left behind under a temporary name.
+  std::size_t entries = std::distance(fs::directory_iterator(out), fs::directory_iterator());
+  EXPECT_EQ(entries, 3u);
+}
+
+TEST_F(BatchCommandTest, ATwoColourBackgroundNeedsFlatten) {
+  std::string in = dir.File("checker.bmp");
+  RunOrFail("convert-im6.q16 -size 24x16 pattern:gray50 +level-colors '#c8dcf0,#f0f0c8' -fill '#cc2222' -draw "
+            "'rectangle 6,4 17,11' ppm:- | ppmtobmp -quiet > " + Quote(in));
+  std::string out = dir.File("checker.gif");
+  CommandResult refused = BatchErrors("-o " + Quote(out) + " " + Quote(in));
+  EXPECT_EQ(refused.exitCode, 1);
+  EXPECT_EQ(refused.output, "vitrello-batch: " + in + ": the background has two colours; use --flatten\n");
+  EXPECT_FALSE(fs::exists(out));
+
+  // On the rightmost column colour 1 lies outside the picture: still two colours after flattening.
+  CommandResult edge = BatchErrors("--at 23,0 --flatten white -o " + Quote(out) + " " + Quote(in));
+  EXPECT_EQ(edge.exitCode, 1);
+  EXPECT_NE(edge.output.find("two colours after --flatten white (colour 1: pixel 24,0 lies outside the picture)"),
+            std::string::npos)
+      << edge.output;
+
+  RunOrFail(Batch() + " --flatten white -o " + Quote(out) + " " + Quote(in));
+  RgbaImage decoded = DecodeWithPillow(out);
+  for (int x = 0; x < 4; ++x) EXPECT_EQ(decoded.At(x, 0)[3], 0) << x;  // both colours are now white
+}
+
+TEST_F(BatchCommandTest, AnExistingOutputIsReplacedOnlyWithForce) {
+  std::string in = Logo("in.gif");
+  std::string out = dir.File("out.gif");
+  WriteBytes(out, {'o', 'l', 'd'});
+  CommandResult kept = BatchErrors("-o " + Quote(out) + " " + Quote(in));
+  EXPECT_EQ(kept.exitCode, 1);
+  EXPECT_EQ(kept.output, "vitrello-batch: " + in + ": File already exists: " + out + " (use --force to replace it)\n");
+  EXPECT_EQ(ReadBytes(out), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
+
+  ::chmod(out.c_str(), 0640);
+  RunOrFail(Batch() + " --force -o " + Quote(out) + " " + Quote(in));
+  ExpectTransparentBackground(out);
+  struct stat info {};
+  ASSERT_EQ(::stat(out.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0640u);  // the replaced file's permissions stay
+}
+
+TEST_F(BatchCommandTest, AnInputIsNeverReplacedEvenWithForce) {
+  std::string in = Logo("same.gif");
+  std::vector<std::uint8_t> before = ReadBytes(in);
+  fs::create_symlink(in, dir.File("link.gif"));
+  const std::string cases[] = {
+      "--force --out-dir " + Quote(dir.Path().string()) + " " + Quote(in),
+      "--force -o " + Quote(dir.File("link.gif")) + " " + Quote(in),
+  };
+  for (const std::string& arguments : cases) {
+    CommandResult result = BatchErrors(arguments);
+    EXPECT_EQ(result.exitCode, 1) << arguments;
+    EXPECT_NE(result.output.find("is an input file, which is never replaced"), std::string::npos) << result.output;
+    EXPECT_EQ(ReadBytes(in), before);
+  }
+  // Two inputs with one output name: the second is refused.
+  std::string other = dir.File("sub");
+  fs::create_directory(other);
+  std::string twin = Logo("sub/same.bmp");
+  CommandResult result = BatchErrors("--out-dir " + Quote(dir.File("out")) + " " + Quote(in) + " " + Quote(twin));
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.output, "vitrello-batch: " + twin + ": its output " + dir.File("out") + "/same.gif is also the "
+                           "output of " + in + "\n");
+}
+
+TEST_F(BatchCommandTest, InfoPrintsTheDetailPanel) {
+  std::string in = dir.File("info.bmp");
+  WriteBytes(dir.File("info.ppm"), EncodePpm(InfoPicture()));
+  RunOrFail("ppmtobmp -quiet -bpp=24 " + Quote(dir.File("info.ppm")) + " > " + Quote(in));
+  const std::string a = "index 0, packed colour 1971210, red 10, green 20, blue 30";
+  const std::string b = "index 1, packed colour 3302600, red 200, green 100, blue 50";
+  const std::pair<const char*, std::string> cases[] = {
+      {"0,0", "colour 0: " + a + "\ncolour 1: empty (the same colour as colour 0)\nbackground: one colour, index 0\n"},
+      {"1,0", "colour 0: " + a + "\ncolour 1: " + b + "\nbackground: two colours; use --flatten\n"},
+      {"3,1", "colour 0: " + b + "\ncolour 1: empty (pixel 4,1 lies outside the picture)\n"
+              "background: two colours; use --flatten\n"},
+  };
+  for (const auto& [point, panel] : cases) {
+    CommandResult result = vitrello::testing::Run(Batch() + " --info " + point + " " + Quote(in));
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.output, in + " at " + point + "\n" + panel);
+  }
+  CommandResult outside = BatchErrors("--info 4,0 " + Quote(in));
+  EXPECT_EQ(outside.exitCode, 1);
+  EXPECT_EQ(outside.output, "vitrello-batch: " + in + ": pixel 4,0 lies outside the 4 x 2 picture\n");
+}
+
+TEST_F(BatchCommandTest, CancelTransparencyClearsTheFlagByteAlone) {
+  std::string in = Logo("in.bmp");
+  std::string saved = dir.File("saved.gif");
+  RunOrFail(Batch() + " -o " + Quote(saved) + " " + Quote(in));
+  std::vector<std::uint8_t> before = ReadBytes(saved);
+  ASSERT_EQ(before.at(784), 1);
+  std::string notPatched = Logo("plain.gif");  // ImageMagick's GIF has no block at 781
+  std::vector<std::uint8_t> plain = ReadBytes(notPatched);
+
+  CommandResult result = BatchErrors("--cancel-transparency " + Quote(saved) + " " + Quote(notPatched));
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.output, "vitrello-batch: " + notPatched + ": The image is not a version 89a or it is corrupt.\n");
+  std::vector<std::uint8_t> after = ReadBytes(saved);
+  ASSERT_EQ(after.size(), before.size());
+  before[784] = 0;
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(ReadBytes(notPatched), plain);
+  EXPECT_EQ(DecodeWithPillow(saved).transparentIndex, -1);
+
+  // Off already: nothing changes, nothing is said.
+  CommandResult again = BatchErrors("--cancel-transparency " + Quote(saved));
+  EXPECT_EQ(again.exitCode, 0);
+  EXPECT_EQ(again.output, "");
+  EXPECT_EQ(ReadBytes(saved), after);
+}
+
+TEST_F(BatchCommandTest, ParallelRunsWriteWhatOneJobWrites) {
+  std::vector<std::string> inputs;
+  for (int i = 0; i < 8; ++i) {
+    std::string path = dir.File("p" + std::to_string(i) + ".jpg");
+    RunOrFail("convert-im6.q16 -seed " + std::to_string(i) + " -size 40x30 plasma:fractal " + Quote(path));
+    inputs.push_back(Quote(path));
+  }
+  std::string files;
+  for (const std::string& input : inputs) files += " " + input;
+  RunOrFail(Batch() + " -j 1 --flatten grey --out-dir " + Quote(dir.File("one")) + files);
+  RunOrFail(Batch() + " -j 8 --flatten grey --out-dir " + Quote(dir.File("eight")) + files);
+  for (int i = 0; i < 8; ++i) {
+    std::string name = "/p" + std::to_string(i) + ".gif";
+    EXPECT_EQ(ReadBytes(dir.File("eight") + name), ReadBytes(dir.File("one") + name)) << name;
+  }
+}
+
+}  // namespace
+}  // namespace vitrello::testing
