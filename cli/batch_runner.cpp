@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdio>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <thread>
 
@@ -25,16 +26,15 @@ class Report {
  public:
   explicit Report(std::size_t total) : total_(total), progress_(::isatty(STDERR_FILENO) == 1) {}
 
-  void Failed(const std::string& file, const std::string& reason) {
-    std::lock_guard lock(mutex_);
-    ++failed_;
-    if (progress_) std::fputs(kClearLine, stderr);
-    std::fprintf(stderr, "%s: %s: %s\n", kProgramName, file.c_str(), reason.c_str());
-    ShowProgress();
-  }
-  void Done() {
+  // A file has ended, with the reason when it failed.
+  void Ended(const std::string& file, const std::optional<std::string>& failure) {
     std::lock_guard lock(mutex_);
     ++done_;
+    if (failure) {
+      ++failed_;
+      if (progress_) std::fputs(kClearLine, stderr);
+      std::fprintf(stderr, "%s: %s: %s\n", kProgramName, file.c_str(), failure->c_str());
+    }
     ShowProgress();
   }
   void Finish() {
@@ -73,13 +73,14 @@ std::size_t RunFiles(const std::vector<std::string>& files, int jobs, const File
   std::atomic<std::size_t> next{0};
   auto worker = [&] {
     for (std::size_t index = next++; index < files.size(); index = next++) {
+      std::optional<std::string> failure;
       try {
         ImagingComponent component;
         task(component, index);
       } catch (...) {
-        report.Failed(files[index], CurrentError().Text());
+        failure = CurrentError().Text();
       }
-      report.Done();
+      report.Ended(files[index], failure);
     }
   };
   std::size_t threads = std::min<std::size_t>(static_cast<std::size_t>(std::max(jobs, 1)), files.size());

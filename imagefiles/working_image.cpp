@@ -27,16 +27,20 @@ constexpr std::int32_t kFullPalette = 256;
 Image WithLowestIndices(Image image) {
   if (!image.IsPaletted()) return image;
   std::array<std::uint8_t, 256> lowest{};
+  bool anyHigher = false;
   for (std::size_t i = 0; i < image.palette.size(); ++i) {
     lowest[i] = static_cast<std::uint8_t>(i);
     for (std::size_t j = 0; j < i; ++j) {
       if (image.palette[j] == image.palette[i]) {
         lowest[i] = static_cast<std::uint8_t>(j);
+        anyHigher = true;
         break;
       }
     }
   }
-  for (std::uint8_t& index : image.pixels) index = lowest[index];
+  if (!anyHigher) return image;
+  std::uint8_t* index = image.pixels.data();
+  for (std::uint8_t* end = index + image.pixels.size(); index != end; ++index) *index = lowest[*index];
   return image;
 }
 
