@@ -32,13 +32,20 @@ std::string WhyNoColor1(const BackgroundPick& pick, Point at) {
   return "its colour has no palette entry";
 }
 
-// The index a press that found one colour chooses; raises when it found two.
-std::int16_t ChosenIndex(const BackgroundPick& pick, Point at, const std::string& twoColours) {
-  if (IsTwoColorBackground(pick.color0, pick.color1)) {
-    std::string reason = "the background has two colours" + twoColours;
-    if (!pick.index1) reason += " (colour 1: " + WhyNoColor1(pick, at) + ")";
-    Raise(kErrInvalidCall, reason);
+// Refuses a press that found two colours; `remedy` follows the reason.
+[[noreturn]] void RaiseTwoColours(const BackgroundPick& pick, Point at, const std::string& remedy) {
+  if (pick.color1 == kPointOutsidePicture) {
+    Raise(kErrInvalidCall, "colour 1 at " + PointText({at.x + 1, at.y}) +
+                               " lies outside the picture, so the background counts as two colours; choose "
+                               "a pixel left of the last column");
   }
+  std::string reason = "the background has two colours" + remedy;
+  if (!pick.index1) reason += " (colour 1: " + WhyNoColor1(pick, at) + ")";
+  Raise(kErrInvalidCall, reason);
+}
+
+// The index a press that found one colour chooses.
+std::int16_t ChosenIndex(const BackgroundPick& pick, Point at) {
   if (!pick.index0) {
     Raise(kErrTypeMismatch, "colour 0 at " + PointText(at) + " has no palette entry; choose a different pixel");
   }
@@ -89,12 +96,15 @@ void ConvertToTransparentGif(ImagingComponent& component, const std::string& inp
   OpenedPicture opened = OpenPicture(component, input);
   BackgroundPick pick = PressAt(opened, choices.at);
   if (IsTwoColorBackground(pick.color0, pick.color1)) {
-    if (!choices.flatten) ChosenIndex(pick, choices.at, "; use --flatten");
+    // On the last column no button helps: colour 1 stays outside the picture.
+    if (!choices.flatten || pick.color1 == kPointOutsidePicture) RaiseTwoColours(pick, choices.at, "; use --flatten");
     Flatten(opened, *choices.flatten, pick, choices.at);
     pick = PressAt(opened, choices.at);
+    if (IsTwoColorBackground(pick.color0, pick.color1)) {
+      RaiseTwoColours(pick, choices.at, std::string(" after --flatten ") + kButtonNames[*choices.flatten]);
+    }
   }
-  std::string flattened = choices.flatten ? std::string(" after --flatten ") + kButtonNames[*choices.flatten] : "";
-  std::int16_t transpIndex = ChosenIndex(pick, choices.at, flattened);
+  std::int16_t transpIndex = ChosenIndex(pick, choices.at);
 
   component.ImagePicture(WithLowestIndices(std::move(opened.shown)));
   FinishForSave(component);

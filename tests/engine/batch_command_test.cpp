@@ -41,7 +41,9 @@ class BatchCommandTest : public ::testing::Test {
     return path;
   }
   // Runs the command with its standard error captured in place of its standard output.
-  CommandResult BatchErrors(const std::string& arguments) { return vitrello::testing::Run(Batch() + " " + arguments + " 2>&1 >/dev/null"); }
+  CommandResult BatchErrors(const std::string& arguments) {
+    return vitrello::testing::Run(Batch() + " " + arguments + " 2>&1 >/dev/null");
+  }
   std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
     std::size_t start = 0;
@@ -133,12 +135,11 @@ TEST_F(BatchCommandTest, ATwoColourBackgroundNeedsFlatten) {
   EXPECT_EQ(refused.output, "vitrello-batch: " + in + ": the background has two colours; use --flatten\n");
   EXPECT_FALSE(fs::exists(out));
 
-  // On the rightmost column colour 1 lies outside the picture: still two colours after flattening.
+  // On the rightmost column colour 1 lies outside the picture: two colours, whatever the button.
   CommandResult edge = BatchErrors("--at 23,0 --flatten white -o " + Quote(out) + " " + Quote(in));
   EXPECT_EQ(edge.exitCode, 1);
-  EXPECT_NE(edge.output.find("two colours after --flatten white (colour 1: pixel 24,0 lies outside the picture)"),
-            std::string::npos)
-      << edge.output;
+  EXPECT_EQ(edge.output, "vitrello-batch: " + in + ": colour 1 at 24,0 lies outside the picture, so the background "
+                         "counts as two colours; choose a pixel left of the last column\n");
 
   RunOrFail(Batch() + " --flatten white -o " + Quote(out) + " " + Quote(in));
   RgbaImage decoded = DecodeWithPillow(out);
