@@ -236,19 +236,21 @@ TEST_F(BatchCommandTest, CancelTransparencyClearsTheFlagByteAlone) {
 }
 
 TEST_F(BatchCommandTest, ParallelRunsWriteWhatOneJobWrites) {
-  std::vector<std::string> inputs;
-  for (int i = 0; i < 8; ++i) {
-    std::string path = dir.File("p" + std::to_string(i) + ".jpg");
-    RunOrFail("convert-im6.q16 -seed " + std::to_string(i) + " -size 40x30 plasma:fractal " + Quote(path));
-    inputs.push_back(Quote(path));
-  }
+  // Every format at once, so that each codec runs on several threads together.
+  const char* const endings[] = {".jpg", ".tif", ".pcx", ".bmp", ".gif"};
   std::string files;
-  for (const std::string& input : inputs) files += " " + input;
+  std::vector<std::string> names;
+  for (int i = 0; i < 10; ++i) {
+    std::string name = "p" + std::to_string(i);
+    std::string path = dir.File(name + endings[i % 5]);
+    RunOrFail("convert-im6.q16 -seed " + std::to_string(i) + " -size 40x30 plasma:fractal " + Quote(path));
+    files += " " + Quote(path);
+    names.push_back(name);
+  }
   RunOrFail(Batch() + " -j 1 --flatten grey --out-dir " + Quote(dir.File("one")) + files);
-  RunOrFail(Batch() + " -j 8 --flatten grey --out-dir " + Quote(dir.File("eight")) + files);
-  for (int i = 0; i < 8; ++i) {
-    std::string name = "/p" + std::to_string(i) + ".gif";
-    EXPECT_EQ(ReadBytes(dir.File("eight") + name), ReadBytes(dir.File("one") + name)) << name;
+  RunOrFail(Batch() + " -j 10 --flatten grey --out-dir " + Quote(dir.File("ten")) + files);
+  for (const std::string& name : names) {
+    EXPECT_EQ(ReadBytes(dir.File("ten/" + name + ".gif")), ReadBytes(dir.File("one/" + name + ".gif"))) << name;
   }
 }
 
