@@ -173,9 +173,11 @@ Image SingleColor(const Image& image) {
 }
 
 // libimagequant 2.17 loses a row buffer of each image over 4 million pixels that it remaps (the one made
-// with the image is overwritten by another). Its allocations therefore go through these two functions,
-// which remember what is live, and a reduction frees what is left once its handles are destroyed.
-// Reductions run one at a time; libimagequant's threads allocate concurrently within one.
+// with the image is overwritten by another). The allocations of such a reduction therefore go through
+// these two functions, which remember what is live, and the reduction frees what is left once its handles
+// are destroyed. Those reductions run one at a time (libimagequant's threads allocate concurrently within
+// one); smaller images reduce with the default allocator, in parallel.
+constexpr std::size_t kLeakingPixels = 4'000'000;
 std::mutex reductionMutex;
 std::mutex allocationMutex;
 std::unordered_set<void*>* liveAllocations = nullptr;  // set while a reduction runs
@@ -291,8 +293,10 @@ int SampleStep(const Image& image) {
 // libimagequant's palette of 2-256 colours for the image (or a sample of a large one) and the whole image
 // remapped to it.
 Image Quantized(const Image& image, int colors, bool dither) {
-  LiqAllocationScope allocations;
-  LiqAttr attr(liq_attr_create_with_allocator(LiqMalloc, LiqFree));
+  const bool leaks = PixelCount(image) > kLeakingPixels;
+  std::optional<LiqAllocationScope> allocations;  // before the handles, so that it outlives them
+  if (leaks) allocations.emplace();
+  LiqAttr attr(leaks ? liq_attr_create_with_allocator(LiqMalloc, LiqFree) : liq_attr_create());
   if (!attr) RaiseQuantizerError(LIQ_OUT_OF_MEMORY, "settings");
   if (liq_error error = liq_set_max_colors(attr.get(), colors); error != LIQ_OK) {
     RaiseQuantizerError(error, "number of colours");
