@@ -18,8 +18,6 @@ namespace {
 
 constexpr std::uint64_t kMaxViewFileBytes = std::uint64_t{1} << 30;
 
-// What a point outside the picture reads as: no palette colour is negative.
-constexpr std::int32_t kOutsidePicture = -1;
 
 // A colour as a display of the given depth shows it: 15 and 16 bits keep 5 or 6 bits per component.
 QRgb RenderedAtDepth(QRgb color, int bitsPerPixel) {
@@ -46,7 +44,7 @@ std::int32_t GIFForm::ViewPointColor(double x, double y) const {
   const QImage& shown = Picture1->Picture();
   double px = std::floor(x / twips_.PerPixelX());
   double py = std::floor(y / twips_.PerPixelY());
-  if (shown.isNull() || px < 0 || py < 0 || px >= shown.width() || py >= shown.height()) return kOutsidePicture;
+  if (shown.isNull() || px < 0 || py < 0 || px >= shown.width() || py >= shown.height()) return kPointOutsidePicture;
   QRgb color = RenderedAtDepth(shown.pixel(static_cast<int>(px), static_cast<int>(py)),
                                services_.display->BitsPerPixel());
   return qRed(color) + 256 * qGreen(color) + 65536 * qBlue(color);
