@@ -18,7 +18,6 @@ namespace {
 
 constexpr std::uint64_t kMaxViewFileBytes = std::uint64_t{1} << 30;
 
-
 // A colour as a display of the given depth shows it: 15 and 16 bits keep 5 or 6 bits per component.
 QRgb RenderedAtDepth(QRgb color, int bitsPerPixel) {
   if (bitsPerPixel != 15 && bitsPerPixel != 16) return color;
