@@ -47,7 +47,7 @@ class WindowWorkspace : public OpenWorkspace {
 void GIFForm::submenuopenClick() {
   ErrorRecord err;
   QString path;
-  QString tail;
+  bool gifSource = false;  // the path ends in ".gif", any letter case
   bool loadFailed = false;
 
   ImageMan1.IoMode(1);
@@ -78,7 +78,7 @@ void GIFForm::submenuopenClick() {
     err.ResumeNext();
     err.Skip([&] {
       path = dialogcontrol.FileName;
-      tail = path.right(4).toLower();
+      gifSource = IsGifPath(path.toStdString());
     });
     err.Skip([&] { SetHourglass(); });
     err.Skip([&] { ImageMan1.ImageFile(path.toStdString()); });
@@ -107,9 +107,11 @@ void GIFForm::submenuopenClick() {
     SetMenuEnabled(mnuOptions, true);
     Instructions->setText("Click and select the background area of the image.");
     Platform().clipboard->Clear();
-    Platform().clipboard->SetPalette(ViewImage().palette);
-    for (PictureBox* swatch : Colorsample) swatch->SetPalette(Platform().clipboard->Palette().value_or(std::vector<Rgb>{}));
-    if (tail == ".gif") {
+    Platform().clipboard->SetPalette(ViewSource().palette);
+    for (PictureBox* swatch : Colorsample) {
+      swatch->SetPalette(Platform().clipboard->Palette().value_or(std::vector<Rgb>{}));
+    }
+    if (gifSource) {
       SourceScreenBytes source = ReadSourceScreenBytes(path.toStdString());
       state.SourcePacked = source.packed;
       state.SourceAspect = source.aspect;
