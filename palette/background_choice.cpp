@@ -55,15 +55,6 @@ void TakeNeighbourColor(PaletteTable& table, int entry0, SplitColor color1, std:
   table(PaletteTable::kPacked, entry0) = packed1;
 }
 
-std::optional<int> FindPaletteIndexYielding(const PaletteTable& table, std::int32_t packed,
-                                            const std::function<void()>& afterMiss) {
-  for (int i = 0; i < PaletteTable::kEntries; ++i) {
-    if (table(PaletteTable::kPacked, i) == packed) return i;
-    afterMiss();
-  }
-  return std::nullopt;
-}
-
 void ApplyBackgroundButton(PaletteTable& table, int button, const BackgroundPick& pick) {
   if (button != kNeighbourButton) {
     FlattenEntries(table, FlatColorOf(button), pick.index0, pick.index1);

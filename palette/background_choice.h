@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 
 #include "imagefiles/image.h"
@@ -44,11 +43,6 @@ void FlattenEntries(PaletteTable& table, FlatColor flat, std::optional<int> entr
 // The neighbour colour: colour 0's entry takes colour 1's red, green, blue and packed colour; colour 1's
 // own entry keeps its values.
 void TakeNeighbourColor(PaletteTable& table, int entry0, SplitColor color1, std::int32_t packed1);
-
-// The lowest index whose packed colour is `packed`, or none, reading the table afresh at each index and
-// calling afterMiss after each index that doesn't match (the window yields to its event loop there).
-std::optional<int> FindPaletteIndexYielding(const PaletteTable& table, std::int32_t packed,
-                                            const std::function<void()>& afterMiss);
 
 // The palette change `button` makes after the press that found `pick`, as the window makes it from the
 // detail panel that press filled. Raises 13 for the neighbour colour when colour 0 has a palette entry

@@ -56,7 +56,7 @@ void GIFForm::BackgroundbuttonClick(int index) {
     } else if (index == kGreyButton) {
       // A new sample where the user pressed, looked up in the table as just changed.
       std::int32_t color = ViewPointColor(state.ClickX, state.ClickY);
-      std::optional<int> found = FindPaletteIndexYielding(table, color, [&] { DoEvents(); });
+      std::optional<int> found = FindPaletteIndex(table, color, [&] { DoEvents(); });
       if (found) {
         Colorindex[0]->setText(Number(*found));
         Clrlong[0]->setText(Number(table(PaletteTable::kPacked, *found)));

@@ -37,8 +37,14 @@ void StorePaletteTable(const PaletteTable& table, const std::string& workBmpPath
 }
 
 std::optional<int> FindPaletteIndex(const PaletteTable& table, std::int32_t packed) {
+  return FindPaletteIndex(table, packed, [] {});
+}
+
+std::optional<int> FindPaletteIndex(const PaletteTable& table, std::int32_t packed,
+                                    const std::function<void()>& afterMiss) {
   for (int i = 0; i < PaletteTable::kEntries; ++i) {
     if (table(PaletteTable::kPacked, i) == packed) return i;
+    afterMiss();
   }
   return std::nullopt;
 }

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -42,6 +43,10 @@ void StorePaletteTable(const PaletteTable& table, const std::string& workBmpPath
 
 // The lowest index whose packed colour equals `packed`, or none.
 std::optional<int> FindPaletteIndex(const PaletteTable& table, std::int32_t packed);
+// The same, reading the table afresh at each index and calling afterMiss after each index that doesn't
+// match (the window yields to its event loop there).
+std::optional<int> FindPaletteIndex(const PaletteTable& table, std::int32_t packed,
+                                    const std::function<void()>& afterMiss);
 
 struct SplitColor {
   std::int32_t red;

@@ -97,14 +97,14 @@ TEST_F(BackgroundChoiceTest, TheNeighbourButtonWithoutColourOneRaisesAndChangesN
 
 TEST_F(BackgroundChoiceTest, TheGreyLookupCallsBackAfterEachIndexThatDoesNotMatch) {
   int misses = 0;
-  EXPECT_EQ(FindPaletteIndexYielding(table, kLightGrey, [&] { ++misses; }), 2);
+  EXPECT_EQ(FindPaletteIndex(table, kLightGrey, [&] { ++misses; }), 2);
   EXPECT_EQ(misses, 2);
   misses = 0;
-  EXPECT_EQ(FindPaletteIndexYielding(table, 0x654321, [&] { ++misses; }), std::nullopt);
+  EXPECT_EQ(FindPaletteIndex(table, 0x654321, [&] { ++misses; }), std::nullopt);
   EXPECT_EQ(misses, 256);
   // The table is read afresh at each index: a change made during a callback counts.
   misses = 0;
-  EXPECT_EQ(FindPaletteIndexYielding(table, kLightGrey, [&] { table(PaletteTable::kPacked, 1) = kLightGrey; }), 1);
+  EXPECT_EQ(FindPaletteIndex(table, kLightGrey, [&] { table(PaletteTable::kPacked, 1) = kLightGrey; }), 1);
 }
 
 TEST_F(BackgroundChoiceTest, ThePicturesColourTableMatchesTheWorkingBitmapFile) {
