@@ -1,5 +1,6 @@
 #include "app/controls.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 #include <QVariant>
 #include <cmath>
@@ -105,10 +106,14 @@ void PictureBox::ClearPicture() {
   update();
 }
 
-void PictureBox::paintEvent(QPaintEvent*) {
+// Only the exposed part is filled and drawn: a picture of many megapixels inside a small viewport costs
+// what the viewport shows, not a conversion of the whole picture at every scroll step.
+void PictureBox::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
-  painter.fillRect(rect(), backColor_);
-  if (!picture_.isNull()) painter.drawImage(0, 0, picture_);
+  const QRect exposed = event->rect();
+  painter.fillRect(exposed, backColor_);
+  const QRect drawn = exposed & picture_.rect();
+  if (!picture_.isNull() && !drawn.isEmpty()) painter.drawImage(drawn.topLeft(), picture_.copy(drawn));
   if (border_) {
     painter.setPen(palette().color(QPalette::Dark));
     painter.drawLine(0, 0, width() - 1, 0);

@@ -1,13 +1,14 @@
 // Vitrello: makes the background of an image transparent for web pages.
-#include <QApplication>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <memory>
 
+#include "app/application.h"
 #include "app/main_window.h"
 #include "app/qt_services.h"
 
 int main(int argc, char* argv[]) {
-  QApplication application(argc, argv);
+  vitrello::Application application(argc, argv);
   QApplication::setApplicationName("vitrello");
 
   vitrello::ProcessInfo process;
@@ -23,10 +24,18 @@ int main(int argc, char* argv[]) {
   vitrello::QtDisplay display;
   vitrello::Services services{&messages, &dialogs, &clipboard, &help, &display};
 
-  vitrello::GIFForm form(services, process);
-  form.show();
+  std::unique_ptr<vitrello::GIFForm> form;
+  try {
+    form = std::make_unique<vitrello::GIFForm>(services, process);
+  } catch (const std::exception&) {
+    // Without a window there is nothing to go on with: say why and end.
+    messages.Show(QString::fromStdString(vitrello::CurrentError().Text()), vitrello::kOkOnly, "Vitrello");
+    return 1;
+  }
+  vitrello::ReportEscapedErrorsIn(application, *form);
+  form->show();
   // The first activation opens a file named on the command line; ask for it even without a window
   // manager that would activate a new window by itself.
-  form.activateWindow();
+  form->activateWindow();
   return application.exec();
 }

@@ -55,8 +55,10 @@ void GIFForm::FormLoad() {
               twips_.ToPixelsY(display.ScreenHeightTwips() - 1080));
   Line1->SetX2(WindowWidth());
   twips_.SetWidth(Comments, WindowWidth() - twips_.Left(Comments) - 240);
-  state.ViewMaxWidth = ToInt16(WindowWidth() - twips_.Left(Parent) - 600);
-  state.ViewMaxHeight = ToInt16(WindowHeight() - twips_.Top(Parent) - 1440);
+  // On screens wider or taller than about 2,300 pixels the maximum no longer fits 16 bits: it is held
+  // at 32767 twips.
+  state.ViewMaxWidth = ToInt16Held(WindowWidth() - twips_.Left(Parent) - 600);
+  state.ViewMaxHeight = ToInt16Held(WindowHeight() - twips_.Top(Parent) - 1440);
   twips_.Place(Picture1, 0, 0, twips_.Width(Parent), twips_.Height(Parent));
   Picture1->raise();
   twips_.SetLeft(Yellowbox, 120);
@@ -67,7 +69,7 @@ void GIFForm::FormLoad() {
                twips_.Width(neighbour) - 108, twips_.Height(neighbour) - 105);
   state.AppFolder = process_.folder.endsWith('/') ? process_.folder : process_.folder + '/';
   state.HelpFile = state.AppFolder + process_.exeName + ".hlp";
-  state.PixelStepX = ToInt16(display.TwipsPerPixelX());
+  state.PixelStepX = ToInt16Held(display.TwipsPerPixelX());
   state.TranspIndex = kNoTranspIndex;
   QString workFolder = ChooseWorkFolder(state.AppFolder, process_.cacheFolder);
   state.WorkBmpPath = workFolder + "TEMP.BMP";

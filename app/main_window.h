@@ -50,6 +50,10 @@ class GIFForm : public QMainWindow {
   void FitViewport();
   void HScroll1Change();
   void VScroll1Change();
+  // Twips the picture moves for one unit of a bar's value: 1 unless the picture exceeds the viewport
+  // by more than 32767 twips in that direction.
+  int HScrollTwipsPerStep() const { return hScrollTwips_; }
+  int VScrollTwipsPerStep() const { return vScrollTwips_; }
 
   // Commands.
   void submenuopenClick();                                          // imagefiles/open_image.cpp
@@ -161,6 +165,8 @@ class GIFForm : public QMainWindow {
   Image viewSource_;
   QPointer<Support> support_;
   bool hourglass_ = false;
+  int hScrollTwips_ = 1;
+  int vScrollTwips_ = 1;
 };
 
 // Enables or disables a whole menu, its items' shortcuts included.

@@ -1,6 +1,7 @@
 // The picture view: the working bitmap at one screen pixel per image pixel in the clipping viewport
 // Parent, with scroll bars when it is larger than the viewport may grow.
 #include <QScrollBar>
+#include <algorithm>
 #include <cmath>
 
 #include "app/main_window.h"
@@ -58,6 +59,26 @@ void GIFForm::ClearViewPicture() {
   viewSource_ = Image();
 }
 
+namespace {
+
+// A bar's figures for a picture that exceeds the viewport by `excess` twips: the Part's own figures
+// while the maximum fits 16 bits; beyond, the bar counts in steps of `twipsPerStep` twips, the smallest
+// whole number that brings its maximum within 32767.
+struct BarScale {
+  std::int16_t maximum;
+  std::int16_t smallChange;
+  int twipsPerStep;
+};
+
+BarScale ScaleBar(double excess) {
+  constexpr double kLargestMaximum = 32767;
+  int twipsPerStep = excess > kLargestMaximum ? static_cast<int>(std::ceil(excess / kLargestMaximum)) : 1;
+  std::int16_t maximum = ToInt16(excess / twipsPerStep);
+  return BarScale{maximum, ToInt16(maximum / 10.0), twipsPerStep};
+}
+
+}  // namespace
+
 // Each open shows its picture from the top-left corner: both bars go back to 0 first.
 void GIFForm::FitViewport() {
   HScroll1->setValue(0);
@@ -72,8 +93,10 @@ void GIFForm::FitViewport() {
     twips_.SetTop(HScroll1, twips_.Top(Parent) + twips_.Height(Parent));
     twips_.SetLeft(HScroll1, twips_.Left(Parent));
     twips_.SetWidth(HScroll1, twips_.Width(Parent));
-    HScroll1->setMaximum(ToInt16(twips_.Width(Picture1) - twips_.Width(Parent)));
-    HScroll1->setSingleStep(ToInt16(HScroll1->maximum() / 10.0));
+    BarScale bar = ScaleBar(twips_.Width(Picture1) - twips_.Width(Parent));
+    hScrollTwips_ = bar.twipsPerStep;
+    HScroll1->setMaximum(bar.maximum);
+    HScroll1->setSingleStep(bar.smallChange);
     HScroll1->setPageStep(HScroll1->singleStep());
     HScroll1->show();
   } else {
@@ -83,8 +106,10 @@ void GIFForm::FitViewport() {
     twips_.SetLeft(VScroll1, twips_.Left(Parent) + twips_.Width(Parent));
     twips_.SetTop(VScroll1, twips_.Top(Parent));
     twips_.SetHeight(VScroll1, twips_.Height(Parent));
-    VScroll1->setMaximum(ToInt16(twips_.Height(Picture1) - twips_.Height(Parent)));
-    VScroll1->setSingleStep(ToInt16(VScroll1->maximum() / 10.0));
+    BarScale bar = ScaleBar(twips_.Height(Picture1) - twips_.Height(Parent));
+    vScrollTwips_ = bar.twipsPerStep;
+    VScroll1->setMaximum(bar.maximum);
+    VScroll1->setSingleStep(bar.smallChange);
     VScroll1->setPageStep(VScroll1->singleStep());
     VScroll1->show();
   } else {
@@ -92,16 +117,23 @@ void GIFForm::FitViewport() {
   }
 }
 
+// The picture moves by the bar's value times its step, and never past its far edge.
 void GIFForm::HScroll1Change() {
   ErrorRecord err;
   err.ResumeNext();
-  err.Skip([&] { twips_.SetLeft(Picture1, -HScroll1->value()); });
+  err.Skip([&] {
+    double excess = std::max(0.0, twips_.Width(Picture1) - twips_.Width(Parent));
+    twips_.SetLeft(Picture1, -std::min(static_cast<double>(HScroll1->value()) * hScrollTwips_, excess));
+  });
 }
 
 void GIFForm::VScroll1Change() {
   ErrorRecord err;
   err.ResumeNext();
-  err.Skip([&] { twips_.SetTop(Picture1, -VScroll1->value()); });
+  err.Skip([&] {
+    double excess = std::max(0.0, twips_.Height(Picture1) - twips_.Height(Parent));
+    twips_.SetTop(Picture1, -std::min(static_cast<double>(VScroll1->value()) * vScrollTwips_, excess));
+  });
 }
 
 }  // namespace vitrello

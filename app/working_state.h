@@ -21,8 +21,8 @@ struct WorkingState {
   QString WorkGifPath;               // the working GIF, TEMP.GIF in the working folder
   QString AppTitle;
   QString AppDate;
-  std::int16_t ClickX = 0;           // last press on the picture, twips from its top-left corner
-  std::int16_t ClickY = 0;
+  std::int32_t ClickX = 0;           // last press on the picture, twips from its top-left corner; 32 bits,
+  std::int32_t ClickY = 0;           // since a picture of 32767 pixels spans far more than 32767 twips
   std::int16_t MultiColorFlag = 0;   // 1 while the chosen background shows two colours
   std::uint8_t SourcePacked = 0;     // packed fields of the last GIF opened's logical screen descriptor
   std::uint8_t SourceAspect = 0;     // its pixel aspect ratio byte

@@ -1,5 +1,6 @@
 #include "base/conversions.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -29,6 +30,17 @@ Int ToInteger(double value) {
   }
   return static_cast<Int>(rounded);
 }
+
+}  // namespace
+
+std::int16_t ToInt16Held(double value) {
+  if (std::isnan(value)) Raise(kErrOverflow);
+  constexpr double kLowest = std::numeric_limits<std::int16_t>::min();
+  constexpr double kHighest = std::numeric_limits<std::int16_t>::max();
+  return ToInteger<std::int16_t>(std::clamp(value, kLowest, kHighest));
+}
+
+namespace {
 
 // Length of the number at the start of text (sign, digits, fraction, exponent), 0 when there is none.
 std::size_t NumberLength(std::string_view text) {

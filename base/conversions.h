@@ -10,6 +10,9 @@ namespace vitrello {
 
 // Rounds to the nearest integer, a half going to the even neighbour; raises 6 outside -32768..32767.
 std::int16_t ToInt16(double value);
+// As ToInt16, but a value beyond the range is held at -32768 or 32767 instead of overflowing; NaN
+// raises 6.
+std::int16_t ToInt16Held(double value);
 // The same for -2147483648..2147483647.
 std::int32_t ToInt32(double value);
 

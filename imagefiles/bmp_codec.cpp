@@ -416,7 +416,7 @@ Image DecodeBmp(std::span<const std::uint8_t> file) {
 namespace {
 
 void CheckEncodable(const Image& image) {
-  CheckImageSize(image.width, image.height, kFormat);
+  CheckEncodableSize(image.width, image.height, kFormat);
   std::size_t count = static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height);
   if (image.palette.size() > 256 || image.pixels.size() != count * (image.IsPaletted() ? 1 : 3)) {
     Raise(kErrInvalidCall, "BMP: the image's palette or pixel count does not match its size");

@@ -16,14 +16,41 @@ void RaiseInvalidPicture(std::string_view format, std::string_view detail) {
   Raise(kErrInvalidPicture, "Invalid picture: " + std::string(format) + ": " + std::string(detail));
 }
 
-void CheckImageSize(std::int64_t width, std::int64_t height, std::string_view format) {
+bool PictureSizeOpens(PictureSize size) {
+  return size.width >= 1 && size.height >= 1 && size.width <= kMaxImageSide && size.height <= kMaxImageSide &&
+         size.width <= kMaxImagePixels / size.height;
+}
+
+std::string PictureSizeLimitText(PictureSize size) {
+  return std::to_string(size.width) + " x " + std::to_string(size.height) +
+         " exceeds the limit: the largest picture that opens is " + std::to_string(kMaxImageSide) +
+         " pixels wide or high and " + std::to_string(kMaxImagePixels) + " pixels in all";
+}
+
+namespace {
+
+void CheckHasPixels(std::int64_t width, std::int64_t height, std::string_view format) {
   if (width <= 0 || height <= 0) {
     RaiseInvalidPicture(format, "image size " + std::to_string(width) + " x " + std::to_string(height) +
                                     " has no pixels");
   }
-  if (width > kMaxImagePixels || height > kMaxImagePixels || width > kMaxImagePixels / height) {
+}
+
+}  // namespace
+
+void CheckEncodableSize(std::int64_t width, std::int64_t height, std::string_view format) {
+  CheckHasPixels(width, height, format);
+  if (width > kMaxImagePixels / height) {
     RaiseInvalidPicture(format, "image size " + std::to_string(width) + " x " + std::to_string(height) +
                                     " exceeds the limit of " + std::to_string(kMaxImagePixels) + " pixels");
+  }
+}
+
+void CheckImageSize(std::int64_t width, std::int64_t height, std::string_view format) {
+  CheckHasPixels(width, height, format);
+  PictureSize size{width, height};
+  if (!PictureSizeOpens(size)) {
+    throw PictureTooLarge(size, "Invalid picture: " + std::string(format) + ": image size " + PictureSizeLimitText(size));
   }
 }
 

@@ -3,8 +3,12 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <utility>
 #include <string_view>
 #include <vector>
+
+#include "base/runtime_error.h"
 
 namespace vitrello {
 
@@ -35,10 +39,40 @@ struct Image {
 
 // The largest image the decoders accept, in pixels: 8192 x 8192 x 2, about 400 MB of true colour.
 constexpr std::int64_t kMaxImagePixels = std::int64_t{8192} * 8192 * 2;
+// The largest width and height: pixel sizes are kept in 16 bits.
+constexpr std::int64_t kMaxImageSide = 32767;
 
-// Raises 481 with a text naming the format when width x height is not a size a decoder accepts
-// (zero, negative, or beyond kMaxImagePixels). Overflow-safe; call before allocating pixels.
+// A declared picture size, as a decoder reads it from a header.
+struct PictureSize {
+  std::int64_t width = 0;
+  std::int64_t height = 0;
+};
+
+// Whether a picture of this size opens: both sides 1 to kMaxImageSide, at most kMaxImagePixels in all.
+bool PictureSizeOpens(PictureSize size);
+
+// "40000 x 100 exceeds the limit: the largest picture that opens is 32767 pixels wide or high and
+// 134217728 pixels in all".
+std::string PictureSizeLimitText(PictureSize size);
+
+// The refusal of a picture whose declared size does not open: 481 with the size in its text and in
+// Size(), so that a front end can say what would have opened.
+class PictureTooLarge : public RuntimeError {
+ public:
+  PictureTooLarge(PictureSize size, std::string text) : RuntimeError(kErrInvalidPicture, std::move(text)), size_(size) {}
+  PictureSize Size() const { return size_; }
+
+ private:
+  PictureSize size_;
+};
+
+// Raises 481 with a text naming the format when width x height is not a size a decoder accepts: zero or
+// negative, or (as PictureTooLarge) a size that does not open. Overflow-safe; call before allocating
+// pixels.
 void CheckImageSize(std::int64_t width, std::int64_t height, std::string_view format);
+// The same for an image to be written: zero or negative sides and more than kMaxImagePixels raise 481;
+// a side beyond kMaxImageSide is written as the format allows.
+void CheckEncodableSize(std::int64_t width, std::int64_t height, std::string_view format);
 
 // Raises 481 "Invalid picture: FORMAT: DETAIL".
 [[noreturn]] void RaiseInvalidPicture(std::string_view format, std::string_view detail);

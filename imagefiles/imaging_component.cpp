@@ -169,6 +169,7 @@ void WriteFileAtomically(const std::string& given, std::span<const std::uint8_t>
 }  // namespace
 
 void ImagingComponent::ImageFile(const std::string& path) {
+  refusedSize_.reset();
   std::vector<std::uint8_t> bytes = ReadImageFile(path);
   if (bytes.empty()) RaiseInvalidFile(path, "the file is empty");
   ImageFormat format = FormatOfBytes(bytes);
@@ -180,6 +181,7 @@ void ImagingComponent::ImageFile(const std::string& path) {
   try {
     decoded = Decode(format, bytes);
   } catch (const RuntimeError& error) {
+    if (auto* tooLarge = dynamic_cast<const PictureTooLarge*>(&error)) refusedSize_ = tooLarge->Size();
     if (error.Number() != kErrInvalidPicture) throw;
     std::string detail = error.Text();
     std::string prefix = std::string(ErrorText(kErrInvalidPicture)) + ": ";

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "imagefiles/image.h"
@@ -18,6 +19,9 @@ class ImagingComponent {
   // current image. Raises 53 for a missing file, 481 for an empty, unknown, broken or over 1 GiB file,
   // others as RaiseFileError; the current image then stays.
   void ImageFile(const std::string& path);
+  // The declared size of the picture that the last ImageFile refused as too large to open; none when
+  // the last load succeeded or failed for another reason.
+  std::optional<PictureSize> RefusedSize() const { return refusedSize_; }
 
   // Palette entries of a paletted image, 16777216 for a true-colour one, 0 with no image.
   std::int32_t ColorCount() const;
@@ -52,6 +56,7 @@ class ImagingComponent {
 
  private:
   Image image_;
+  std::optional<PictureSize> refusedSize_;
   int ioMode_ = 0;
 };
 

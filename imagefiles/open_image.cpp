@@ -42,6 +42,46 @@ class WindowWorkspace : public OpenWorkspace {
   ErrorRecord& err_;
 };
 
+// What the open's first resets change, kept so that a picture refused as too large leaves the window
+// as it was before the open.
+struct ResetControls {
+  QString instructions;
+  QString background;
+  bool frameShown;
+  std::int16_t transpIndex;
+  bool neighbourShown;
+  double label1Top;
+  QString label1Caption;
+  bool viewportShown;
+};
+
+ResetControls KeepResetControls(GIFForm& form) {
+  return ResetControls{form.Instructions->text(),         form.Backgroundbox->text(),
+                       !form.Frame1->isHidden(),          form.state.TranspIndex,
+                       !form.Backgroundbutton[1]->isHidden(), form.Twips().Top(form.Label1),
+                       form.Label1->text(),               !form.Parent->isHidden()};
+}
+
+void RestoreResetControls(GIFForm& form, const ResetControls& kept) {
+  form.Instructions->setText(kept.instructions);
+  form.Backgroundbox->setText(kept.background);
+  form.Frame1->setVisible(kept.frameShown);
+  form.state.TranspIndex = kept.transpIndex;
+  form.Backgroundbutton[1]->setVisible(kept.neighbourShown);
+  form.Twips().SetTop(form.Label1, kept.label1Top);
+  form.Label1->setText(kept.label1Caption);
+  form.Parent->setVisible(kept.viewportShown);
+}
+
+QString TooLargeToOpen(PictureSize size) {
+  return QString("The picture is %1 x %2 pixels, too large to open. The largest picture that opens is %3 "
+                 "pixels wide or high and %4 pixels in all.")
+      .arg(size.width)
+      .arg(size.height)
+      .arg(kMaxImageSide)
+      .arg(kMaxImagePixels);
+}
+
 }  // namespace
 
 void GIFForm::submenuopenClick() {
@@ -51,6 +91,7 @@ void GIFForm::submenuopenClick() {
   bool loadFailed = false;
 
   ImageMan1.IoMode(1);
+  const ResetControls beforeOpen = KeepResetControls(*this);
   Instructions->setText(QString());
   Yellowbox->hide();
   Backgroundbox->setText(QString());
@@ -87,6 +128,11 @@ void GIFForm::submenuopenClick() {
       loadFailed = true;
       err.Skip([&] { SetNormalPointer(); });
       err.Skip([&] { SetMenuEnabled(mnuFile, true); });
+      if (std::optional<PictureSize> size = ImageMan1.RefusedSize()) {
+        RestoreResetControls(*this, beforeOpen);
+        err.Skip([&] { MsgBox(TooLargeToOpen(*size), kExclamation); });
+        return;
+      }
       err.Skip([&] { MsgBox("Cannot open file.", kExclamation); });
       return;
     }

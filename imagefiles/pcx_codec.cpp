@@ -264,7 +264,7 @@ Image DecodePcx(std::span<const std::uint8_t> file) {
 }
 
 std::vector<std::uint8_t> EncodePcx(const Image& image) {
-  CheckImageSize(image.width, image.height, kFormat);
+  CheckEncodableSize(image.width, image.height, kFormat);
   const bool paletted = image.IsPaletted();
   const std::size_t width = static_cast<std::size_t>(image.width);
   const std::size_t count = width * static_cast<std::size_t>(image.height);

@@ -44,8 +44,8 @@ void GIFForm::Picture1MouseDown(int /*button*/, int /*shift*/, double x, double 
                           RGB2[0], RGB2[1], RGB2[2]}) {
       label->setText(QString());
     }
-    state.ClickX = ToInt16(x);
-    state.ClickY = ToInt16(y);
+    state.ClickX = ToInt32(x);
+    state.ClickY = ToInt32(y);
     std::int32_t color0 = ViewPointColor(x, y);
     std::int32_t color1 = ViewPointColor(x + state.PixelStepX, y);
 

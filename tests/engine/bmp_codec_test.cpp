@@ -381,7 +381,7 @@ std::vector<HostileCase> HostileCases() {
             [](BmpParts& p) {
               p.width = 1 << 26, p.height = -2, p.bitCount = 32, p.colorsUsed = 0, p.colors.clear();
             }),
-       "needs"},
+       "exceeds the limit"},
       {"pixel offset past the end", Patched(valid, 10, 5000), "past the end"},
       {"pixel offset inside the headers", Patched(valid, 10, 20), "inside the headers"},
       {"unknown compression", With(Valid8Bit(), [](BmpParts& p) { p.compression = 4; }), "compression 4"},

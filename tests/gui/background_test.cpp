@@ -198,16 +198,6 @@ TEST_F(BackgroundTest, APressWithoutAPictureOnlyClearsTheTwoColourFlag) {
   EXPECT_TRUE(harness.messages.shown.empty());
 }
 
-TEST_F(BackgroundTest, APressTooFarFromThePictureOverflowsAfterTheFirstSteps) {
-  form.RGB1[0]->setText("9");
-  form.Picture1MouseDown(1, 0, 40000, 0);
-  EXPECT_TRUE(form.Frame1->isVisible());
-  EXPECT_EQ(form.RGB1[0]->text(), "");
-  EXPECT_EQ(harness.MessageTexts(),
-            std::vector<QString>{"Overflow.  You may need to set your PC to 256 colors."});
-  EXPECT_EQ(harness.messages.shown[0].style, 48);
-}
-
 TEST_F(BackgroundTest, YesToTheQuestionSavesBeforeTheColoursAreFilled) {
   harness.messages.answers = {kAnswerYes};
   harness.dialogs.answers = {std::nullopt};  // the save dialog, cancelled

@@ -206,40 +206,6 @@ TEST_F(OpenImageTest, AFileTheComponentCannotLoadSaysSo) {
   EXPECT_EQ(form.Instructions->text(), "");
 }
 
-TEST_F(OpenImageTest, APictureWiderThan32767PixelsEndsInOverflow) {
-  Image wide;
-  wide.width = 40000;
-  wide.height = 1;
-  wide.palette = {Rgb{1, 2, 3}, Rgb{4, 5, 6}};
-  wide.pixels.assign(40000, 0);
-  std::string path = files.File("wide.bmp");
-  WriteBytes(path, EncodeBmp(wide));
-  Open(QString::fromStdString(path));
-  ASSERT_EQ(harness.messages.shown.size(), 1u);
-  EXPECT_EQ(harness.messages.shown[0].text, "Overflow");
-  EXPECT_EQ(harness.messages.shown[0].style, 0);
-  EXPECT_EQ(form.Caption(), kTitle);
-  EXPECT_FALSE(MenuEnabled(form.mnuOptions));
-  EXPECT_TRUE(MenuEnabled(form.mnuFile));
-  EXPECT_TRUE(form.Parent->isHidden());
-}
-
-TEST_F(OpenImageTest, APictureTooLargeForTheBarsFailsAfterTheViewportIsShown) {
-  Image wide;
-  wide.width = 3000;
-  wide.height = 2;
-  wide.palette = {Rgb{1, 2, 3}, Rgb{4, 5, 6}};
-  wide.pixels.assign(6000, 1);
-  std::string path = files.File("wide.bmp");
-  WriteBytes(path, EncodeBmp(wide));
-  form.show();
-  Open(QString::fromStdString(path));
-  ASSERT_EQ(harness.MessageTexts(), std::vector<QString>{"Overflow"});
-  EXPECT_FALSE(form.Parent->isHidden());
-  EXPECT_FALSE(form.mnuSaveAS->isEnabled());
-  EXPECT_FALSE(MenuEnabled(form.mnuOptions));
-}
-
 TEST(OpenStartupFile, QuotesKeptNameNoFile) {
   TempDir files;
   WindowHarness harness("\"" + QString::fromStdString(files.File("logo.gif")) + "\"");

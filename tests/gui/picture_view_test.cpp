@@ -101,19 +101,6 @@ TEST_F(PictureViewTest, APictureExactlyAsWideAsTheMaximumGetsNoBar) {
   EXPECT_EQ(t.Width(form.Parent), 7500);
 }
 
-TEST_F(PictureViewTest, APictureTooLargeForTheBarsOverflowsAfterTheViewportIsShown) {
-  form.show();
-  WriteBytes(form.state.WorkBmpPath.toStdString(), EncodeBmp(PalettedPicture(2685, 2)));  // 40275 twips
-  form.LoadViewPicture(form.state.WorkBmpPath);
-  try {
-    form.FitViewport();
-    FAIL() << "no overflow";
-  } catch (const RuntimeError& error) {
-    EXPECT_EQ(error.Number(), kErrOverflow);
-  }
-  EXPECT_TRUE(form.Parent->isVisible());
-}
-
 TEST_F(PictureViewTest, TheBarsMoveThePicture) {
   form.show();
   Show(600, 400);

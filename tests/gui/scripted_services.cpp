@@ -50,7 +50,8 @@ void MemoryClipboard::SetPalette(const std::vector<Rgb>& colors) {
   palette = colors;
 }
 
-WindowHarness::WindowHarness(const QString& commandLine, const QString& exeName) {
+WindowHarness::WindowHarness(const QString& commandLine, const QString& exeName, const FixedDisplay& screen)
+    : display(screen) {
   process.folder = QString::fromStdString(folder.Path().string());
   process.exeName = exeName;
   process.commandLine = commandLine;

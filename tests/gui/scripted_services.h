@@ -84,7 +84,8 @@ class FixedDisplay : public Display {
 // A main window on scripted services, its program folder a fresh temporary folder.
 class WindowHarness {
  public:
-  explicit WindowHarness(const QString& commandLine = QString(), const QString& exeName = "vitrello");
+  explicit WindowHarness(const QString& commandLine = QString(), const QString& exeName = "vitrello",
+                         const FixedDisplay& screen = FixedDisplay());
   ~WindowHarness();
 
   GIFForm& Form() { return *form_; }

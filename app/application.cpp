@@ -1,0 +1,44 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/application.h"
+
+#include <cstdio>
+
+#include "app/main_window.h"
+
+namespace vitrello {
+
+Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
+
+bool Application::notify(QObject* receiver, QEvent* event) {
+  try {
+    return QApplication::notify(receiver, event);
+  } catch (const std::exception&) {
+    Report(CurrentError());
+  } catch (...) {
+    Report(RuntimeError(kErrInvalidCall, "Invalid procedure call or argument: an unknown exception"));
+  }
+  return true;
+}
+
+void Application::Report(const RuntimeError& error) {
+  // An error raised while the last resort's own message box is up is written out, not shown again.
+  if (!lastResort_ || reporting_) {
+    std::fprintf(stderr, "vitrello: %s\n", error.Text().c_str());
+    return;
+  }
+  reporting_ = true;
+  try {
+    lastResort_(error);
+  } catch (...) {
+    std::fprintf(stderr, "vitrello: %s\n", error.Text().c_str());
+  }
+  reporting_ = false;
+}
+
+void ReportEscapedErrorsIn(Application& application, GIFForm& form) {
+  application.SetLastResort([&form](const RuntimeError& error) {
+    form.MsgBox(QString::fromStdString(error.Text()), kOkOnly);
+  });
+}
+
+}  // namespace vitrello
