@@ -1,0 +1,129 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# The window's open of large photographs, from launch to the caption that names the file, side by side
+# with ImageMagick's reduction of the same file (convert-im6.q16 IN +dither -colors 256 BMP3:OUT); then
+# the time of one scroll step and one press on the opened 48-megapixel picture.
+# The window runs under Xvfb (1280 x 1024, 96 DPI) and is watched with xdotool; its peak memory is read
+# from /proc when the caption appears, and the toolkit's own is the peak of the same launch with a 4 x 3
+# picture. Goals: at least 3 times faster than ImageMagick on the 4000 x 3000 photograph; a peak of at most
+# 3 times the 48 MB RGBA picture plus the toolkit's own; the 8000 x 6000 photograph opens.
+# Usage: [BENCH_REPEATS=3] bench/window_open.sh [BUILD_FOLDER]   (default build/, from scripts/build.sh)
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+build=$(cd "${1:-$top/build}" && pwd)
+program="$build/bin/vitrello"
+steps="$build/bin/bench_view_steps"
+for file in "$program" "$steps"; do
+  if [ ! -x "$file" ]; then
+    echo "window_open: $file is missing; build it with: cmake --build $build" >&2
+    exit 1
+  fi
+done
+for tool in Xvfb xdotool /usr/bin/time convert-im6.q16; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "window_open: $tool is missing (Debian packages: xvfb, xdotool, time, imagemagick)" >&2
+    exit 1
+  fi
+done
+repeats=${BENCH_REPEATS:-3}
+work="$build/bench-window-open"
+mkdir -p "$work"
+
+# ImageMagick's stock resource policy sends a picture of this size to a disk cache; give it room, so that
+# it is measured at its best.
+mkdir -p "$work/magick"
+cat >"$work/magick/policy.xml" <<'EOF'
+<policymap>
+  <policy domain="resource" name="memory" value="8GiB"/>
+  <policy domain="resource" name="map" value="8GiB"/>
+  <policy domain="resource" name="area" value="1GP"/>
+  <policy domain="resource" name="width" value="64KP"/>
+  <policy domain="resource" name="height" value="64KP"/>
+  <policy domain="resource" name="disk" value="16GiB"/>
+</policymap>
+EOF
+export MAGICK_CONFIGURE_PATH="$work/magick"
+
+photo() {  # WIDTH HEIGHT: clouds of colour at every scale, softened like a lens, with sensor grain
+  local file="$work/photo-$1x$2.jpg"
+  if [ ! -s "$file" ]; then
+    echo "window_open: making $file" >&2
+    convert-im6.q16 -seed 4242 -size "$1x$2" plasma:fractal -blur 0x2 -attenuate 0.4 +noise Gaussian \
+      -quality 90 "$file.tmp.jpg"
+    mv "$file.tmp.jpg" "$file"
+  fi
+  echo "$file"
+}
+small="$work/small.bmp"
+[ -s "$small" ] || convert-im6.q16 -size 4x3 xc:'#336699' BMP3:"$small"
+photo4k=$(photo 4000 3000)
+photo8k=$(photo 8000 6000)
+
+exec {display_fd}<> <(:)
+Xvfb -displayfd "$display_fd" -screen 0 1280x1024x24 -dpi 96 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+trap 'kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null || true' EXIT
+read -r -t 10 number <&"$display_fd"
+export DISPLAY=":$number"
+
+# One launch: prints the seconds until the caption names FILE and the peak memory (KiB) by then.
+launch() {
+  local file=$1 start end pid peak
+  start=$(date +%s.%N)
+  "$program" "$file" >/dev/null 2>&1 &
+  pid=$!
+  for _ in $(seq 1 6000); do
+    if xdotool search --name "^Vitrello v4.2  $file\$" >/dev/null 2>&1; then break; fi
+    if ! kill -0 "$pid" 2>/dev/null; then echo "window_open: the window ended opening $file" >&2; exit 1; fi
+    sleep 0.01
+  done
+  end=$(date +%s.%N)
+  peak=$(awk '/^VmHWM:/ {print $2}' "/proc/$pid/status")
+  kill "$pid"
+  wait "$pid" 2>/dev/null || true
+  awk -v end="$end" -v start="$start" -v peak="$peak" 'BEGIN { printf "%.3f %d\n", end - start, peak }'
+}
+
+median() { sort -n | awk '{a[NR] = $1} END {print a[int((NR + 1) / 2)]}'; }
+
+measure_window() {  # FILE -> "median seconds, median peak KiB"
+  local runs=()
+  for _ in $(seq 1 "$repeats"); do runs+=("$(launch "$1")"); done
+  local seconds kib
+  seconds=$(printf '%s\n' "${runs[@]}" | awk '{print $1}' | median)
+  kib=$(printf '%s\n' "${runs[@]}" | awk '{print $2}' | median)
+  echo "$seconds $kib"
+}
+
+measure_magick() {  # FILE -> "median seconds, median peak KiB"
+  local runs=()
+  for _ in $(seq 1 "$repeats"); do
+    /usr/bin/time -f '%e %M' -o "$work/magick.time" \
+      convert-im6.q16 "$1" +dither -colors 256 BMP3:"$work/magick.bmp"
+    runs+=("$(cat "$work/magick.time")")
+  done
+  local seconds kib
+  seconds=$(printf '%s\n' "${runs[@]}" | awk '{print $1}' | median)
+  kib=$(printf '%s\n' "${runs[@]}" | awk '{print $2}' | median)
+  echo "$seconds $kib"
+}
+
+read -r base_s base_kib < <(measure_window "$small")
+read -r w4_s w4_kib < <(measure_window "$photo4k")
+read -r m4_s m4_kib < <(measure_magick "$photo4k")
+read -r w8_s w8_kib < <(measure_window "$photo8k")
+read -r m8_s m8_kib < <(measure_magick "$photo8k")
+
+awk -v bs="$base_s" -v bk="$base_kib" -v w4s="$w4_s" -v w4k="$w4_kib" -v m4s="$m4_s" -v m4k="$m4_kib" \
+    -v w8s="$w8_s" -v w8k="$w8_kib" -v m8s="$m8_s" -v m8k="$m8_kib" 'BEGIN {
+  mb = 1024 / 1e6
+  printf "| Picture | Tool | Wall (s) | Peak memory (MB) | Wall: ImageMagick / window | Peak less the toolkit / RGBA |\n"
+  printf "|---|---|---:|---:|---:|---:|\n"
+  printf "| 4 x 3 BMP | window, launch to caption | %.3f | %.1f | | (the toolkit'"'"'s own) |\n", bs, bk * mb
+  printf "| 4000 x 3000 JPEG | window, launch to caption | %.3f | %.1f | %.2f | %.2f |\n", w4s, w4k * mb, m4s / w4s, (w4k - bk) * 1024 / 48e6
+  printf "| | ImageMagick +dither -colors 256 | %.3f | %.1f | | |\n", m4s, m4k * mb
+  printf "| 8000 x 6000 JPEG | window, launch to caption | %.3f | %.1f | %.2f | %.2f |\n", w8s, w8k * mb, m8s / w8s, (w8k - bk) * 1024 / 192e6
+  printf "| | ImageMagick +dither -colors 256 | %.3f | %.1f | | |\n", m8s, m8k * mb
+}'
+echo
+QT_QPA_PLATFORM=offscreen "$steps" "$photo8k" 2>/dev/null
