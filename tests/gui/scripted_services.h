@@ -85,6 +85,8 @@ class FixedDisplay : public Display {
 class WindowHarness {
  public:
   explicit WindowHarness(const QString& commandLine = QString(), const QString& exeName = "vitrello");
+  // Another window of the program that `process` describes: the same program and cache folders.
+  explicit WindowHarness(const ProcessInfo& process);
   ~WindowHarness();
 
   GIFForm& Form() { return *form_; }
@@ -100,6 +102,7 @@ class WindowHarness {
   std::vector<QString> MessageTexts() const;
 
  private:
+  void StartWindow();
   std::unique_ptr<GIFForm> form_;
 };
 
