@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QTemporaryFile>
 #include <cerrno>
+#include <cstdlib>
 #include <memory>
 #include <utility>
 
@@ -132,9 +133,11 @@ QString ClaimWorkFolder(const QString& appFolder, const QString& cacheFolder, QO
 
   // The windows folder exists once a second window has been started; until then nothing needs clearing.
   Claim own;
-  if (auto claims = FileLock::Take(windowsFolder + kClaimsLockName, FileLock::Wait::kYes, FileLock::Create::kYes)) {
+  auto claims = FileLock::Take(windowsFolder + kClaimsLockName, FileLock::Wait::kYes, FileLock::Create::kYes);
+  if (claims) {
     ClearEndedWindowsFolders(windowsFolder);
     if (!sharedLock) own = MakeOwnFolder(windowsFolder);
+    claims.reset();
   }
   if (own.lock) {
     new WorkFolderClaim(std::move(own.lock), own.folder, owner);
