@@ -71,7 +71,7 @@ void GIFForm::FormLoad() {
   state.HelpFile = state.AppFolder + process_.exeName + ".hlp";
   state.PixelStepX = ToInt16Held(display.TwipsPerPixelX());
   state.TranspIndex = kNoTranspIndex;
-  QString workFolder = ChooseWorkFolder(state.AppFolder, process_.cacheFolder);
+  QString workFolder = ClaimWorkFolder(state.AppFolder, process_.cacheFolder, this);
   state.WorkBmpPath = workFolder + "TEMP.BMP";
   state.WorkGifPath = workFolder + "TEMP.GIF";
   Instructions->setText("Open an image file from the File menu.");

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# Installs the build into a temporary prefix and starts the installed program as an ordinary user under
-# Xvfb: it must come up, open a start-up file with its working files in the user's cache folder, and
-# open its help file on F1.
+# Installs the build into a temporary prefix and starts the installed program under Xvfb. As an ordinary
+# user: it must come up, open a start-up file with its working files in the user's cache folder, open its
+# help file on F1, and give each window started beside it working files of its own (cleared when that
+# window ends, or by a later window after a crash). As the user who installed it (root in CI), for whom
+# the program folder is writable, it must still keep its working files out of the prefix, so that
+# removing the installed files leaves nothing behind.
 set -euo pipefail
 build=$1
 work=$(mktemp -d)
@@ -9,6 +12,8 @@ trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
 chmod 755 "$work"
 prefix=$work/prefix
 cmake --install "$build" --prefix "$prefix" >/dev/null
+cp "$build/install_manifest.txt" "$work/manifest"
+find "$prefix" | sort >"$work/installed-tree"
 
 test -L "$prefix/bin/vitrello"
 test -x "$prefix/lib/vitrello/vitrello"
@@ -25,16 +30,22 @@ fi
 home=$work/home
 mkdir -p "$home"
 chmod -R a+rwX "$home"
-convert-im6.q16 -size 20x10 xc:'#3366cc' "BMP3:$home/start.bmp"
-chmod a+r "$home/start.bmp"
+# Pictures told apart by their sizes.
+for picture in start:20x10 second:30x15 third:40x20 installer:50x25; do
+  convert-im6.q16 -size "${picture#*:}" xc:'#3366cc' "BMP3:$home/${picture%:*}.bmp"
+done
+chmod a+r "$home"/*.bmp
+cache=$home/.cache/vitrello
 
 exec 3< <(Xvfb -displayfd 1 -ac -screen 0 1024x768x24 -dpi 96 -nolisten tcp 2>/dev/null)
 read -r -t 20 number <&3
 export DISPLAY=:$number
 
-"${user[@]}" HOME="$home" XDG_CACHE_HOME="$home/.cache" QT_QPA_PLATFORM=xcb \
-  "$prefix/bin/vitrello" "$home/start.bmp" &
-program=$!
+# Starts the installed program as the ordinary user on a start-up file; its process id in $program.
+start_as_user() {
+  "${user[@]}" HOME="$home" XDG_CACHE_HOME="$home/.cache" QT_QPA_PLATFORM=xcb "$prefix/bin/vitrello" "$1" &
+  program=$!
+}
 
 find_window() {
   for _ in $(seq 100); do
@@ -48,11 +59,63 @@ find_window() {
   return 1
 }
 
+# File > Exit in the window, then the program's end.
+exit_program() {
+  xdotool windowfocus --sync "$1"
+  xdotool key alt+f x
+  wait "$2"
+}
+
+size_of() { identify-im6.q16 -format '%wx%h' "$1"; }
+
+# The working bitmaps in the windows' own folders, one a line.
+own_bitmaps() { find "$cache/windows" -mindepth 2 -name TEMP.BMP | sort; }
+
+start_as_user "$home/start.bmp"
+first=$program
 main=$(find_window "^Vitrello v4.2  $home/start.bmp\$")
-test -f "$home/.cache/vitrello/TEMP.BMP"
+[ "$(size_of "$cache/TEMP.BMP")" = 20x10 ]
 test ! -e "$prefix/lib/vitrello/TEMP.BMP"
 xdotool windowfocus --sync "$main"
 xdotool key F1
 find_window '^Vitrello Help$' >/dev/null
-kill "$program"
 echo "installed program started, used the cache folder and found its help file"
+
+# A second window beside the first opens its picture in a folder of its own; the first one's stays.
+start_as_user "$home/second.bmp"
+second=$program
+find_window "^Vitrello v4.2  $home/second.bmp\$" >/dev/null
+[ "$(own_bitmaps | wc -l)" -eq 1 ]
+[ "$(size_of "$(own_bitmaps)")" = 30x15 ]
+[ "$(size_of "$cache/TEMP.BMP")" = 20x10 ]
+crashed=$(dirname "$(own_bitmaps)")
+kill -KILL "$second"
+wait "$second" 2>/dev/null || true
+
+# A third window clears the folder that the killed one left, and its own goes when it ends.
+start_as_user "$home/third.bmp"
+third=$program
+window=$(find_window "^Vitrello v4.2  $home/third.bmp\$")
+test ! -e "$crashed"
+[ "$(size_of "$(own_bitmaps)")" = 40x20 ]
+exit_program "$window" "$third"
+[ -z "$(find "$cache/windows" -mindepth 1 -type d)" ]
+exit_program "$main" "$first"
+[ "$(size_of "$cache/TEMP.BMP")" = 20x10 ]
+echo "a second window used working files of its own, and its folder went when it ended"
+
+# The user who installed the program may write its folder; its working files still go to the cache.
+installer_home=$work/installer
+mkdir -p "$installer_home"
+HOME="$installer_home" XDG_CACHE_HOME="$installer_home/.cache" QT_QPA_PLATFORM=xcb \
+  "$prefix/bin/vitrello" "$home/installer.bmp" &
+installer=$!
+window=$(find_window "^Vitrello v4.2  $home/installer.bmp\$")
+[ "$(size_of "$installer_home/.cache/vitrello/TEMP.BMP")" = 50x25 ]
+exit_program "$window" "$installer"
+find "$prefix" | sort | diff "$work/installed-tree" -
+
+# Removing what the install wrote leaves no file in the prefix.
+while IFS= read -r file || [ -n "$file" ]; do rm "$file"; done <"$work/manifest"
+[ -z "$(find "$prefix" ! -type d)" ]
+echo "the installer's run kept its working files out of the prefix, which the install's list clears"

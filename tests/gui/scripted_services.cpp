@@ -56,6 +56,12 @@ WindowHarness::WindowHarness(const QString& commandLine, const QString& exeName,
   process.exeName = exeName;
   process.commandLine = commandLine;
   process.cacheFolder = QString::fromStdString(folder.File("cache"));
+  StartWindow();
+}
+
+WindowHarness::WindowHarness(const ProcessInfo& sameProgram) : process(sameProgram) { StartWindow(); }
+
+void WindowHarness::StartWindow() {
   Services services{&messages, &dialogs, &clipboard, &help, &display};
   form_ = std::make_unique<GIFForm>(services, process);
 }

@@ -86,6 +86,8 @@ class WindowHarness {
  public:
   explicit WindowHarness(const QString& commandLine = QString(), const QString& exeName = "vitrello",
                          const FixedDisplay& screen = FixedDisplay());
+  // Another window of the program that `process` describes: the same program and cache folders.
+  explicit WindowHarness(const ProcessInfo& process);
   ~WindowHarness();
 
   GIFForm& Form() { return *form_; }
@@ -101,6 +103,7 @@ class WindowHarness {
   std::vector<QString> MessageTexts() const;
 
  private:
+  void StartWindow();
   std::unique_ptr<GIFForm> form_;
 };
 
