@@ -27,6 +27,14 @@ struct IdentityCase {
   const char* flatten;  // the same choice for the batch
 };
 
+// Writes IN with Pillow: a 40 x 24 checkerboard of palette entries 2 and 3 around a green rectangle.
+const char* const kRepeatedPaletteChecker =
+    "/usr/bin/python3 -c 'import sys; from PIL import Image\n"
+    "im = Image.new(\"P\", (40, 24))\n"
+    "im.putpalette([255, 0, 0, 0, 0, 255] * 2 + [34, 170, 68] + [v for i in range(5, 256) for v in (i, 0, 201)])\n"
+    "im.putdata([4 if 14 <= x < 26 and 8 <= y < 16 else 2 + (x + y) % 2 for y in range(24) for x in range(40)])\n"
+    "im.save(sys.argv[1], optimize=False)' IN";
+
 const IdentityCase kCases[] = {
     {"FlatGifLogo", "logo.gif",
      "convert-im6.q16 -size 48x32 xc:'#3366cc' -fill '#cc2222' -draw 'rectangle 10,8 29,21' "
@@ -41,6 +49,9 @@ const IdentityCase kCases[] = {
      "neighbour"},
     {"PlasmaJpegMadeGrey", "plasma.jpg", "convert-im6.q16 -seed 7 -size 64x48 plasma:fractal -quality 85 IN", 5,
      5, 2, "grey"},
+    // 256 palette entries; the checkerboard uses entries 2 (red) and 3 (blue), which repeat 0 and 1.
+    {"RepeatedPaletteGifMadeBlack", "repeated.gif", kRepeatedPaletteChecker, 3, 2, 3, "black"},
+    {"RepeatedPaletteGifTakesTheNeighbourColour", "repeated.gif", kRepeatedPaletteChecker, 4, 2, 1, "neighbour"},
 };
 
 void PrintTo(const IdentityCase& c, std::ostream* out) { *out << c.name; }
@@ -94,6 +105,9 @@ TEST_P(BatchIdentityTest, TheBatchWritesTheFileTheWindowSaves) {
   // And the pressed pixel is transparent, as Pillow reads the file.
   RgbaImage decoded = DecodeWithPillow(batchGif);
   EXPECT_EQ(decoded.At(c.x, c.y)[3], 0);
+  if (c.button >= 0) {
+    EXPECT_EQ(decoded.At(c.x + 1, c.y)[3], 0) << "both colours of the background";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BatchIdentityTest, ::testing::ValuesIn(kCases),
