@@ -52,9 +52,21 @@ const IdentityCase kCases[] = {
     // 256 palette entries; the checkerboard uses entries 2 (red) and 3 (blue), which repeat 0 and 1.
     {"RepeatedPaletteGifMadeBlack", "repeated.gif", kRepeatedPaletteChecker, 3, 2, 3, "black"},
     {"RepeatedPaletteGifTakesTheNeighbourColour", "repeated.gif", kRepeatedPaletteChecker, 4, 2, 1, "neighbour"},
+    // Stored 48 x 32 with the EXIF orientation 8: shown upright, 32 x 48.
+    {"PhotoJpegTurnedUpright", "photo.jpg",
+     "/usr/bin/python3 -c 'import sys; from PIL import Image\n"
+     "im = Image.new(\"RGB\", (48, 32), (51, 102, 204))\nim.paste((204, 34, 34), (0, 0, 16, 8))\n"
+     "exif = Image.Exif()\nexif[0x0112] = 8\nim.save(sys.argv[1], quality=90, subsampling=0, exif=exif)' IN",
+     20, 40, -1, nullptr},
 };
 
 void PrintTo(const IdentityCase& c, std::ostream* out) { *out << c.name; }
+
+// Width and height of the picture as Pillow shows it, turned upright by its EXIF orientation.
+std::string UprightSizeByPillow(const std::string& path) {
+  return RunOrFail(std::string(kPython) + " -c 'import sys; from PIL import Image, ImageOps; "
+                   "print(\"%d x %d\" % ImageOps.exif_transpose(Image.open(sys.argv[1])).size)' " + Quote(path));
+}
 
 class BatchIdentityTest : public ::testing::TestWithParam<IdentityCase> {
  protected:
@@ -102,8 +114,9 @@ TEST_P(BatchIdentityTest, TheBatchWritesTheFileTheWindowSaves) {
   std::vector<std::uint8_t> batch = ReadBytes(batchGif);
   ASSERT_EQ(batch.size(), window.size());
   EXPECT_TRUE(batch == window) << "the files differ";
-  // And the pressed pixel is transparent, as Pillow reads the file.
+  // The picture is upright, and the pressed pixel is transparent, as Pillow reads the files.
   RgbaImage decoded = DecodeWithPillow(batchGif);
+  EXPECT_EQ(std::to_string(decoded.width) + " x " + std::to_string(decoded.height) + "\n", UprightSizeByPillow(input));
   EXPECT_EQ(decoded.At(c.x, c.y)[3], 0);
   if (c.button >= 0) {
     EXPECT_EQ(decoded.At(c.x + 1, c.y)[3], 0) << "both colours of the background";
