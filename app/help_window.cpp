@@ -1,12 +1,25 @@
 #include "app/help_window.h"
 
+#include <algorithm>
+
 #include <QFile>
 #include <QFileInfo>
+#include <QScreen>
+#include <QShortcut>
 #include <QUrl>
 
 #include "app/toolbar_pictures.h"
 
 namespace vitrello {
+
+namespace {
+
+constexpr QSize kPreferredSize(680, 600);
+// Room for the window manager's title bar and borders, whose size is known only once a window has been
+// shown with them.
+constexpr QSize kFrameAllowance(16, 48);
+
+}  // namespace
 
 HelpWindow::HelpWindow(QWidget* parent) : QTextBrowser(parent) {
   setWindowTitle("Vitrello Help");
@@ -14,7 +27,20 @@ HelpWindow::HelpWindow(QWidget* parent) : QTextBrowser(parent) {
   setAttribute(Qt::WA_DeleteOnClose);
   setOpenExternalLinks(true);
   document()->setDocumentMargin(12);
-  resize(680, 600);
+  resize(kPreferredSize);
+  for (QKeySequence keys : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)}) {
+    connect(new QShortcut(keys, this), &QShortcut::activated, this, &QWidget::close);
+  }
+}
+
+void HelpWindow::PlaceOn(const QScreen& screen) {
+  const QRect available = screen.availableGeometry();
+  const QSize frame = kFrameAllowance.expandedTo(frameGeometry().size() - geometry().size());
+  resize(kPreferredSize.boundedTo(available.size() - frame));
+  const QSize outer = size() + frame;
+  // A top-level window's position is that of its frame.
+  move(available.x() + std::max(0, (available.width() - outer.width()) / 2),
+       available.y() + std::max(0, (available.height() - outer.height()) / 2));
 }
 
 void HelpWindow::ShowFile(const QString& helpFile) {

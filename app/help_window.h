@@ -1,7 +1,10 @@
-// The program's help window: shows the HTML help file, or says plainly that it is missing.
+// The program's help window: shows the HTML help file, or says plainly that it is missing. Escape and
+// Ctrl+W close it.
 #pragma once
 
 #include <QTextBrowser>
+
+class QScreen;
 
 namespace vitrello {
 
@@ -13,6 +16,10 @@ class HelpWindow : public QTextBrowser {
   // Shows the help file, or a message naming it when it cannot be read.
   void ShowFile(const QString& helpFile);
   const QString& ShownFile() const { return shownFile_; }
+
+  // Sizes the window to its preferred size, shrunk to what the screen's available area holds with room
+  // for the window's frame, and centres it there, so that the whole window opens on that screen.
+  void PlaceOn(const QScreen& screen);
 
  private:
   QString shownFile_;

@@ -147,7 +147,12 @@ std::optional<std::vector<Rgb>> QtClipboard::Palette() const {
 }
 
 void QtHelpViewer::Open(const QString& helpFile) {
-  if (!window_) window_ = new HelpWindow;
+  if (!window_) {
+    window_ = new HelpWindow;
+    // On the screen of the window the user asked from.
+    QWidget* asking = QApplication::activeWindow();
+    window_->PlaceOn(asking ? *asking->screen() : *QGuiApplication::primaryScreen());
+  }
   window_->ShowFile(helpFile);
   window_->show();
   window_->raise();

@@ -31,7 +31,8 @@ class QtClipboard : public Clipboard {
   std::optional<std::vector<Rgb>> Palette() const override;
 };
 
-// Shows the help file in the program's own help window (one window, reused).
+// Shows the help file in the program's own help window (one window, reused while open). A new window
+// opens wholly on the screen of the window that asked for it.
 class QtHelpViewer : public HelpViewer {
  public:
   void Open(const QString& helpFile) override;

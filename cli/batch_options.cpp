@@ -42,9 +42,10 @@ OPTIONS
     --flatten white|grey|black|neighbour
         For a two-colour background: white, light grey (192,192,192) or black
         give the palette entries of colour 0 and colour 1 that colour;
-        neighbour gives colour 0's entry the colour of colour 1. Pixels keep
-        their palette indices; only the palette changes. A one-colour
-        background is left as it is.
+        neighbour gives colour 0's entries the colour of colour 1. Where the
+        palette holds a colour at several indices, every entry of it changes.
+        Pixels keep their palette indices; only the palette changes. A
+        one-colour background is left as it is.
 
     -o OUT.gif
         The output of a single FILE; the name must end in ".gif".

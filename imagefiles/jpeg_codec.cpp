@@ -1,6 +1,6 @@
 // JPEG files through libjpeg: baseline, progressive, greyscale, CMYK and YCCK files read from memory
-// (greyscale as 256 grey palette entries, the rest as true colour), written as baseline 4:4:4 at
-// quality 90.
+// (greyscale as 256 grey palette entries, the rest as true colour) and shown upright by their EXIF
+// orientation, written as baseline 4:4:4 at quality 90.
 //
 // libjpeg reports errors by calling error_exit, which here jumps back with longjmp to the phase that
 // called it. The phases (the functions that call setjmp) hold no object with a destructor and call
@@ -8,7 +8,9 @@
 // allocates before a phase and raises once it has returned.
 //
 // Rows are decoded straight into the image with libjpeg's default accurate integer DCT (JDCT_ISLOW);
-// the fast one saves no measurable time in libjpeg-turbo (about 0.08 s for 4000 x 3000 either way).
+// the fast one saves no measurable time in libjpeg-turbo (about 0.08 s for 4000 x 3000 either way). A
+// picture whose EXIF orientation turns or mirrors it passes through a strip of kRowBatch rows that
+// places them upright, so that no second copy of the whole picture is ever held.
 //
 // Damaged data: libjpeg's corrupt-data warnings (bad Huffman codes, extraneous bytes, a lost restart
 // marker) only make it fill or guess blocks, so such files still decode. A file that ends before its
@@ -29,6 +31,7 @@
 #include <string>
 
 #include "base/runtime_error.h"
+#include "imagefiles/exif_orientation.h"
 
 namespace vitrello {
 namespace {
@@ -46,8 +49,9 @@ constexpr long kWorkingMemoryLimit = static_cast<long>(kMaxImagePixels * 4 * 2 +
 constexpr int kWriteQuality = 90;
 constexpr JDIMENSION kLargestDimension = JPEG_MAX_DIMENSION;  // 65500, libjpeg's limit
 
-// Row pointers handed to jpeg_read_scanlines at a time; libjpeg asks for at most 4.
-constexpr int kRowBatch = 16;
+// Rows decoded at a time: the most row pointers handed to jpeg_read_scanlines (which fills at most 4 a
+// call), and the rows of the strip that a picture stored turned or mirrored passes through.
+constexpr JDIMENSION kRowBatch = 16;
 
 // The error manager: where error_exit jumps, and the text of the error that stopped the phase.
 struct ErrorJump {
@@ -118,13 +122,50 @@ bool ReadHeader(jpeg_decompress_struct* info, const std::uint8_t* data, std::siz
   return true;
 }
 
-// Decodes every row into `pixels` (rows of output_width * `pixelBytes` bytes). CMYK rows go through
-// `cmykRow` (output_width * 4 bytes) and are turned into red, green, blue.
-bool DecompressRows(jpeg_decompress_struct* info, std::uint8_t* pixels, std::size_t pixelBytes,
-                    std::uint8_t* cmykRow) {
+// Where decoded rows go: straight into the picture when it is stored upright, else into `strip` (kRowBatch
+// stored rows), from which `placement` puts them in their upright places.
+struct RowTarget {
+  std::uint8_t* pixels;             // the upright picture
+  std::size_t pixelBytes;           // 1 (grey) or 3 (red, green, blue)
+  std::uint8_t* cmykRow;            // output_width * 4 bytes that each CMYK row passes through; null otherwise
+  std::uint8_t* strip;              // null when the rows go straight into pixels
+  const UprightPlacement* placement;
+};
+
+// Reads `count` rows into consecutive rows of `rows` (output_width * pixelBytes bytes each), CMYK rows
+// turned into red, green, blue. Runs inside DecompressRows's phase.
+bool ReadRows(jpeg_decompress_struct* info, const RowTarget& target, std::uint8_t* rows, JDIMENSION count) {
+  const std::size_t rowBytes = info->output_width * target.pixelBytes;
+  for (JDIMENSION done = 0; done < count;) {
+    JSAMPROW pointers[kRowBatch];
+    JDIMENSION asked = target.cmykRow != nullptr ? 1 : count - done;
+    for (JDIMENSION i = 0; i < asked; ++i) {
+      pointers[i] = target.cmykRow != nullptr ? target.cmykRow : rows + (done + i) * rowBytes;
+    }
+    JDIMENSION read = jpeg_read_scanlines(info, pointers, asked);
+    if (read == 0) {
+      std::snprintf(ErrorsOf(reinterpret_cast<j_common_ptr>(info))->message, JMSG_LENGTH_MAX,
+                    "libjpeg stopped at row %u", info->output_scanline);
+      return false;
+    }
+    if (target.cmykRow != nullptr) {
+      // Adobe CMYK is stored inverted (255 = no ink): red = (1 - C)(1 - K) = stored C x stored K.
+      std::uint8_t* rgb = rows + done * rowBytes;
+      for (JDIMENSION x = 0; x < info->output_width; ++x) {
+        const std::uint8_t* ink = target.cmykRow + 4 * x;
+        for (int i = 0; i < 3; ++i) rgb[3 * x + i] = static_cast<std::uint8_t>((ink[i] * ink[3] + 127) / 255);
+      }
+    }
+    done += read;
+  }
+  return true;
+}
+
+// Decodes every row into the target's upright picture.
+bool DecompressRows(jpeg_decompress_struct* info, const RowTarget& target) {
   if (setjmp(ErrorsOf(reinterpret_cast<j_common_ptr>(info))->jump)) return false;
   jpeg_start_decompress(info);
-  int components = cmykRow != nullptr ? 4 : static_cast<int>(pixelBytes);
+  int components = target.cmykRow != nullptr ? 4 : static_cast<int>(target.pixelBytes);
   if (info->output_components != components || info->output_width != info->image_width ||
       info->output_height != info->image_height) {
     std::snprintf(ErrorsOf(reinterpret_cast<j_common_ptr>(info))->message, JMSG_LENGTH_MAX,
@@ -132,26 +173,14 @@ bool DecompressRows(jpeg_decompress_struct* info, std::uint8_t* pixels, std::siz
                   info->output_width, components, info->image_width);
     return false;
   }
-  std::size_t rowBytes = info->output_width * pixelBytes;
+  const std::size_t rowBytes = info->output_width * target.pixelBytes;
   while (info->output_scanline < info->output_height) {
-    std::uint8_t* firstRow = pixels + info->output_scanline * rowBytes;
-    JSAMPROW rows[kRowBatch];
-    JDIMENSION count = info->output_height - info->output_scanline;
+    const JDIMENSION first = info->output_scanline;
+    JDIMENSION count = info->output_height - first;
     if (count > kRowBatch) count = kRowBatch;
-    if (cmykRow != nullptr) count = 1;
-    for (JDIMENSION i = 0; i < count; ++i) rows[i] = cmykRow != nullptr ? cmykRow : firstRow + i * rowBytes;
-    if (jpeg_read_scanlines(info, rows, count) == 0) {
-      std::snprintf(ErrorsOf(reinterpret_cast<j_common_ptr>(info))->message, JMSG_LENGTH_MAX,
-                    "libjpeg stopped at row %u", info->output_scanline);
-      return false;
-    }
-    if (cmykRow != nullptr) {
-      // Adobe CMYK is stored inverted (255 = no ink): red = (1 - C)(1 - K) = stored C x stored K.
-      for (JDIMENSION x = 0; x < info->output_width; ++x) {
-        const std::uint8_t* ink = cmykRow + 4 * x;
-        for (int i = 0; i < 3; ++i) firstRow[3 * x + i] = static_cast<std::uint8_t>((ink[i] * ink[3] + 127) / 255);
-      }
-    }
+    std::uint8_t* rows = target.strip != nullptr ? target.strip : target.pixels + first * rowBytes;
+    if (!ReadRows(info, target, rows, count)) return false;
+    if (target.strip != nullptr) target.placement->Place(rows, first, count, target.pixels);
   }
   return true;
 }
@@ -256,9 +285,6 @@ Image DecodeJpeg(std::span<const std::uint8_t> file) {
 
   CheckImageSize(info.image_width, info.image_height, kFormat);
   Image image;
-  image.width = static_cast<std::int32_t>(info.image_width);
-  image.height = static_cast<std::int32_t>(info.image_height);
-  std::size_t pixelCount = static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height);
   std::vector<std::uint8_t> cmykRow;
   std::size_t pixelBytes = 3;
   switch (info.jpeg_color_space) {
@@ -273,7 +299,7 @@ Image DecodeJpeg(std::span<const std::uint8_t> file) {
     case JCS_CMYK:
     case JCS_YCCK:
       info.out_color_space = JCS_CMYK;
-      cmykRow.resize(static_cast<std::size_t>(image.width) * 4);
+      cmykRow.resize(static_cast<std::size_t>(info.image_width) * 4);
       break;
     case JCS_RGB:
     case JCS_YCbCr:
@@ -283,10 +309,15 @@ Image DecodeJpeg(std::span<const std::uint8_t> file) {
       RaiseInvalidPicture(kFormat, "unsupported colour space with " + std::to_string(info.num_components) +
                                        " components");
   }
+  const UprightPlacement placement(JpegExifOrientation(file), info.image_width, info.image_height, pixelBytes);
+  image.width = static_cast<std::int32_t>(placement.UprightWidth());
+  image.height = static_cast<std::int32_t>(placement.UprightHeight());
+  std::size_t pixelCount = static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height);
   image.pixels.resize(pixelCount * pixelBytes);
-  if (!DecompressRows(&info, image.pixels.data(), pixelBytes, cmykRow.empty() ? nullptr : cmykRow.data())) {
-    RaiseInvalidPicture(kFormat, errors.message);
-  }
+  std::vector<std::uint8_t> strip(placement.AsStored() ? 0 : std::size_t{kRowBatch} * info.image_width * pixelBytes);
+  RowTarget target{image.pixels.data(), pixelBytes, cmykRow.empty() ? nullptr : cmykRow.data(),
+                   strip.empty() ? nullptr : strip.data(), &placement};
+  if (!DecompressRows(&info, target)) RaiseInvalidPicture(kFormat, errors.message);
   return image;
 }
 

@@ -9,7 +9,8 @@
 
 namespace vitrello {
 
-// Decodes a whole JPEG file; raises 481 (with a text naming the fault) for a broken or hostile file.
+// Decodes a whole JPEG file, shown upright by the EXIF orientation of its Exif block (as stored when the
+// block is absent or broken); raises 481 (with a text naming the fault) for a broken or hostile file.
 Image DecodeJpeg(std::span<const std::uint8_t> file);
 
 // Encodes the image as a complete JPEG file.

@@ -1,6 +1,8 @@
 // The background pick and the background buttons' palette changes.
 #include "palette/background_choice.h"
 
+#include <array>
+#include <initializer_list>
 #include <string>
 
 #include "base/runtime_error.h"
@@ -15,6 +17,21 @@ void CheckWorkingPicture(const Image& picture) {
                                   ": the working picture is not an 8-bit picture with 256 colours (it has " +
                                   std::to_string(picture.palette.size()) + " palette entries)");
   }
+}
+
+// The entries whose packed colour is that of one of the given entries, chosen before any of them
+// changes: a colour may stand at several indices, and the pixels of that colour use any of them.
+using EntrySet = std::array<bool, PaletteTable::kEntries>;
+EntrySet EntriesOfTheColorsOf(const PaletteTable& table, std::initializer_list<std::optional<int>> entries) {
+  EntrySet chosen{};
+  for (std::optional<int> entry : entries) {
+    if (!entry) continue;
+    const std::int32_t packed = table(PaletteTable::kPacked, *entry);
+    for (int i = 0; i < PaletteTable::kEntries; ++i) {
+      if (table(PaletteTable::kPacked, i) == packed) chosen[static_cast<std::size_t>(i)] = true;
+    }
+  }
+  return chosen;
 }
 
 }  // namespace
@@ -39,20 +56,23 @@ FlatColor FlatColorOf(int button) {
 }
 
 void FlattenEntries(PaletteTable& table, FlatColor flat, std::optional<int> entry0, std::optional<int> entry1) {
-  for (std::optional<int> entry : {entry0, entry1}) {
-    if (!entry) continue;
-    for (int row : {PaletteTable::kRed, PaletteTable::kGreen, PaletteTable::kBlue}) {
-      table(row, *entry) = flat.component;
-    }
-    table(PaletteTable::kPacked, *entry) = flat.packed;
+  const EntrySet chosen = EntriesOfTheColorsOf(table, {entry0, entry1});
+  for (int i = 0; i < PaletteTable::kEntries; ++i) {
+    if (!chosen[static_cast<std::size_t>(i)]) continue;
+    for (int row : {PaletteTable::kRed, PaletteTable::kGreen, PaletteTable::kBlue}) table(row, i) = flat.component;
+    table(PaletteTable::kPacked, i) = flat.packed;
   }
 }
 
 void TakeNeighbourColor(PaletteTable& table, int entry0, SplitColor color1, std::int32_t packed1) {
-  table(PaletteTable::kRed, entry0) = color1.red;
-  table(PaletteTable::kGreen, entry0) = color1.green;
-  table(PaletteTable::kBlue, entry0) = color1.blue;
-  table(PaletteTable::kPacked, entry0) = packed1;
+  const EntrySet chosen = EntriesOfTheColorsOf(table, {entry0});
+  for (int i = 0; i < PaletteTable::kEntries; ++i) {
+    if (!chosen[static_cast<std::size_t>(i)]) continue;
+    table(PaletteTable::kRed, i) = color1.red;
+    table(PaletteTable::kGreen, i) = color1.green;
+    table(PaletteTable::kBlue, i) = color1.blue;
+    table(PaletteTable::kPacked, i) = packed1;
+  }
 }
 
 void ApplyBackgroundButton(PaletteTable& table, int button, const BackgroundPick& pick) {

@@ -36,12 +36,13 @@ struct FlatColor {
 };
 FlatColor FlatColorOf(int button);
 
-// White, Grey or Black: each given entry gets the component value in rows 0-2 and the packed colour in
-// row 3.
+// White, Grey or Black: every entry that holds the colour of a given entry (the entry itself and any
+// other index of that colour) gets the component value in rows 0-2 and the packed colour in row 3, so
+// that the change reaches every pixel of the pressed colours. Raises 9 for an entry outside 0-255.
 void FlattenEntries(PaletteTable& table, FlatColor flat, std::optional<int> entry0, std::optional<int> entry1);
 
-// The neighbour colour: colour 0's entry takes colour 1's red, green, blue and packed colour; colour 1's
-// own entry keeps its values.
+// The neighbour colour: every entry that holds the colour of entry0 takes colour 1's red, green, blue and
+// packed colour; colour 1's own entries keep their values. Raises 9 for an entry outside 0-255.
 void TakeNeighbourColor(PaletteTable& table, int entry0, SplitColor color1, std::int32_t packed1);
 
 // The palette change `button` makes after the press that found `pick`, as the window makes it from the

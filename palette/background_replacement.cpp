@@ -1,7 +1,7 @@
 // The background buttons turn the chosen background into one colour without touching a pixel: they
-// rewrite the palette entries of colour 0 and colour 1 in the working bitmap, reload the view and ask for
-// a new press. White, Grey and Black give both entries that colour; the neighbour button gives colour 0's
-// entry the colour of colour 1.
+// rewrite the palette entries of colour 0 and colour 1 in the working bitmap (every entry of each colour,
+// where the palette repeats it), reload the view and ask for a new press. White, Grey and Black give both
+// colours' entries that colour; the neighbour button gives colour 0's entries the colour of colour 1.
 #include <QAction>
 #include <QLabel>
 #include <QPushButton>

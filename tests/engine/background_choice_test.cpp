@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <utility>
+#include <vector>
+
 #include "base/runtime_error.h"
 #include "imagefiles/bmp_codec.h"
 #include "tests/support/test_files.h"
@@ -11,8 +15,8 @@
 namespace vitrello::testing {
 namespace {
 
-constexpr std::int32_t kColorA = 10 + 256 * 20 + 65536 * 30;    // at index 3
-constexpr std::int32_t kColorB = 200 + 256 * 100 + 65536 * 50;  // at index 4
+constexpr std::int32_t kColorA = 10 + 256 * 20 + 65536 * 30;    // at index 3 and again at 40
+constexpr std::int32_t kColorB = 200 + 256 * 100 + 65536 * 50;  // at index 4 and again at 41
 constexpr std::int32_t kPink = 8421631;                         // at 7 and again at 12
 constexpr std::int32_t kLightGrey = 12632256;                   // at 2
 
@@ -23,8 +27,8 @@ Image TestPicture() {
   image.height = 1;
   for (int i = 0; i < 256; ++i) image.palette.push_back(Rgb{static_cast<std::uint8_t>(i), 0, 201});
   image.palette[2] = Rgb{192, 192, 192};
-  image.palette[3] = Rgb{10, 20, 30};
-  image.palette[4] = Rgb{200, 100, 50};
+  image.palette[3] = image.palette[40] = Rgb{10, 20, 30};
+  image.palette[4] = image.palette[41] = Rgb{200, 100, 50};
   image.palette[7] = image.palette[12] = Rgb{255, 128, 128};
   image.pixels = {3, 4};
   return image;
@@ -59,31 +63,52 @@ TEST_F(BackgroundChoiceTest, APressFindsTheLowestIndexOfEachColour) {
   }
 }
 
-TEST_F(BackgroundChoiceTest, WhiteGreyAndBlackGiveBothEntriesTheirColour) {
-  const std::pair<int, std::array<std::int32_t, 4>> cases[] = {
-      {kWhiteButton, {255, 255, 255, 16777215}},
-      {kGreyButton, {192, 192, 192, 12632256}},
-      {kBlackButton, {0, 0, 0, 0}},
+TEST_F(BackgroundChoiceTest, EveryEntryOfThePressedColoursTakesTheButtonsChange) {
+  using Entry4 = std::array<std::int32_t, 4>;
+  const Entry4 white{255, 255, 255, 16777215};
+  const Entry4 grey{192, 192, 192, 12632256};
+  const Entry4 black{0, 0, 0, 0};
+  const Entry4 colorB{200, 100, 50, kColorB};
+  struct Case {
+    const char* name;
+    int button;
+    std::int32_t color0, color1;
+    std::vector<std::pair<int, Entry4>> changed;  // every other entry keeps its values
   };
-  for (auto [button, entry] : cases) {
+  const Case cases[] = {
+      {"white, two colours", kWhiteButton, kColorA, kColorB, {{3, white}, {4, white}, {40, white}, {41, white}}},
+      {"grey, two colours", kGreyButton, kColorA, kColorB, {{3, grey}, {4, grey}, {40, grey}, {41, grey}}},
+      {"black, two colours", kBlackButton, kColorA, kColorB, {{3, black}, {4, black}, {40, black}, {41, black}}},
+      {"black, one colour", kBlackButton, kPink, kPink, {{7, black}, {12, black}}},
+      {"black, colour 1 outside the picture", kBlackButton, kColorA, kPointOutsidePicture,
+       {{3, black}, {40, black}}},
+      {"the neighbour colour", kNeighbourButton, kColorA, kColorB, {{3, colorB}, {40, colorB}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     LoadPaletteTable(table, TestPicture());
-    ApplyBackgroundButton(table, button, PickBackground(table, kColorA, kColorB));
-    EXPECT_EQ(Entry(3), entry) << button;
-    EXPECT_EQ(Entry(4), entry) << button;
-    EXPECT_EQ(Entry(5), (std::array<std::int32_t, 4>{5, 0, 201, 5 + 65536 * 201})) << button;
+    const PaletteTable before = table;
+    ApplyBackgroundButton(table, c.button, PickBackground(table, c.color0, c.color1));
+    for (int i = 0; i < PaletteTable::kEntries; ++i) {
+      Entry4 expected{before(PaletteTable::kRed, i), before(PaletteTable::kGreen, i), before(PaletteTable::kBlue, i),
+                      before(PaletteTable::kPacked, i)};
+      for (const auto& [index, entry] : c.changed) {
+        if (index == i) expected = entry;
+      }
+      EXPECT_EQ(Entry(i), expected) << "entry " << i;
+    }
   }
 }
 
-TEST_F(BackgroundChoiceTest, OneColourChangesOnlyColourZerosEntry) {
-  ApplyBackgroundButton(table, kBlackButton, PickBackground(table, kPink, kPink));
-  EXPECT_EQ(Entry(7), (std::array<std::int32_t, 4>{0, 0, 0, 0}));
-  EXPECT_EQ(table(PaletteTable::kPacked, 12), kPink);
-}
-
-TEST_F(BackgroundChoiceTest, TheNeighbourButtonGivesColourZerosEntryColourOne) {
-  ApplyBackgroundButton(table, kNeighbourButton, PickBackground(table, kColorA, kColorB));
-  EXPECT_EQ(Entry(3), (std::array<std::int32_t, 4>{200, 100, 50, kColorB}));
-  EXPECT_EQ(Entry(4), (std::array<std::int32_t, 4>{200, 100, 50, kColorB}));
+TEST_F(BackgroundChoiceTest, AnyEntryOfAColourStandsForEveryEntryOfIt) {
+  PaletteTable byEntries = table;
+  FlattenEntries(byEntries, FlatColorOf(kWhiteButton), 40, 4);
+  TakeNeighbourColor(byEntries, 12, SplitPackedColor(kLightGrey), kLightGrey);
+  ApplyBackgroundButton(table, kWhiteButton, PickBackground(table, kColorA, kColorB));
+  ApplyBackgroundButton(table, kNeighbourButton, PickBackground(table, kPink, kLightGrey));
+  for (int i = 0; i < PaletteTable::kEntries; ++i) {
+    for (int row = 0; row < 4; ++row) ASSERT_EQ(byEntries(row, i), table(row, i)) << row << "," << i;
+  }
 }
 
 TEST_F(BackgroundChoiceTest, TheNeighbourButtonWithoutColourOneRaisesAndChangesNothing) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "imagefiles/gif_codec.h"
 #include "tests/support/test_files.h"
 
 namespace vitrello::testing {
@@ -144,6 +145,39 @@ TEST_F(BatchCommandTest, ATwoColourBackgroundNeedsFlatten) {
   RunOrFail(Batch() + " --flatten white -o " + Quote(out) + " " + Quote(in));
   RgbaImage decoded = DecodeWithPillow(out);
   for (int x = 0; x < 4; ++x) EXPECT_EQ(decoded.At(x, 0)[3], 0) << x;  // both colours are now white
+}
+
+// A 24 x 16 GIF of 256 palette entries whose checkerboard background uses entries 2 (red) and 3 (blue),
+// which repeat entries 0 and 1, around the logo's red rectangle (entry 4) at 6,4 - 17,11.
+Image RepeatedPaletteChecker() {
+  Image image;
+  image.width = 24;
+  image.height = 16;
+  image.palette = {{255, 0, 0}, {0, 0, 255}, {255, 0, 0}, {0, 0, 255}, {0xCC, 0x22, 0x22}};
+  for (int i = 5; i < 256; ++i) image.palette.push_back(Rgb{static_cast<std::uint8_t>(i), 0, 201});
+  for (int y = 0; y < image.height; ++y) {
+    for (int x = 0; x < image.width; ++x) {
+      bool inside = x >= 6 && x <= 17 && y >= 4 && y <= 11;
+      image.pixels.push_back(static_cast<std::uint8_t>(inside ? 4 : 2 + (x + y) % 2));
+    }
+  }
+  return image;
+}
+
+TEST_F(BatchCommandTest, FlattenReachesEveryPixelOfAColourThatRepeatsInThePalette) {
+  std::string in = dir.File("repeated.gif");
+  WriteBytes(in, EncodeGif(RepeatedPaletteChecker()));
+  std::vector<Rgb> palette = PillowPalette(in);
+  ASSERT_EQ(palette.size(), 256u);
+  ASSERT_EQ(palette[2], palette[0]);
+  ASSERT_EQ(palette[3], palette[1]);
+  for (const char* button : {"white", "neighbour", "grey", "black"}) {
+    std::string out = dir.File(std::string(button) + ".gif");
+    CommandResult result = BatchErrors("--flatten " + std::string(button) + " -o " + Quote(out) + " " + Quote(in));
+    ASSERT_EQ(result.exitCode, 0) << button << ": " << result.output;
+    ExpectTransparentBackground(out);
+    EXPECT_EQ(DecodeWithPillow(out).At(1, 0)[3], 0) << button;  // both colours of the checkerboard
+  }
 }
 
 TEST_F(BatchCommandTest, AnExistingOutputIsReplacedOnlyWithForce) {

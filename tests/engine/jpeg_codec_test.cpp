@@ -250,6 +250,172 @@ TEST(JpegDecode, RefusesHostileFiles) {
   }
 }
 
+// --- EXIF orientation ---
+
+constexpr std::uint8_t kApp0 = 0xE0;  // JFIF
+constexpr std::uint8_t kApp1 = 0xE1;  // Exif or XMP
+
+// A header segment: FF, the marker, the big-endian length (counting itself) and the payload.
+Bytes SegmentBytes(std::uint8_t marker, const Bytes& payload) {
+  std::size_t length = payload.size() + 2;
+  Bytes segment{0xFF, marker, std::uint8_t(length >> 8), std::uint8_t(length & 0xFF)};
+  segment.insert(segment.end(), payload.begin(), payload.end());
+  return segment;
+}
+
+// The TIFF structure of an Exif block whose first directory holds one entry: `tag` of `type` and
+// `count`, its value in the first bytes of the value field.
+Bytes ExifTiff(bool bigEndian, std::uint16_t tag, std::uint16_t type, std::uint32_t count, std::uint32_t value) {
+  Bytes tiff;
+  auto put = [&](std::uint32_t number, int size) {
+    for (int i = 0; i < size; ++i) {
+      int shift = 8 * (bigEndian ? size - 1 - i : i);
+      tiff.push_back(std::uint8_t(number >> shift));
+    }
+  };
+  tiff.push_back(bigEndian ? 'M' : 'I');
+  tiff.push_back(bigEndian ? 'M' : 'I');
+  put(42, 2);
+  put(8, 4);  // the first directory follows the header
+  put(1, 2);  // one entry
+  put(tag, 2);
+  put(type, 2);
+  put(count, 4);
+  if (type == 3) {
+    put(value, 2);
+    put(0, 2);
+  } else {
+    put(value, 4);
+  }
+  put(0, 4);  // no next directory
+  return tiff;
+}
+
+Bytes ExifPayload(const Bytes& tiff) {
+  Bytes payload{'E', 'x', 'i', 'f', 0, 0};
+  payload.insert(payload.end(), tiff.begin(), tiff.end());
+  return payload;
+}
+
+// The file with the segment inserted after the start-of-image marker, or after its first header segment
+// (JFIF or Adobe).
+Bytes WithSegment(const Bytes& file, const Bytes& segment, bool afterFirstSegment) {
+  std::size_t at = 2;
+  if (afterFirstSegment) {
+    std::vector<Segment> segments = HeaderSegments(file);
+    EXPECT_TRUE(segments.front().marker == kApp0 || segments.front().marker == kApp14);
+    at = segments.front().at + 2 + segments.front().length;
+  }
+  Bytes out(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(at));
+  out.insert(out.end(), segment.begin(), segment.end());
+  out.insert(out.end(), file.begin() + static_cast<std::ptrdiff_t>(at), file.end());
+  return out;
+}
+
+// The file as ImageMagick's -auto-orient and as Pillow's ImageOps.exif_transpose show it.
+Image UprightByImageMagick(const std::string& path) {
+  std::string ppm = RunOrFail(std::string(kImageMagick) + " " + Quote(path) + " -auto-orient -colorspace sRGB "
+                              "-depth 8 ppm:-");
+  return DecodePnm(Bytes(ppm.begin(), ppm.end()));
+}
+Image UprightByPillow(const std::string& path) {
+  std::string ppm = RunOrFail(std::string(kPython) +
+                              " -c 'import sys, io; from PIL import Image, ImageOps; "
+                              "out = io.BytesIO(); ImageOps.exif_transpose(Image.open(sys.argv[1])).convert(\"RGB\")"
+                              ".save(out, \"PPM\"); sys.stdout.buffer.write(out.getvalue())' " + Quote(path));
+  return DecodePnm(Bytes(ppm.begin(), ppm.end()));
+}
+
+TEST(JpegDecode, ShowsThePictureUprightByItsExifOrientation) {
+  struct Layout {
+    const char* name;
+    const char* options;  // ImageMagick's, for the file
+    bool pillowAgrees;    // Pillow turns CMYK into red, green, blue its own way
+  };
+  const Layout layouts[] = {
+      {"colour 4:2:0", "-sampling-factor 2x2 -quality 92", true},
+      {"greyscale", "-colorspace Gray", true},
+      {"YCCK", "-colorspace CMYK", false},
+  };
+  TempDir dir;
+  WriteBytes(dir.File("in.ppm"), EncodePpm(Picture(21, 10)));
+  for (const Layout& layout : layouts) {
+    std::string plainPath = dir.File("plain.jpg");
+    RunOrFail(std::string(kImageMagick) + " " + Quote(dir.File("in.ppm")) + " " + layout.options + " " +
+              Quote(plainPath));
+    const Bytes plain = ReadBytes(plainPath);
+    for (int orientation = 1; orientation <= 8; ++orientation) {
+      bool bigEndian = orientation % 2 == 0;
+      SCOPED_TRACE(std::string(layout.name) + ", orientation " + std::to_string(orientation) +
+                   (bigEndian ? ", big-endian after the first segment" : ", little-endian first"));
+      Bytes exif = SegmentBytes(kApp1, ExifPayload(ExifTiff(bigEndian, 0x0112, 3, 1, std::uint32_t(orientation))));
+      std::string path = dir.File("oriented.jpg");
+      WriteBytes(path, WithSegment(plain, exif, bigEndian));
+
+      Image decoded = ToTrueColor(DecodeJpeg(ReadBytes(path)));
+      bool turned = orientation >= 5;
+      ASSERT_EQ(decoded.width, turned ? 10 : 21);
+      ASSERT_EQ(decoded.height, turned ? 21 : 10);
+      Image magick = UprightByImageMagick(path);
+      ASSERT_EQ(magick.width, decoded.width);
+      EXPECT_LE(LargestDifference(decoded, magick), 1);
+      if (layout.pillowAgrees) {
+        Image pillow = UprightByPillow(path);
+        ASSERT_EQ(pillow.width, decoded.width);
+        EXPECT_LE(LargestDifference(decoded, pillow), 1);
+      }
+    }
+  }
+}
+
+TEST(JpegDecode, ABrokenOrAbsentExifBlockLeavesThePictureAsStored) {
+  TempDir dir;
+  WriteBytes(dir.File("in.ppm"), EncodePpm(Picture(21, 10)));
+  RunOrFail(std::string(kImageMagick) + " " + Quote(dir.File("in.ppm")) + " " + Quote(dir.File("plain.jpg")));
+  const Bytes plain = ReadBytes(dir.File("plain.jpg"));
+  const Image asStored = DecodeJpeg(plain);
+  ASSERT_EQ(asStored.width, 21);
+
+  const Bytes good = ExifTiff(false, 0x0112, 3, 1, 6);
+  auto changed = [&](std::size_t at, std::initializer_list<std::uint8_t> bytes) {
+    Bytes tiff = good;
+    std::copy(bytes.begin(), bytes.end(), tiff.begin() + static_cast<std::ptrdiff_t>(at));
+    return ExifPayload(tiff);
+  };
+  Bytes cutDirectory = ExifPayload(Bytes(good.begin(), good.begin() + 16));
+  Bytes xmp{'h', 't', 't', 'p', ':', '/', '/', 'n', 's', '.', 'a', 'd', 'o', 'b', 'e', '.', 'c', 'o', 'm', '/'};
+  struct Case {
+    const char* name;
+    Bytes payload;  // of the APP1 segment
+  };
+  const std::vector<Case> cases{
+      {"an XMP segment", xmp},
+      {"the Exif name alone", ExifPayload({})},
+      {"an unknown byte order", changed(0, {'I', 'M'})},
+      {"no 42 after the byte order", changed(2, {43, 0})},
+      {"the directory past the end", changed(4, {0xF0, 0, 0, 0})},
+      {"more entries than the block holds", changed(8, {0xFF, 0xFF})},
+      {"the directory cut in its entry", cutDirectory},
+      {"orientation 0", ExifPayload(ExifTiff(false, 0x0112, 3, 1, 0))},
+      {"orientation 9", ExifPayload(ExifTiff(true, 0x0112, 3, 1, 9))},
+      {"an orientation of text", ExifPayload(ExifTiff(false, 0x0112, 2, 1, 6))},
+      {"two orientation values", ExifPayload(ExifTiff(false, 0x0112, 3, 2, 6))},
+      {"another tag only", ExifPayload(ExifTiff(false, 0x0110, 3, 1, 6))},
+  };
+  Bytes turned = WithSegment(plain, SegmentBytes(kApp1, ExifPayload(good)), false);
+  ASSERT_EQ(DecodeJpeg(turned).width, 10) << "the unbroken block turns the picture";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Image decoded = DecodeJpeg(WithSegment(plain, SegmentBytes(kApp1, c.payload), false));
+    EXPECT_EQ(decoded.width, 21);
+    EXPECT_EQ(decoded.height, 10);
+    EXPECT_TRUE(decoded.pixels == asStored.pixels);
+  }
+  // Only the first Exif block counts; one after the first scan is not looked at.
+  Bytes twoBlocks = WithSegment(turned, SegmentBytes(kApp1, ExifPayload(ExifTiff(false, 0x0112, 3, 1, 1))), false);
+  EXPECT_EQ(DecodeJpeg(twoBlocks).width, 21);
+}
+
 TEST(JpegEncode, WritesBaseline444AtQuality90ThatOtherToolsRead) {
   TempDir dir;
   Image picture = Picture(37, 21);

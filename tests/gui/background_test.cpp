@@ -269,7 +269,7 @@ TEST_F(BackgroundTest, GreyFindsTheLightGreyThatWasAlreadyThere) {
             (std::vector<std::uint8_t>{192, 192, 192, 0x20, 192, 192, 192, 0x20}));
 }
 
-TEST_F(BackgroundTest, BlackAfterOneColourChangesOnlyColourZerosEntry) {
+TEST_F(BackgroundTest, BlackAfterOneColourChangesEveryEntryOfColourZerosColourAlone) {
   harness.messages.answers = {kAnswerNo};
   Press(1, 2);
   std::vector<std::uint8_t> before = WorkingBitmap();
@@ -279,10 +279,12 @@ TEST_F(BackgroundTest, BlackAfterOneColourChangesOnlyColourZerosEntry) {
     std::size_t entry = (at - 54) / 4;
     bool reserved = (at - 54) % 4 == 3;
     if (reserved) continue;
-    if (entry == 7) ASSERT_EQ(after[at], 0) << at;
+    if (entry == 7 || entry == 12) ASSERT_EQ(after[at], 0) << at;  // pink at both of its indices
     else ASSERT_EQ(after[at], before[at]) << at;
   }
   EXPECT_EQ(form.state.TranspIndex, 7);
+  EXPECT_EQ(form.ViewPointColor(3 * 15, 0), 0);  // the pixel of index 12 is black too
+  EXPECT_EQ(form.ViewPointColor(0, 15), PackRgb(kColorA));
 }
 
 TEST_F(BackgroundTest, AClickOnTheSelectedSwatchActsAsWhite) {

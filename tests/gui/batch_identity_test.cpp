@@ -27,6 +27,14 @@ struct IdentityCase {
   const char* flatten;  // the same choice for the batch
 };
 
+// Writes IN with Pillow: a 40 x 24 checkerboard of palette entries 2 and 3 around a green rectangle.
+const char* const kRepeatedPaletteChecker =
+    "/usr/bin/python3 -c 'import sys; from PIL import Image\n"
+    "im = Image.new(\"P\", (40, 24))\n"
+    "im.putpalette([255, 0, 0, 0, 0, 255] * 2 + [34, 170, 68] + [v for i in range(5, 256) for v in (i, 0, 201)])\n"
+    "im.putdata([4 if 14 <= x < 26 and 8 <= y < 16 else 2 + (x + y) % 2 for y in range(24) for x in range(40)])\n"
+    "im.save(sys.argv[1], optimize=False)' IN";
+
 const IdentityCase kCases[] = {
     {"FlatGifLogo", "logo.gif",
      "convert-im6.q16 -size 48x32 xc:'#3366cc' -fill '#cc2222' -draw 'rectangle 10,8 29,21' "
@@ -41,9 +49,24 @@ const IdentityCase kCases[] = {
      "neighbour"},
     {"PlasmaJpegMadeGrey", "plasma.jpg", "convert-im6.q16 -seed 7 -size 64x48 plasma:fractal -quality 85 IN", 5,
      5, 2, "grey"},
+    // 256 palette entries; the checkerboard uses entries 2 (red) and 3 (blue), which repeat 0 and 1.
+    {"RepeatedPaletteGifMadeBlack", "repeated.gif", kRepeatedPaletteChecker, 3, 2, 3, "black"},
+    {"RepeatedPaletteGifTakesTheNeighbourColour", "repeated.gif", kRepeatedPaletteChecker, 4, 2, 1, "neighbour"},
+    // Stored 48 x 32 with the EXIF orientation 8: shown upright, 32 x 48.
+    {"PhotoJpegTurnedUpright", "photo.jpg",
+     "/usr/bin/python3 -c 'import sys; from PIL import Image\n"
+     "im = Image.new(\"RGB\", (48, 32), (51, 102, 204))\nim.paste((204, 34, 34), (0, 0, 16, 8))\n"
+     "exif = Image.Exif()\nexif[0x0112] = 8\nim.save(sys.argv[1], quality=90, subsampling=0, exif=exif)' IN",
+     20, 40, -1, nullptr},
 };
 
 void PrintTo(const IdentityCase& c, std::ostream* out) { *out << c.name; }
+
+// Width and height of the picture as Pillow shows it, turned upright by its EXIF orientation.
+std::string UprightSizeByPillow(const std::string& path) {
+  return RunOrFail(std::string(kPython) + " -c 'import sys; from PIL import Image, ImageOps; "
+                   "print(\"%d x %d\" % ImageOps.exif_transpose(Image.open(sys.argv[1])).size)' " + Quote(path));
+}
 
 class BatchIdentityTest : public ::testing::TestWithParam<IdentityCase> {
  protected:
@@ -91,9 +114,13 @@ TEST_P(BatchIdentityTest, TheBatchWritesTheFileTheWindowSaves) {
   std::vector<std::uint8_t> batch = ReadBytes(batchGif);
   ASSERT_EQ(batch.size(), window.size());
   EXPECT_TRUE(batch == window) << "the files differ";
-  // And the pressed pixel is transparent, as Pillow reads the file.
+  // The picture is upright, and the pressed pixel is transparent, as Pillow reads the files.
   RgbaImage decoded = DecodeWithPillow(batchGif);
+  EXPECT_EQ(std::to_string(decoded.width) + " x " + std::to_string(decoded.height) + "\n", UprightSizeByPillow(input));
   EXPECT_EQ(decoded.At(c.x, c.y)[3], 0);
+  if (c.button >= 0) {
+    EXPECT_EQ(decoded.At(c.x + 1, c.y)[3], 0) << "both colours of the background";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BatchIdentityTest, ::testing::ValuesIn(kCases),

@@ -1,7 +1,14 @@
 // The Help menu, the support window, the F1 key, and the toolbar with its tooltip.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include <QAction>
+#include <QApplication>
+#include <QScreen>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
@@ -55,6 +62,70 @@ TEST(Help, TheHelpWindowShowsTheFileOrSaysItIsMissing) {
   viewer.Open(QString::fromStdString(dir.File("vitrello.hlp")));
   EXPECT_TRUE(viewer.Window()->toPlainText().contains("Step by step"));
   viewer.Window()->close();
+}
+
+TEST(Help, TheHelpWindowClosesOnEscapeAndCtrlW) {
+  TempDir dir;
+  const QString helpFile = QString::fromStdString(dir.File("vitrello.hlp"));
+  const std::pair<Qt::Key, Qt::KeyboardModifiers> keys[] = {{Qt::Key_Escape, Qt::NoModifier},
+                                                            {Qt::Key_W, Qt::ControlModifier}};
+  for (auto [key, modifiers] : keys) {
+    SCOPED_TRACE(QKeySequence(key | modifiers).toString().toStdString());
+    QtHelpViewer viewer;
+    viewer.Open(helpFile);
+    HelpWindow* window = viewer.Window();
+    ASSERT_NE(window, nullptr);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(window->isVisible());
+    QTest::keyClick(window, key, modifiers);
+    EXPECT_FALSE(window->isVisible());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(viewer.Window(), nullptr);  // closed for good: the next Open makes a new window
+  }
+}
+
+// Set in the child that runs the next test on the screens it names.
+constexpr const char* kScreensChild = "VITRELLO_TEST_HELP_SCREENS";
+
+TEST(Help, TheHelpWindowOpensWhollyOnTheScreenItIsAskedFrom) {
+  if (!qEnvironmentVariableIsSet(kScreensChild)) {
+    // A small 800 x 480 screen and a 1024 x 600 one to its right, on Qt's offscreen platform.
+    TempDir dir;
+    std::string screens =
+        R"({"screens": [{"name": "small", "x": 0, "y": 0, "width": 800, "height": 480, "logicalDpi": 96},)"
+        R"( {"name": "netbook", "x": 800, "y": 0, "width": 1024, "height": 600, "logicalDpi": 96}]})";
+    WriteBytes(dir.File("screens.json"), std::vector<std::uint8_t>(screens.begin(), screens.end()));
+    std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    CommandResult child = vitrello::testing::Run(std::string(kScreensChild) + "=1 QT_QPA_PLATFORM=offscreen:configfile=" +
+                              Quote(dir.File("screens.json")) + " " + Quote(self) +
+                              " --gtest_filter=Help.TheHelpWindowOpensWhollyOnTheScreenItIsAskedFrom 2>&1");
+    EXPECT_EQ(child.exitCode, 0) << child.output;
+    EXPECT_NE(child.output.find("[  PASSED  ] 1 test"), std::string::npos) << child.output;
+    return;
+  }
+  TempDir dir;
+  ASSERT_EQ(QGuiApplication::screens().size(), 2);
+  for (QScreen* screen : QGuiApplication::screens()) {
+    SCOPED_TRACE(screen->name().toStdString());
+    QWidget asking;  // the window the user asks for help from
+    asking.resize(200, 100);
+    asking.move(screen->geometry().topLeft() + QPoint(20, 20));
+    asking.show();
+    asking.activateWindow();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(QApplication::activeWindow(), &asking);
+    QtHelpViewer viewer;
+    viewer.Open(QString::fromStdString(dir.File("vitrello.hlp")));
+    HelpWindow* window = viewer.Window();
+    ASSERT_NE(window, nullptr);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->screen(), screen);
+    EXPECT_TRUE(screen->availableGeometry().contains(window->frameGeometry()))
+        << window->frameGeometry().x() << "," << window->frameGeometry().y() << " "
+        << window->frameGeometry().width() << " x " << window->frameGeometry().height();
+    EXPECT_GE(window->height(), 400);  // shrunk only as far as the screen needs
+    window->close();
+  }
 }
 
 TEST(Support, OpensOnceCentredAndClosesWithEnter) {

@@ -3,12 +3,15 @@
 // bitmap and palette table.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QAction>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QTest>
 
 #include "base/byte_file.h"
 #include "imagefiles/bmp_codec.h"
@@ -136,6 +139,53 @@ TEST_F(OpenImageTest, OpensEveryFormatWithItsColours) {
       }
     }
   }
+}
+
+TEST_F(OpenImageTest, APhotoOpensUprightByItsExifOrientationAndIsSavedSo) {
+  // The source picture, each pixel an 8 x 8 JPEG block, stored 72 x 40 with the EXIF orientation 6 (to
+  // be turned a quarter clockwise), written by Pillow: shown 40 x 72, stored cell (x, y) at (4 - y, x).
+  constexpr int kCell = 8;
+  std::string ppm = files.File("source.ppm");
+  WriteBytes(ppm, EncodePpm(SourcePicture()));
+  QString path = QString::fromStdString(files.File("portrait.jpg"));
+  RunOrFail(std::string(kPython) + " -c 'import sys; from PIL import Image\n"
+            "exif = Image.Exif()\nexif[0x0112] = 6\n"
+            "Image.open(sys.argv[1]).resize((72, 40), Image.NEAREST)"
+            ".save(sys.argv[2], quality=95, subsampling=0, exif=exif)' " +
+            Quote(ppm) + " " + Quote(path.toStdString()));
+  Open(path);
+  ASSERT_EQ(harness.MessageTexts(), std::vector<QString>{});
+  EXPECT_EQ(form.state.ImageWidth, 40);
+  EXPECT_EQ(form.state.ImageHeight, 72);
+  auto centre = [&](int cell) { return cell * kCell + kCell / 2; };
+  Image source = SourcePicture();
+  for (int y = 0; y < 5; ++y) {
+    for (int x = 0; x < 9; ++x) {
+      Rgb want = source.PixelColor(x, y);
+      Rgb got = Shown(centre(4 - y), centre(x));
+      ASSERT_NEAR(got.red, want.red, 12) << x << "," << y;
+      ASSERT_NEAR(got.green, want.green, 12) << x << "," << y;
+      ASSERT_NEAR(got.blue, want.blue, 12) << x << "," << y;
+    }
+  }
+
+  harness.messages.answers = {kAnswerNo};  // the save question after a one-colour press
+  QTest::mousePress(form.Picture1, Qt::LeftButton, Qt::NoModifier, QPoint(centre(1), centre(7)));
+  ASSERT_EQ(form.state.MultiColorFlag, 0);
+  std::string saved = files.File("portrait.gif");
+  harness.dialogs.answers.push_back(QString::fromStdString(saved));
+  form.mnuSaveAS->trigger();
+  RgbaImage decoded = DecodeWithPillow(saved);
+  ASSERT_EQ(decoded.width, 40);
+  ASSERT_EQ(decoded.height, 72);
+  EXPECT_EQ(decoded.At(centre(1), centre(7))[3], 0);  // the pressed background
+  const auto& yellow = decoded.At(centre(4), centre(8));  // stored cell (8, 0)
+  EXPECT_GT(yellow[0], 200);
+  EXPECT_GT(yellow[1], 200);
+  EXPECT_LT(yellow[2], 60);
+  EXPECT_EQ(yellow[3], 255);
+  const auto& white = decoded.At(centre(0), centre(0));  // stored cell (0, 4)
+  EXPECT_GT(std::min({white[0], white[1], white[2]}), 240);
 }
 
 TEST_F(OpenImageTest, KeepsTheScreenDescriptorBytesOfAGifOnly) {
