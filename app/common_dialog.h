@@ -15,7 +15,6 @@ class CommonDialog {
   QString FileName;
   QString Filter;
   bool CancelError = false;
-  int Flags = 0;
 
   // Shows the open dialog; the chosen path becomes FileName. A cancel raises 32755 when CancelError is
   // set, and leaves FileName as it was.

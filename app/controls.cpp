@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "base/runtime_error.h"
+#include "base/twips.h"
 
 namespace vitrello {
 
@@ -28,9 +29,9 @@ void TwipsLayout::SetScale(double twipsPerPixelX, double twipsPerPixelY) {
   perPixelY_ = twipsPerPixelY;
 }
 
-int TwipsLayout::ToPixelsX(double twips) const { return static_cast<int>(std::lround(twips / perPixelX_)); }
+int TwipsLayout::ToPixelsX(double twips) const { return TwipsToPixels(twips, perPixelX_); }
 
-int TwipsLayout::ToPixelsY(double twips) const { return static_cast<int>(std::lround(twips / perPixelY_)); }
+int TwipsLayout::ToPixelsY(double twips) const { return TwipsToPixels(twips, perPixelY_); }
 
 void TwipsLayout::Place(QWidget* widget, double left, double top, double width, double height) const {
   widget->setProperty(kLeft, left);

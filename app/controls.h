@@ -4,8 +4,9 @@
 
 #include <QImage>
 #include <QWidget>
-#include <vector>
+#include <map>
 
+#include "base/runtime_error.h"
 #include "imagefiles/image.h"
 
 namespace vitrello {
@@ -39,6 +40,22 @@ class TwipsLayout {
   double perPixelY_ = 15.0;
 };
 
+// Controls of one name told apart by an index, numbered as the window's tables number them. An index
+// the array does not hold raises 9 "Subscript out of range", as the palette table does.
+template <class Control>
+class ControlArray {
+ public:
+  void Add(int index, Control* control) { controls_[index] = control; }
+  Control* operator[](int index) const {
+    auto found = controls_.find(index);
+    if (found == controls_.end()) Raise(kErrSubscript);
+    return found->second;
+  }
+
+ private:
+  std::map<int, Control*> controls_;
+};
+
 // A picture box: fills itself with its back colour, draws its picture (if any) at its top-left corner,
 // and can draw a sunken single border.
 class PictureBox : public QWidget {
@@ -54,9 +71,6 @@ class PictureBox : public QWidget {
   void ClearPicture();
   const QImage& Picture() const { return picture_; }
   bool HasPicture() const { return !picture_.isNull(); }
-  // The palette the box realises its colours with (set from the clipboard's palette format).
-  void SetPalette(std::vector<Rgb> palette) { palette_ = std::move(palette); }
-  const std::vector<Rgb>& Palette() const { return palette_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -64,7 +78,6 @@ class PictureBox : public QWidget {
  private:
   QColor backColor_;
   QImage picture_;
-  std::vector<Rgb> palette_;
   bool border_ = false;
 };
 

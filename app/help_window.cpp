@@ -44,7 +44,6 @@ void HelpWindow::PlaceOn(const QScreen& screen) {
 }
 
 void HelpWindow::ShowFile(const QString& helpFile) {
-  shownFile_ = helpFile;
   QFile file(helpFile);
   if (!file.open(QIODevice::ReadOnly)) {
     setWindowTitle("Vitrello Help - file not found");

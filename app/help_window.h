@@ -15,14 +15,10 @@ class HelpWindow : public QTextBrowser {
   explicit HelpWindow(QWidget* parent = nullptr);
   // Shows the help file, or a message naming it when it cannot be read.
   void ShowFile(const QString& helpFile);
-  const QString& ShownFile() const { return shownFile_; }
 
   // Sizes the window to its preferred size, shrunk to what the screen's available area holds with room
   // for the window's frame, and centres it there, so that the whole window opens on that screen.
   void PlaceOn(const QScreen& screen);
-
- private:
-  QString shownFile_;
 };
 
 }  // namespace vitrello

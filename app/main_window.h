@@ -10,7 +10,6 @@
 #include <QPointer>
 #include <array>
 #include <cstdint>
-#include <map>
 
 #include "app/common_dialog.h"
 #include "app/controls.h"
@@ -92,7 +91,7 @@ class GIFForm : public QMainWindow {
 
   // Controls on the window.
   QLabel* Comments = nullptr;
-  std::map<int, QLabel*> Thebutton;
+  ControlArray<QLabel> Thebutton;  // 1-3 shown, 21-23 and 41-43 the stores of their pictures
   LineControl* Line1 = nullptr;
   QLabel* Yellowbox = nullptr;
   QLabel* Instructions = nullptr;

@@ -71,7 +71,7 @@ void GIFForm::BuildControls() {
   for (int index : {1, 2, 3, 21, 22, 23, 41, 42, 43}) {
     auto* image = new QLabel(client_);
     image->setPixmap(QPixmap::fromImage(ToolbarPicture(index)));
-    Thebutton[index] = image;
+    Thebutton.Add(index, image);
     twips_.Place(image, index <= 3 ? 360.0 * (index - 1) : 0.0, index <= 3 ? 15.0 : 0.0, 360, 330);
     image->setVisible(index <= 3);
   }

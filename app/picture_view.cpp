@@ -20,14 +20,14 @@ namespace {
 constexpr std::uint64_t kMaxViewFileBytes = std::uint64_t{1} << 30;
 
 // A colour as a display of the given depth shows it: 15 and 16 bits keep 5 or 6 bits per component.
-QRgb RenderedAtDepth(QRgb color, int bitsPerPixel) {
+Rgb RenderedAtDepth(Rgb color, int bitsPerPixel) {
   if (bitsPerPixel != 15 && bitsPerPixel != 16) return color;
-  auto keep = [](int value, int bits) {
+  auto keep = [](std::uint8_t value, int bits) {
     int kept = value >> (8 - bits);
-    return (kept << (8 - bits)) | (kept >> (2 * bits - 8));
+    return static_cast<std::uint8_t>((kept << (8 - bits)) | (kept >> (2 * bits - 8)));
   };
   int greenBits = bitsPerPixel == 16 ? 6 : 5;
-  return qRgb(keep(qRed(color), 5), keep(qGreen(color), greenBits), keep(qBlue(color), 5));
+  return Rgb{keep(color.red, 5), keep(color.green, greenBits), keep(color.blue, 5)};
 }
 
 }  // namespace
@@ -41,13 +41,13 @@ void GIFForm::LoadViewPicture(const QString& path) {
 }
 
 std::int32_t GIFForm::ViewPointColor(double x, double y) const {
-  const QImage& shown = Picture1->Picture();
+  if (!ViewHasPicture()) return kPointOutsidePicture;
   double px = std::floor(x / twips_.PerPixelX());
   double py = std::floor(y / twips_.PerPixelY());
-  if (shown.isNull() || px < 0 || py < 0 || px >= shown.width() || py >= shown.height()) return kPointOutsidePicture;
-  QRgb color = RenderedAtDepth(shown.pixel(static_cast<int>(px), static_cast<int>(py)),
-                               services_.display->BitsPerPixel());
-  return qRed(color) + 256 * qGreen(color) + 65536 * qBlue(color);
+  if (!std::isfinite(px) || !std::isfinite(py) || std::abs(px) > 1e9 || std::abs(py) > 1e9) return kPointOutsidePicture;
+  std::int32_t packed = PackedColorAt(viewSource_, static_cast<std::int64_t>(px), static_cast<std::int64_t>(py));
+  if (packed == kPointOutsidePicture) return packed;
+  return PackRgb(RenderedAtDepth(UnpackRgb(packed), services_.display->BitsPerPixel()));
 }
 
 Image GIFForm::ViewImage() const { return WithLowestIndices(viewSource_); }

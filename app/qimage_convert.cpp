@@ -48,7 +48,8 @@ Image FromQImage(const QImage& source) {
 }
 
 QColor PackedToColor(std::int32_t packed) {
-  return QColor(packed & 0xFF, (packed >> 8) & 0xFF, (packed >> 16) & 0xFF);
+  Rgb color = UnpackRgb(packed);
+  return QColor(color.red, color.green, color.blue);
 }
 
 }  // namespace vitrello

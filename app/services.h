@@ -3,10 +3,9 @@
 // implementations (qt_services.h); tests get scripted ones that answer in order and record what was asked.
 #pragma once
 
-#include <QImage>
 #include <QString>
-#include <QVector>
 #include <optional>
+#include <vector>
 
 #include "imagefiles/image.h"
 

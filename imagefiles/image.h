@@ -24,6 +24,12 @@ constexpr std::int32_t PackRgb(Rgb color) {
   return color.red + 256 * color.green + 65536 * color.blue;
 }
 
+// The colour of a packed value of 0 to 16777215; of any other value, its low 24 bits.
+constexpr Rgb UnpackRgb(std::int32_t packed) {
+  auto byte = [packed](int shift) { return static_cast<std::uint8_t>((static_cast<std::uint32_t>(packed) >> shift) & 0xFF); };
+  return Rgb{byte(0), byte(8), byte(16)};
+}
+
 struct Image {
   std::int32_t width = 0;
   std::int32_t height = 0;

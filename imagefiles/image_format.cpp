@@ -67,16 +67,4 @@ ImageFormat FormatOfExtension(std::string_view path) {
   return ImageFormat::kUnknown;
 }
 
-std::string_view FormatName(ImageFormat format) {
-  switch (format) {
-    case ImageFormat::kGif: return "GIF";
-    case ImageFormat::kBmp: return "BMP";
-    case ImageFormat::kJpeg: return "JPEG";
-    case ImageFormat::kTiff: return "TIFF";
-    case ImageFormat::kPcx: return "PCX";
-    case ImageFormat::kUnknown: break;
-  }
-  return "unknown";
-}
-
 }  // namespace vitrello

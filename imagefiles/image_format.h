@@ -20,7 +20,4 @@ ImageFormat FormatOfExtension(std::string_view path);
 // The last extension of path's file name with its dot (".Gif"), or "" when the name has none.
 std::string_view ExtensionOf(std::string_view path);
 
-// "GIF", "BMP", "JPEG", "TIFF", "PCX", or "unknown".
-std::string_view FormatName(ImageFormat format);
-
 }  // namespace vitrello

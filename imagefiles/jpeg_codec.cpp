@@ -7,9 +7,8 @@
 // nothing that throws, so that no C++ destructor or exception ever meets a libjpeg frame; the C++ side
 // allocates before a phase and raises once it has returned.
 //
-// Rows are decoded straight into the image with libjpeg's default accurate integer DCT (JDCT_ISLOW);
-// the fast one saves no measurable time in libjpeg-turbo (about 0.08 s for 4000 x 3000 either way). A
-// picture whose EXIF orientation turns or mirrors it passes through a strip of kRowBatch rows that
+// Rows are decoded straight into the image with libjpeg's default accurate integer DCT (JDCT_ISLOW),
+// which in libjpeg-turbo is as fast as the inexact one. A picture whose EXIF orientation turns or mirrors it passes through a strip of kRowBatch rows that
 // places them upright, so that no second copy of the whole picture is ever held.
 //
 // Damaged data: libjpeg's corrupt-data warnings (bad Huffman codes, extraneous bytes, a lost restart

@@ -104,7 +104,6 @@ void GIFForm::submenuopenClick() {
   err.GoToEndBlock();
   RunToEndBlock(err, [&] {
     dialogcontrol.CancelError = true;
-    dialogcontrol.Flags = 0;
     dialogcontrol.FileName = state.OpenPattern;
     dialogcontrol.Filter = state.OpenFilter;
     if (state.StartupFile.isEmpty()) {
@@ -152,11 +151,10 @@ void GIFForm::submenuopenClick() {
     LoadPaletteTable(state.PaletteTable, state.WorkBmpPath.toStdString());
     SetMenuEnabled(mnuOptions, true);
     Instructions->setText("Click and select the background area of the image.");
+    // The palette goes through the clipboard's palette format, which keeps it afterwards; the swatches
+    // show plain back colours and need no palette of their own.
     Platform().clipboard->Clear();
     Platform().clipboard->SetPalette(ViewSource().palette);
-    for (PictureBox* swatch : Colorsample) {
-      swatch->SetPalette(Platform().clipboard->Palette().value_or(std::vector<Rgb>{}));
-    }
     if (gifSource) {
       SourceScreenBytes source = ReadSourceScreenBytes(path.toStdString());
       state.SourcePacked = source.packed;

@@ -1,5 +1,6 @@
 #include "palette/palette_table.h"
 
+#include "imagefiles/image.h"
 #include "palette/working_bitmap.h"
 
 namespace vitrello {
@@ -21,7 +22,7 @@ void LoadPaletteTable(PaletteTable& table, const std::string& workBmpPath) {
     table(PaletteTable::kBlue, i) = blue;
     table(PaletteTable::kGreen, i) = green;
     table(PaletteTable::kRed, i) = red;
-    table(PaletteTable::kPacked, i) = red + 256 * green + 65536 * blue;
+    table(PaletteTable::kPacked, i) = PackRgb(Rgb{bytes[4 * i + 2], bytes[4 * i + 1], bytes[4 * i]});
   }
 }
 
@@ -50,12 +51,8 @@ std::optional<int> FindPaletteIndex(const PaletteTable& table, std::int32_t pack
 }
 
 SplitColor SplitPackedColor(std::int32_t packed) {
-  std::int32_t red = packed % 256;
-  std::int32_t t = packed / 256;
-  std::int32_t green = t % 256;
-  t = t / 256;
-  std::int32_t blue = t % 256;
-  return {red, green, blue};
+  Rgb color = UnpackRgb(packed);
+  return {color.red, color.green, color.blue};
 }
 
 }  // namespace vitrello

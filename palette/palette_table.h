@@ -55,7 +55,7 @@ struct SplitColor {
   friend bool operator==(const SplitColor&, const SplitColor&) = default;
 };
 
-// Red, green and blue of a packed colour (red in the low byte), with integer division throughout.
+// Red, green and blue of a packed colour (red in the low byte), as UnpackRgb gives them.
 SplitColor SplitPackedColor(std::int32_t packed);
 
 }  // namespace vitrello

@@ -187,6 +187,15 @@ TEST_F(ToolbarTest, ThePicturesAreSmallSixteenColourFacesDifferingWhenPressed) {
   }
 }
 
+TEST_F(ToolbarTest, TheImagesAreReachedByTheirIndicesAndNoOther) {
+  for (int i : {1, 2, 3, 21, 22, 23, 41, 42, 43}) EXPECT_NE(form.Thebutton[i], nullptr) << i;
+  for (int i : {0, 4, 20, 24, 44, -1}) {
+    EXPECT_EQ(ErrorNumberOf([&] { (void)form.Thebutton[i]; }), kErrSubscript) << i;
+  }
+  // A refused index adds nothing: the next look-up is refused too.
+  EXPECT_EQ(ErrorNumberOf([&] { (void)form.Thebutton[4]; }), kErrSubscript);
+}
+
 TEST_F(ToolbarTest, APressShowsThePressedPictureUntilTheNextClick) {
   QTest::mousePress(form.Thebutton[1], Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
   EXPECT_EQ(Shown(1), Stored(41));

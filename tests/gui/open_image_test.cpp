@@ -94,9 +94,7 @@ class OpenImageTest : public ::testing::Test {
     for (int i = 0; i < 256; ++i) {
       ASSERT_EQ(form.state.PaletteTable(PaletteTable::kPacked, i), PackRgb(working.palette[i])) << i;
     }
-    // The swatches and the clipboard hold that palette.
-    EXPECT_EQ(form.Colorsample[0]->Palette(), working.palette);
-    EXPECT_EQ(form.Colorsample[1]->Palette(), working.palette);
+    // The clipboard holds that palette.
     ASSERT_TRUE(harness.clipboard.palette.has_value());
     EXPECT_EQ(*harness.clipboard.palette, working.palette);
   }
