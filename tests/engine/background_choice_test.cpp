@@ -48,18 +48,19 @@ TEST_F(BackgroundChoiceTest, APressFindsTheLowestIndexOfEachColour) {
   struct Case {
     std::int32_t color0, color1;
     std::optional<int> index0, index1;
+    bool twoColors;
   };
   const Case cases[] = {
-      {kPink, kPink, 7, std::nullopt},                    // one colour: colour 1 is not looked up
-      {kColorA, kColorB, 3, 4},                           // two colours, both found
-      {kColorA, kPointOutsidePicture, 3, std::nullopt},   // the rightmost column
-      {0x123456, 0x123456, std::nullopt, std::nullopt},   // a colour without an entry
+      {kPink, kPink, 7, std::nullopt, false},                   // one colour: colour 1 is not looked up
+      {kColorA, kColorB, 3, 4, true},                           // two colours, both found
+      {kColorA, kPointOutsidePicture, 3, std::nullopt, true},   // the rightmost column
+      {0x123456, 0x123456, std::nullopt, std::nullopt, false},  // a colour without an entry
   };
   for (const Case& c : cases) {
     BackgroundPick pick = PickBackground(table, c.color0, c.color1);
     EXPECT_EQ(pick.index0, c.index0) << c.color0;
     EXPECT_EQ(pick.index1, c.index1) << c.color1;
-    EXPECT_EQ(IsTwoColorBackground(pick.color0, pick.color1), c.color0 != c.color1);
+    EXPECT_EQ(IsTwoColorBackground(pick.color0, pick.color1), c.twoColors);
   }
 }
 

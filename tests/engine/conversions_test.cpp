@@ -3,6 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
 #include "base/runtime_error.h"
 #include "tests/support/test_files.h"
 
@@ -27,6 +34,15 @@ TEST(ToInt16, RaisesOverflowOutsideRange) {
   EXPECT_EQ(ToInt32(-2147483648.0), INT32_MIN);
 }
 
+TEST(ToInt16Held, RoundsAsToInt16AndHoldsOutOfRangeValuesAtTheEnds) {
+  struct Case { double in; int out; };
+  for (Case c : {Case{2.5, 2}, {32767.4, 32767}, {32767.5, 32767}, {33900, 32767}, {1e30, 32767},
+                 {-32768.6, -32768}, {-1e30, -32768}, {-2.5, -2}}) {
+    EXPECT_EQ(ToInt16Held(c.in), c.out) << c.in;
+  }
+  EXPECT_EQ(ErrorNumberOf([] { ToInt16Held(std::nan("")); }), kErrOverflow);
+}
+
 TEST(CaptionToInt16, ReadsNumbersAndRefusesOtherText) {
   EXPECT_EQ(CaptionToInt16("12"), 12);
   EXPECT_EQ(CaptionToInt16("  7 "), 7);
@@ -45,13 +61,36 @@ TEST(CaptionValue, TakesTheLeadingNumberAndCountsEmptyAsZero) {
   EXPECT_EQ(CaptionValue("abc"), 0.0);
 }
 
-TEST(RuntimeError, CarriesTheClassicTexts) {
+TEST(RuntimeError, CarriesItsNumberAndTheClassicTextOrAMoreSpecificOne) {
   EXPECT_EQ(RuntimeError(kErrTypeMismatch).Text(), "Type mismatch");
-  EXPECT_EQ(RuntimeError(kErrOverflow).Text(), "Overflow");
-  EXPECT_EQ(RuntimeError(kErrFileNotFound).Text(), "File not found");
-  EXPECT_EQ(RuntimeError(kErrPathFileAccess).Text(), "Path/File access error");
-  EXPECT_EQ(RuntimeError(kErrDialogCancel).Number(), 32755);
-  EXPECT_EQ(RuntimeError(kErrInvalidPicture, "Invalid picture: GIF: cut").Text(), "Invalid picture: GIF: cut");
+  EXPECT_EQ(RuntimeError(31999).Text(), "Application-defined or object-defined error");
+  RuntimeError specific(kErrInvalidPicture, "Invalid picture: GIF: cut");
+  EXPECT_EQ(specific.Number(), 481);
+  EXPECT_EQ(specific.Text(), "Invalid picture: GIF: cut");
+}
+
+// What a handler's policy records for an exception in flight: run-time errors as they are, running out
+// of memory as 7, any other standard exception as 5 with its message.
+TEST(RuntimeError, AnExceptionInFlightBecomesARunTimeError) {
+  struct Case {
+    std::function<void()> raise;
+    int number;
+    std::string text;
+  };
+  for (const Case& c : std::vector<Case>{
+           {[] { Raise(kErrOverflow); }, 6, "Overflow"},
+           {[] { throw std::bad_alloc(); }, 7, "Out of memory"},
+           {[] { throw std::out_of_range("vector::at"); }, 5, "vector::at"},
+       }) {
+    try {
+      c.raise();
+      FAIL() << "nothing raised";
+    } catch (...) {
+      RuntimeError error = CurrentError();
+      EXPECT_EQ(error.Number(), c.number);
+      EXPECT_EQ(error.Text(), c.text);
+    }
+  }
 }
 
 }  // namespace

@@ -99,7 +99,7 @@ TEST_F(BackgroundTest, OneColourFoundChoosesItsIndexAndOffersToSave) {
   EXPECT_EQ(harness.messages.shown[0].text, kSaveQuestion);
   EXPECT_EQ(harness.messages.shown[0].style, 35);
   EXPECT_EQ(harness.messages.shown[0].title, "Vitrello");
-  // The detail panel: the 8421631 example.
+  // The detail panel: index, packed value and red, green and blue of the pressed colour.
   EXPECT_EQ(form.Colorindex[0]->text(), "7");
   EXPECT_EQ(form.Clrlong[0]->text(), "8421631");
   EXPECT_EQ(form.RGB1[0]->text(), "255");

@@ -46,24 +46,43 @@ TEST(StartUp, SizesTheWindowAndViewportFromAn800By600Screen) {
   }
 }
 
-TEST(StartUp, GivesTheWorkingStateItsFirstValues) {
+// Start-up's first values, seen through what the window then does with them.
+TEST(StartUp, TheFirstValuesShowInWhatTheWindowDoes) {
   WindowHarness harness;
-  const WorkingState& s = harness.Form().state;
-  QString folder = harness.process.folder + "/";
-  EXPECT_EQ(s.AppTitle, "Vitrello v4.2");
-  EXPECT_EQ(s.AppDate, "(11-May-97)");
-  EXPECT_EQ(s.AppFolder, folder);
-  EXPECT_EQ(s.HelpFile, folder + "vitrello.hlp");
-  EXPECT_EQ(s.PixelStepX, 15);
-  EXPECT_EQ(s.TranspIndex, 999);
-  EXPECT_EQ(s.WorkBmpPath, folder + "TEMP.BMP");
-  EXPECT_EQ(s.WorkGifPath, folder + "TEMP.GIF");
-  EXPECT_EQ(s.OpenPattern, "*.bmp;*.gif;*.jpg;*.tif;*.pcx");
-  EXPECT_EQ(s.OpenFilter,
+  GIFForm& form = harness.Form();
+  const QString folder = harness.process.folder + "/";
+  // F1 opens the help file named after the executable, beside it.
+  form.HelpKey();
+  EXPECT_EQ(harness.help.opened, std::vector<QString>{folder + "vitrello.hlp"});
+  // The open dialog lists the five kinds at once, with a filter for each.
+  harness.dialogs.answers = {std::nullopt};
+  form.submenuopenClick();
+  ASSERT_EQ(harness.dialogs.requests.size(), 1u);
+  EXPECT_EQ(harness.dialogs.requests[0].initialName, "*.bmp;*.gif;*.jpg;*.tif;*.pcx");
+  EXPECT_EQ(harness.dialogs.requests[0].filter,
             "GIF 87a and 89a Files(*.gif)|*.gif|Bitmap Files(*.bmp)|*.bmp|JPEG Files(*.jpg)|*.jpg|"
             "TIFF Files(*.tif)|*.tif|PCX Files(*.pcx)|*.pcx");
-  EXPECT_TRUE(s.StartupFile.isEmpty());
-  for (int i = 0; i < 256; ++i) EXPECT_EQ(s.PaletteTable(PaletteTable::kPacked, i), 0);
+  // Before any open every palette entry is black: a press would find black at index 0 and no other
+  // colour; no index is chosen, and nothing waits for the first activation.
+  EXPECT_EQ(FindPaletteIndex(form.state.PaletteTable, 0), 0);
+  EXPECT_EQ(FindPaletteIndex(form.state.PaletteTable, 0xFFFFFF), std::nullopt);
+  EXPECT_EQ(form.state.TranspIndex, kNoTranspIndex);
+  EXPECT_TRUE(form.state.StartupFile.isEmpty());
+  // The working files go into the program folder.
+  EXPECT_EQ(QFileInfo(form.state.WorkBmpPath).absolutePath() + "/", folder);
+  EXPECT_EQ(QFileInfo(form.state.WorkGifPath).fileName(), "TEMP.GIF");
+}
+
+TEST(StartUp, AProgramFolderEndingInASlashGetsNoSecondOne) {
+  TempDir root;
+  ProcessInfo process;
+  process.folder = QString::fromStdString(root.Path().string()) + "/";
+  process.exeName = "vitrello";
+  process.cacheFolder = QString::fromStdString(root.File("cache"));
+  WindowHarness harness(process);
+  harness.Form().HelpKey();
+  EXPECT_EQ(harness.help.opened, std::vector<QString>{process.folder + "vitrello.hlp"});
+  EXPECT_EQ(harness.Form().state.WorkBmpPath, process.folder + "TEMP.BMP");
 }
 
 TEST(StartUp, ShowsTheFirstInstructionWithTheMenusOfALoadedWindow) {
