@@ -92,7 +92,7 @@ BackgroundPick PressAt(const OpenedPicture& opened, Point at) {
 }
 
 void ConvertToTransparentGif(ImagingComponent& component, const std::string& input, const ConvertChoices& choices,
-                             const std::string& gifPath) {
+                             const std::string& gifPath, ExistingTarget existing) {
   OpenedPicture opened = OpenPicture(component, input);
   BackgroundPick pick = PressAt(opened, choices.at);
   if (IsTwoColorBackground(pick.color0, pick.color1)) {
@@ -111,7 +111,7 @@ void ConvertToTransparentGif(ImagingComponent& component, const std::string& inp
   GifPatchInput patch = SavedGifPatchInput(opened.width, opened.height, transpIndex, opened.source.aspect,
                                            "Index = " + Decimal(transpIndex));
   std::uint8_t sourcePacked = opened.source.packed;
-  SaveWithTransparency(component, gifPath, patch, sourcePacked);
+  SaveWithTransparency(component, gifPath, patch, sourcePacked, existing);
 }
 
 std::string DetailPanelText(const BackgroundPick& pick, Point at) {

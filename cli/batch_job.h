@@ -43,9 +43,10 @@ struct ConvertChoices {
 };
 
 // Opens input, chooses its background at choices.at and writes the transparent GIF to gifPath (a name
-// ending in ".gif"). Raises with a text saying why the file was not converted.
+// ending in ".gif") as Save As does, whole or not at all; an existing gifPath is handled as `existing`
+// says. Raises with a text saying why the file was not converted.
 void ConvertToTransparentGif(ImagingComponent& component, const std::string& input, const ConvertChoices& choices,
-                             const std::string& gifPath);
+                             const std::string& gifPath, ExistingTarget existing);
 
 // What the detail panel shows after a press at `at` on the opened picture: palette index, packed colour,
 // red, green and blue of colour 0 and colour 1, and whether the background is one colour.

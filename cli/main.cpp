@@ -72,7 +72,6 @@ std::vector<std::optional<std::size_t>> SharedOutputs(const std::vector<std::str
 }
 
 int ConvertAll(const BatchOptions& options) {
-  const mode_t newFileMode = NewFileModeAtStart();
   if (!options.outDir.empty() && !HaveOutputFolder(options.outDir)) return kExitSomeFailed;
   std::vector<std::string> outputs;
   for (const std::string& file : options.files) {
@@ -94,9 +93,14 @@ int ConvertAll(const BatchOptions& options) {
     if (!options.force && ::lstat(output.c_str(), &existing) == 0) {
       Raise(kErrFileExists, "File already exists: " + output + " (use --force to replace it)");
     }
-    PendingOutput pending(output, newFileMode);
-    ConvertToTransparentGif(component, options.files[i], choices, pending.Path());
-    pending.Publish(options.force);
+    try {
+      ConvertToTransparentGif(component, options.files[i], choices, output,
+                              options.force ? ExistingTarget::kReplace : ExistingTarget::kKeep);
+    } catch (const RuntimeError& failure) {
+      // An output that appeared while its input was converted.
+      if (failure.Number() == kErrFileExists) Raise(kErrFileExists, failure.Text() + " (use --force to replace it)");
+      throw;
+    }
   };
   return ExitFor(RunFiles(options.files, options.jobs, convert));
 }

@@ -98,6 +98,11 @@ std::uint8_t PatchedPackedFields(std::uint8_t sourcePacked) {
 
 void PatchSavedGif(const std::string& path, const GifPatchInput& input, std::uint8_t& sourcePacked) {
   ByteFile file(path, ByteFile::Mode::kReadWrite);
+  PatchSavedGif(file, input, sourcePacked);
+  file.Close();
+}
+
+void PatchSavedGif(ByteFile& file, const GifPatchInput& input, std::uint8_t& sourcePacked) {
   const std::uint64_t length = file.Length();
   if (length <= kFirstBlockOffset) RaiseTooShort(file, length, kFirstBlockOffset);
 
@@ -114,7 +119,6 @@ void PatchSavedGif(const std::string& path, const GifPatchInput& input, std::uin
     default:
       break;
   }
-  file.Close();
 }
 
 GifTransparencyFile::GifTransparencyFile(const std::string& path)

@@ -61,6 +61,8 @@ std::uint8_t PatchedPackedFields(std::uint8_t sourcePacked);
 // written back. Raises 53/70/75 when the file cannot be opened; 62, with nothing written, when it has no
 // byte at 781; 61 for a full disk, found before any byte of the tail has moved; 57 for other failures.
 void PatchSavedGif(const std::string& path, const GifPatchInput& input, std::uint8_t& sourcePacked);
+// The same patch of a file already open for reading and writing, which stays open.
+void PatchSavedGif(ByteFile& file, const GifPatchInput& input, std::uint8_t& sourcePacked);
 
 // A saved GIF opened for reading and writing, to switch its transparency off. Opening raises 53 for a
 // missing file, 70 for a read-only one, 75 for other failures; the destructor closes without reporting.

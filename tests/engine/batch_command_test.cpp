@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/restricted_run.h"
 #include "tests/support/test_files.h"
 
 namespace vitrello::testing {
@@ -161,6 +162,34 @@ TEST_F(BatchCommandTest, AnExistingOutputIsReplacedOnlyWithForce) {
   struct stat info {};
   ASSERT_EQ(::stat(out.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0640u);  // the replaced file's permissions stay
+}
+
+TEST_F(BatchCommandTest, AProtectedOutputIsRefusedEvenWithForce) {
+  fs::permissions(dir.Path(), fs::perms::all);  // a folder the user may write, as nobody too
+  std::string in = Logo("in.bmp");
+  std::string out = dir.File("protected.gif");
+  WriteBytes(out, {'o', 'l', 'd'});
+  ASSERT_EQ(::chmod(out.c_str(), 0444), 0);
+  CommandResult result =
+      vitrello::testing::Run(AsOrdinaryUser() + Batch() + " --force -o " + Quote(out) + " " + Quote(in) + " 2>&1");
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.output, "vitrello-batch: " + in + ": Permission denied: " + out + "\n");
+  EXPECT_EQ(ReadBytes(out), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 2);
+}
+
+// The disk fills while the GIF is patched: the file size limit lies one byte short of the output's length.
+TEST_F(BatchCommandTest, AFullDiskLeavesNoOutputAndNamesTheOutput) {
+  std::string in = Logo("in.bmp");
+  std::string whole = dir.File("whole.gif");
+  RunOrFail(Batch() + " -o " + Quote(whole) + " " + Quote(in));
+  const std::size_t length = ReadBytes(whole).size();
+  std::string out = dir.File("out.gif");
+  CommandResult result = vitrello::testing::Run("trap '' XFSZ; prlimit --fsize=" + std::to_string(length - 1) + " " +
+                                                Batch() + " -o " + Quote(out) + " " + Quote(in) + " 2>&1");
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.output, "vitrello-batch: " + in + ": Disk full: " + out + "\n");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 2);
 }
 
 TEST_F(BatchCommandTest, AnInputIsNeverReplacedEvenWithForce) {
