@@ -132,10 +132,10 @@ TEST_F(SaveAsTest, PatchesAGifPathInAnyLetterCase) {
     EXPECT_EQ(gif[784], 0x01);
     EXPECT_EQ(gif[787], 1);
     EXPECT_EQ(gif[11], 1);
-    QString upper = QString::fromStdString(files.File(name)).toUpper();
+    QString path = QString::fromStdString(files.File(name));  // as it is: upper case names another file
     EXPECT_EQ(form.Instructions->text(),
-              "The image has been saved as " + upper + ".  View the effect in web browser.  If not transparent, "
-              "repeat the process but use the " + upper + " (not the original) file.");
+              "The image has been saved as " + path + ".  View the effect in web browser.  If not transparent, "
+              "repeat the process but use the " + path + " (not the original) file.");
     EXPECT_EQ(form.Caption(), "Vitrello v4.2");
     EXPECT_EQ(form.Backgroundbox->text(), "");
     EXPECT_EQ(form.state.TranspIndex, 1);  // kept after the save
@@ -151,8 +151,7 @@ TEST_F(SaveAsTest, OtherFormatsAreNotPatchedAndGetTheShortMessage) {
     harness.dialogs.answers.push_back(Saved(name));
     form.mnuSaveAS->trigger();
     ASSERT_TRUE(harness.messages.shown.empty()) << name;
-    EXPECT_EQ(form.Instructions->text(),
-              "The image has been saved as " + QString::fromStdString(files.File(name)).toUpper() + ". ");
+    EXPECT_EQ(form.Instructions->text(), "The image has been saved as " + QString::fromStdString(files.File(name)) + ". ");
     Image back = DecodeWithImageMagick(files.File(name));
     EXPECT_EQ(back.width, 6);
     harness.dialogs.answers.push_back(QString::fromStdString(files.File("picture.bmp")));
