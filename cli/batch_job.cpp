@@ -123,11 +123,16 @@ std::string DetailPanelText(const BackgroundPick& pick, Point at) {
   return text + "background: one colour, index " + Decimal(*pick.index0) + "\n";
 }
 
-void CancelTransparency(const std::string& path) {
+std::optional<std::string> CancelTransparency(const std::string& path) {
   GifTransparencyFile file(path);
-  if (!file.HasExtensionAt781()) Raise(kErrInvalidPicture, "The image is not a version 89a or it is corrupt.");
-  if (file.HasTransparencyOn()) file.ClearTransparencyFlag();
+  GifTransparency found = file.FindTransparency();
+  if (found == GifTransparency::kNotGif89a) {
+    Raise(kErrInvalidPicture, "The image is not a version 89a or it is corrupt.");
+  }
+  if (found == GifTransparency::kOn) file.ClearTransparency();
   file.Close();
+  if (found == GifTransparency::kOff) return "has no transparency to cancel; left as it is";
+  return std::nullopt;
 }
 
 }  // namespace vitrello::batch

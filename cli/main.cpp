@@ -39,7 +39,7 @@ int PrintInfo(const BatchOptions& options) {
 
 int CancelAll(const BatchOptions& options) {
   return ExitFor(RunFiles(options.files, options.jobs,
-                          [&](ImagingComponent&, std::size_t i) { CancelTransparency(options.files[i]); }));
+                          [&](ImagingComponent&, std::size_t i) { return CancelTransparency(options.files[i]); }));
 }
 
 // The folder for --out-dir, made when it does not exist. False, with the reason reported, when it
@@ -81,7 +81,7 @@ int ConvertAll(const BatchOptions& options) {
   const InputFiles inputs(options.files);
   const ConvertChoices choices{options.at, options.flatten};
 
-  auto convert = [&](ImagingComponent& component, std::size_t i) {
+  auto convert = [&](ImagingComponent& component, std::size_t i) -> std::optional<std::string> {
     const std::string& output = outputs[i];
     if (shared[i]) {
       Raise(kErrFileExists, "its output " + output + " is also the output of " + options.files[*shared[i]]);
@@ -101,6 +101,7 @@ int ConvertAll(const BatchOptions& options) {
       if (failure.Number() == kErrFileExists) Raise(kErrFileExists, failure.Text() + " (use --force to replace it)");
       throw;
     }
+    return std::nullopt;
   };
   return ExitFor(RunFiles(options.files, options.jobs, convert));
 }
