@@ -45,7 +45,8 @@ Bytes Gif89a(int entries, const std::vector<Bytes>& blocks, bool withImage = tru
 
 Bytes Control(std::uint8_t flags) { return {0x21, 0xF9, 0x04, flags, 0x00, 0x00, 0x00, 0x00}; }
 const Bytes kComment{0x21, 0xFE, 0x03, 'a', 'b', 'c', 0x02, 'd', 'e', 0x00};
-const Bytes kLoop{0x21, 0xFF, 0x0B, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0', 0x03, 0x01, 0x00, 0x00, 0x00};
+const Bytes kLoop{0x21, 0xFF, 0x0B, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0',
+                  0x03, 0x01, 0x00, 0x00, 0x00};
 const Bytes kPlainText{0x21, 0x01, 0x0C, 0, 0, 0, 0, 8, 0, 8, 0, 8, 8, 1, 0, 0x01, 'x', 0x00};
 
 // The offset of the block at the front of `blocks` in a file with a table of `entries` colours.

@@ -151,7 +151,8 @@ TEST_F(SaveAsTest, OtherFormatsAreNotPatchedAndGetTheShortMessage) {
     harness.dialogs.answers.push_back(Saved(name));
     form.mnuSaveAS->trigger();
     ASSERT_TRUE(harness.messages.shown.empty()) << name;
-    EXPECT_EQ(form.Instructions->text(), "The image has been saved as " + QString::fromStdString(files.File(name)) + ". ");
+    EXPECT_EQ(form.Instructions->text(),
+              "The image has been saved as " + QString::fromStdString(files.File(name)) + ". ");
     Image back = DecodeWithImageMagick(files.File(name));
     EXPECT_EQ(back.width, 6);
     harness.dialogs.answers.push_back(QString::fromStdString(files.File("picture.bmp")));

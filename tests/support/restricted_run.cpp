@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// A test run again as user nobody, and a file size limit for its lifetime.
 #include "tests/support/restricted_run.h"
 
 #include <gtest/gtest.h>
@@ -24,9 +25,9 @@ bool GoOnAsOrdinaryUser() {
   const std::string program = std::filesystem::read_symlink("/proc/self/exe").string();
   TempDir home;  // nobody's own home has no folder
   std::filesystem::permissions(home.Path(), std::filesystem::perms::all);
-  CommandResult child = Run(std::string(kAsNobody) + "env -u XDG_RUNTIME_DIR -u XDG_CACHE_HOME -u XDG_CONFIG_HOME HOME=" +
-                            Quote(home.Path().string()) + " " + Quote(program) + " --gtest_filter=" + Quote(filter) +
-                            " 2>&1");
+  CommandResult child = Run(std::string(kAsNobody) + "env -u XDG_RUNTIME_DIR -u XDG_CACHE_HOME -u XDG_CONFIG_HOME" +
+                            " HOME=" + Quote(home.Path().string()) + " " + Quote(program) +
+                            " --gtest_filter=" + Quote(filter) + " 2>&1");
   EXPECT_EQ(child.exitCode, 0) << "as nobody:\n" << child.output;
   EXPECT_NE(child.output.find("[  PASSED  ] 1 test."), std::string::npos) << "as nobody:\n" << child.output;
   return false;
