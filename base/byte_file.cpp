@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "base/runtime_error.h"
 
@@ -47,6 +48,10 @@ ByteFile::ByteFile(const std::string& path, Mode mode) : path_(path) {
     Raise(kErrPathFileAccess, std::string(ErrorText(kErrPathFileAccess)) + ": " + path);
   }
 }
+
+ByteFile::ByteFile(int fd, std::string nameInMessages) : path_(std::move(nameInMessages)), fd_(fd) {}
+
+ByteFile ByteFile::Adopt(int fd, std::string nameInMessages) { return ByteFile(fd, std::move(nameInMessages)); }
 
 ByteFile::~ByteFile() {
   if (fd_ >= 0) ::close(fd_);
@@ -103,6 +108,10 @@ void ByteFile::Extend(std::uint64_t length) {
     return;
   }
   if (result != 0) RaiseFileError(result == EBADF ? EACCES : result, path_);
+}
+
+void ByteFile::Sync() {
+  if (::fsync(fd_) != 0) RaiseFileError(errno, path_);
 }
 
 void ByteFile::Close() {

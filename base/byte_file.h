@@ -19,6 +19,9 @@ class ByteFile {
 
   // Opens path; raises 53 for a missing file, 70 without permission, 75 for other failures.
   ByteFile(const std::string& path, Mode mode);
+  // Takes over fd, a descriptor of a regular file open for reading and writing; the file's errors name
+  // nameInMessages.
+  static ByteFile Adopt(int fd, std::string nameInMessages);
   ~ByteFile();
   ByteFile(const ByteFile&) = delete;
   ByteFile& operator=(const ByteFile&) = delete;
@@ -34,12 +37,17 @@ class ByteFile {
   // Makes the file length bytes long, reserving the disk space, so that a full disk shows here
   // rather than in a later write.
   void Extend(std::uint64_t length);
+  // Makes what was written durable on the disk; raises as WriteAt.
+  void Sync();
   // Closes the file; raises 57 when the close reports a failure. Safe to call twice.
   void Close();
 
+  // The path that the file's errors name.
   const std::string& Path() const { return path_; }
 
  private:
+  ByteFile(int fd, std::string nameInMessages);
+
   std::string path_;
   int fd_ = -1;
 };

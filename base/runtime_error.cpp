@@ -23,6 +23,7 @@ constexpr std::array kErrorTable{
     ErrorEntry{kErrFileNotFound, "File not found"},
     ErrorEntry{kErrBadFileMode, "Bad file mode"},
     ErrorEntry{kErrDeviceIo, "Device I/O error"},
+    ErrorEntry{kErrFileExists, "File already exists"},
     ErrorEntry{kErrDiskFull, "Disk full"},
     ErrorEntry{kErrPastEndOfFile, "Input past end of file"},
     ErrorEntry{kErrPermissionDenied, "Permission denied"},

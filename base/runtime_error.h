@@ -18,6 +18,7 @@ enum ErrorNumber : int {
   kErrFileNotFound = 53,        // "File not found"
   kErrBadFileMode = 54,         // "Bad file mode"
   kErrDeviceIo = 57,            // "Device I/O error"
+  kErrFileExists = 58,          // "File already exists"
   kErrDiskFull = 61,            // "Disk full"
   kErrPastEndOfFile = 62,       // "Input past end of file"
   kErrPermissionDenied = 70,    // "Permission denied"

@@ -92,7 +92,7 @@ BackgroundPick PressAt(const OpenedPicture& opened, Point at) {
 }
 
 void ConvertToTransparentGif(ImagingComponent& component, const std::string& input, const ConvertChoices& choices,
-                             const std::string& gifPath) {
+                             const std::string& gifPath, ExistingTarget existing) {
   OpenedPicture opened = OpenPicture(component, input);
   BackgroundPick pick = PressAt(opened, choices.at);
   if (IsTwoColorBackground(pick.color0, pick.color1)) {
@@ -111,7 +111,7 @@ void ConvertToTransparentGif(ImagingComponent& component, const std::string& inp
   GifPatchInput patch = SavedGifPatchInput(opened.width, opened.height, transpIndex, opened.source.aspect,
                                            "Index = " + Decimal(transpIndex));
   std::uint8_t sourcePacked = opened.source.packed;
-  SaveWithTransparency(component, gifPath, patch, sourcePacked);
+  SaveWithTransparency(component, gifPath, patch, sourcePacked, existing);
 }
 
 std::string DetailPanelText(const BackgroundPick& pick, Point at) {
@@ -123,11 +123,16 @@ std::string DetailPanelText(const BackgroundPick& pick, Point at) {
   return text + "background: one colour, index " + Decimal(*pick.index0) + "\n";
 }
 
-void CancelTransparency(const std::string& path) {
+std::optional<std::string> CancelTransparency(const std::string& path) {
   GifTransparencyFile file(path);
-  if (!file.HasExtensionAt781()) Raise(kErrInvalidPicture, "The image is not a version 89a or it is corrupt.");
-  if (file.HasTransparencyOn()) file.ClearTransparencyFlag();
+  GifTransparency found = file.FindTransparency();
+  if (found == GifTransparency::kNotGif89a) {
+    Raise(kErrInvalidPicture, "The image is not a version 89a or it is corrupt.");
+  }
+  if (found == GifTransparency::kOn) file.ClearTransparency();
   file.Close();
+  if (found == GifTransparency::kOff) return "has no transparency to cancel; left as it is";
+  return std::nullopt;
 }
 
 }  // namespace vitrello::batch

@@ -43,17 +43,19 @@ struct ConvertChoices {
 };
 
 // Opens input, chooses its background at choices.at and writes the transparent GIF to gifPath (a name
-// ending in ".gif"). Raises with a text saying why the file was not converted.
+// ending in ".gif") as Save As does, whole or not at all; an existing gifPath is handled as `existing`
+// says. Raises with a text saying why the file was not converted.
 void ConvertToTransparentGif(ImagingComponent& component, const std::string& input, const ConvertChoices& choices,
-                             const std::string& gifPath);
+                             const std::string& gifPath, ExistingTarget existing);
 
 // What the detail panel shows after a press at `at` on the opened picture: palette index, packed colour,
 // red, green and blue of colour 0 and colour 1, and whether the background is one colour.
 std::string DetailPanelText(const BackgroundPick& pick, Point at);
 
-// Switches the transparency of a saved GIF off as Options > Cancel Transparency does after OK: raises
-// 481 "The image is not a version 89a or it is corrupt." when the byte at 781 is no extension, the file
-// error otherwise (a failing close included); a file whose flags byte is not exactly 1 stays as it is.
-void CancelTransparency(const std::string& path);
+// Switches the transparency of a GIF 89a file off as Options > Cancel Transparency does after OK: raises
+// 481 "The image is not a version 89a or it is corrupt." for a file that is not one, the file error
+// otherwise (a failing close included). A file without transparency stays as it is, and the text
+// returned says so; nothing is returned when the transparency was switched off.
+std::optional<std::string> CancelTransparency(const std::string& path);
 
 }  // namespace vitrello::batch

@@ -57,7 +57,8 @@ OPTIONS
 
     --force
         Replace outputs that exist already. Without it, an existing output is
-        reported and left as it is. An input file is never replaced.
+        reported and left as it is. An input file, and a file the user may
+        not write, is never replaced.
 
     -j N
         Convert N files at once. Default: the number of processor cores.
@@ -69,20 +70,24 @@ OPTIONS
         the background is one colour. Writes no file.
 
     --cancel-transparency FILE.gif...
-        Switch the transparency of saved GIF files off, as Options > Cancel
-        Transparency does, without asking: the flags byte of the Graphic
-        Control Extension (byte 784) becomes 0 and nothing else changes. A file
-        with no extension at byte 781 is reported as "The image is not a
-        version 89a or it is corrupt."; a file whose transparency is off
-        already stays as it is.
+        Switch the transparency of GIF 89a files off, as Options > Cancel
+        Transparency does, without asking: the transparent colour flag of
+        the first image's Graphic Control Extension is cleared and nothing
+        else changes (in a file Vitrello saved, byte 784 becomes 0). A file
+        that is not a GIF 89a is reported as "The image is not a version
+        89a or it is corrupt." and fails; a file without transparency stays
+        as it is and is reported as such in a line of its own.
 
     -h, --help
         Print this text.
 
 OUTPUT
     Each file that fails is reported in one line on standard error,
-    "vitrello-batch: FILE: REASON", and the other files go on. While standard
-    error is a terminal, a progress line there counts the files done.
+    "vitrello-batch: FILE: REASON", and the other files go on; so is a file
+    left as it was by --cancel-transparency, which does not fail. Outputs are
+    written whole or not at all: a failed file leaves its output as it was.
+    While standard error is a terminal, a progress line there counts the
+    files done.
 
 EXIT STATUS
     0   every file succeeded

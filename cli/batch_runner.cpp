@@ -26,14 +26,15 @@ class Report {
  public:
   explicit Report(std::size_t total) : total_(total), progress_(::isatty(STDERR_FILENO) == 1) {}
 
-  // A file has ended, with the reason when it failed.
-  void Ended(const std::string& file, const std::optional<std::string>& failure) {
+  // A file has ended, with the reason when it failed, else with the task's note when it has one.
+  void Ended(const std::string& file, const std::optional<std::string>& failure,
+             const std::optional<std::string>& note) {
     std::lock_guard lock(mutex_);
     ++done_;
-    if (failure) {
-      ++failed_;
+    if (failure) ++failed_;
+    if (const std::optional<std::string>& line = failure ? failure : note) {
       if (progress_) std::fputs(kClearLine, stderr);
-      std::fprintf(stderr, "%s: %s: %s\n", kProgramName, file.c_str(), failure->c_str());
+      std::fprintf(stderr, "%s: %s: %s\n", kProgramName, file.c_str(), line->c_str());
     }
     ShowProgress();
   }
@@ -74,13 +75,14 @@ std::size_t RunFiles(const std::vector<std::string>& files, int jobs, const File
   auto worker = [&] {
     for (std::size_t index = next++; index < files.size(); index = next++) {
       std::optional<std::string> failure;
+      std::optional<std::string> note;
       try {
         ImagingComponent component;
-        task(component, index);
+        note = task(component, index);
       } catch (...) {
         failure = CurrentError().Text();
       }
-      report.Ended(files[index], failure);
+      report.Ended(files[index], failure, note);
     }
   };
   std::size_t threads = std::min<std::size_t>(static_cast<std::size_t>(std::max(jobs, 1)), files.size());

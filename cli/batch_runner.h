@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,15 +12,16 @@
 
 namespace vitrello::batch {
 
-// The work on file `index`; a run-time error it raises fails that file alone.
-using FileTask = std::function<void(ImagingComponent& component, std::size_t index)>;
+// The work on file `index`; a run-time error it raises fails that file alone, and a text it returns is a
+// note on the file, which has not failed.
+using FileTask = std::function<std::optional<std::string>(ImagingComponent& component, std::size_t index)>;
 
 // The number of processors this process may run on.
 int ProcessorCount();
 
-// Runs task for every file on min(jobs, files) threads, taking the files in order. Each failure is
-// reported on standard error as "vitrello-batch: FILE: REASON" when it happens. Returns the number
-// of files that failed.
+// Runs task for every file on min(jobs, files) threads, taking the files in order. Each failure and each
+// note is reported on standard error as "vitrello-batch: FILE: REASON" when it happens. Returns the
+// number of files that failed.
 std::size_t RunFiles(const std::vector<std::string>& files, int jobs, const FileTask& task);
 
 // One line on standard error: "vitrello-batch: TEXT".

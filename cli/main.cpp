@@ -39,7 +39,7 @@ int PrintInfo(const BatchOptions& options) {
 
 int CancelAll(const BatchOptions& options) {
   return ExitFor(RunFiles(options.files, options.jobs,
-                          [&](ImagingComponent&, std::size_t i) { CancelTransparency(options.files[i]); }));
+                          [&](ImagingComponent&, std::size_t i) { return CancelTransparency(options.files[i]); }));
 }
 
 // The folder for --out-dir, made when it does not exist. False, with the reason reported, when it
@@ -72,7 +72,6 @@ std::vector<std::optional<std::size_t>> SharedOutputs(const std::vector<std::str
 }
 
 int ConvertAll(const BatchOptions& options) {
-  const mode_t newFileMode = NewFileModeAtStart();
   if (!options.outDir.empty() && !HaveOutputFolder(options.outDir)) return kExitSomeFailed;
   std::vector<std::string> outputs;
   for (const std::string& file : options.files) {
@@ -82,7 +81,7 @@ int ConvertAll(const BatchOptions& options) {
   const InputFiles inputs(options.files);
   const ConvertChoices choices{options.at, options.flatten};
 
-  auto convert = [&](ImagingComponent& component, std::size_t i) {
+  auto convert = [&](ImagingComponent& component, std::size_t i) -> std::optional<std::string> {
     const std::string& output = outputs[i];
     if (shared[i]) {
       Raise(kErrFileExists, "its output " + output + " is also the output of " + options.files[*shared[i]]);
@@ -94,9 +93,15 @@ int ConvertAll(const BatchOptions& options) {
     if (!options.force && ::lstat(output.c_str(), &existing) == 0) {
       Raise(kErrFileExists, "File already exists: " + output + " (use --force to replace it)");
     }
-    PendingOutput pending(output, newFileMode);
-    ConvertToTransparentGif(component, options.files[i], choices, pending.Path());
-    pending.Publish(options.force);
+    try {
+      ConvertToTransparentGif(component, options.files[i], choices, output,
+                              options.force ? ExistingTarget::kReplace : ExistingTarget::kKeep);
+    } catch (const RuntimeError& failure) {
+      // An output that appeared while its input was converted.
+      if (failure.Number() == kErrFileExists) Raise(kErrFileExists, failure.Text() + " (use --force to replace it)");
+      throw;
+    }
+    return std::nullopt;
   };
   return ExitFor(RunFiles(options.files, options.jobs, convert));
 }

@@ -1,5 +1,5 @@
-// Options > Cancel Transparency: switches the transparency flag of the GIF file that the file dialog
-// last named off again, after a question.
+// Options > Cancel Transparency: switches the transparency flag of the first image of the GIF 89a file
+// that the file dialog last named off again, after a question.
 #include "app/main_window.h"
 #include "base/error_policy.h"
 #include "imagefiles/gif_transparency.h"
@@ -12,14 +12,15 @@ void GIFForm::mnuDeleteTransClick() {
   std::optional<GifTransparencyFile> file;
   RunToEndBlock(err, [&] {
     file.emplace(dialogcontrol.FileName.toStdString());
-    if (!file->HasExtensionAt781()) {
+    GifTransparency found = file->FindTransparency();
+    if (found == GifTransparency::kNotGif89a) {
       MsgBox("The image is not a version 89a or it is corrupt.", kExclamation);
       return;
     }
-    if (!file->HasTransparencyOn()) return;
+    if (found == GifTransparency::kOff) return;
     if (MsgBox("Are you sure you want to delete the transparency?", kOkCancel + kQuestion, "Transparency") ==
         kAnswerOk) {
-      file->ClearTransparencyFlag();
+      file->ClearTransparency();
     }
   });
   if (file) {

@@ -1,6 +1,9 @@
-// The transparency patch of a saved GIF file and the switch that turns its transparency off again.
+// The transparency patch of a saved GIF file and the switch that turns its transparency off again, which
+// finds the first image's Graphic Control Extension in GIF 89a files of other programs.
 #include "imagefiles/gif_transparency.h"
 
+#include <algorithm>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -12,7 +15,15 @@ namespace {
 
 constexpr std::uint8_t kImageSeparator = 0x2C;
 constexpr std::uint8_t kExtensionIntroducer = 0x21;
+constexpr std::uint8_t kTrailer = 0x3B;
+constexpr std::uint8_t kGraphicControlLabel = 0xF9;
+constexpr std::uint8_t kPlainTextLabel = 0x01;     // a graphic block of its own, as an image is
+constexpr std::uint8_t kGraphicControlSize = 0x04;
 constexpr std::uint8_t kTransparencyOn = 0x01;  // packed fields: transparent colour flag alone
+constexpr std::uint8_t kTransparentColorFlag = 0x01;  // bit 0 of a Graphic Control Extension's packed fields
+constexpr std::uint8_t kGlobalTableFlag = 0x80;       // bit 7 of the screen descriptor's packed fields
+constexpr std::uint8_t kTableSizeBits = 0x07;         // the table holds 2 to the power (n + 1) entries
+constexpr std::uint64_t kScreenDescriptorEnd = 13;     // the global colour table, when there is one
 constexpr std::uint8_t kFillByte = 0x20;        // pads the file after the trailer
 constexpr std::uint64_t kBlockSize = 8;         // the block, and the small step of the tail's move
 constexpr std::uint64_t kLargeMove = 256;       // the large step of the tail's move
@@ -75,6 +86,49 @@ void InsertBlock(ByteFile& file, const TransparencyBlock& block) {
   file.WriteAt(kFirstBlockOffset, block.Bytes());
 }
 
+// Where the walk of a GIF's blocks to its first image ends.
+struct FirstImageControl {
+  bool broken = false;                        // a block runs past the end or is of no known kind
+  std::optional<std::uint64_t> flagsOffset;  // the packed fields of the control block for the first image
+};
+
+// Walks the blocks from the end of the global colour table to the first image separator, skipping every
+// extension by its sub-blocks; a Graphic Control Extension applies to the next image unless a plain text
+// block takes it first. A file that ends with its trailer before any image has none.
+FirstImageControl FindFirstImageControl(ByteFile& file) {
+  const std::uint64_t length = file.Length();
+  auto byteAt = [&](std::uint64_t offset) -> std::optional<std::uint8_t> {
+    if (offset >= length) return std::nullopt;
+    return file.ReadByteAt(offset);
+  };
+  const FirstImageControl broken{.broken = true, .flagsOffset = std::nullopt};
+  std::optional<std::uint8_t> packed = byteAt(kScreenPackedOffset);
+  if (!packed) return broken;
+  std::uint64_t offset = kScreenDescriptorEnd;
+  if (*packed & kGlobalTableFlag) offset += std::uint64_t{3} << ((*packed & kTableSizeBits) + 1);
+  std::optional<std::uint64_t> control;
+  while (true) {
+    std::optional<std::uint8_t> introducer = byteAt(offset);
+    if (introducer == kImageSeparator) return {.broken = false, .flagsOffset = control};
+    if (introducer == kTrailer) return {};
+    std::optional<std::uint8_t> label = byteAt(offset + 1);
+    if (introducer != kExtensionIntroducer || !label) return broken;
+    std::uint64_t subBlock = offset + 2;
+    if (*label == kGraphicControlLabel && byteAt(subBlock) == kGraphicControlSize) {
+      control = subBlock + 1;
+    } else if (*label == kPlainTextLabel) {
+      control.reset();
+    }
+    while (true) {  // the sub-blocks, up to and with the empty one that ends them
+      std::optional<std::uint8_t> size = byteAt(subBlock);
+      if (!size) return broken;
+      subBlock += 1 + *size;
+      if (*size == 0) break;
+    }
+    offset = subBlock;
+  }
+}
+
 }  // namespace
 
 std::array<std::uint8_t, 8> TransparencyBlock::Bytes() const {
@@ -98,6 +152,11 @@ std::uint8_t PatchedPackedFields(std::uint8_t sourcePacked) {
 
 void PatchSavedGif(const std::string& path, const GifPatchInput& input, std::uint8_t& sourcePacked) {
   ByteFile file(path, ByteFile::Mode::kReadWrite);
+  PatchSavedGif(file, input, sourcePacked);
+  file.Close();
+}
+
+void PatchSavedGif(ByteFile& file, const GifPatchInput& input, std::uint8_t& sourcePacked) {
   const std::uint64_t length = file.Length();
   if (length <= kFirstBlockOffset) RaiseTooShort(file, length, kFirstBlockOffset);
 
@@ -114,7 +173,6 @@ void PatchSavedGif(const std::string& path, const GifPatchInput& input, std::uin
     default:
       break;
   }
-  file.Close();
 }
 
 GifTransparencyFile::GifTransparencyFile(const std::string& path)
@@ -135,7 +193,52 @@ void GifTransparencyFile::ClearTransparencyFlag() {
   file_.WriteByteAt(kBlockFlagsOffset, 0x00);
 }
 
+GifTransparency GifTransparencyFile::FindTransparency() {
+  transparencyFlags_.reset();
+  if (!StartsWithGif89a()) return GifTransparency::kNotGif89a;
+  if (HasThePatchsLayout()) {
+    if (!HasTransparencyOn()) return GifTransparency::kOff;
+    transparencyFlags_ = kBlockFlagsOffset;
+    return GifTransparency::kOn;
+  }
+  FirstImageControl control = FindFirstImageControl(file_);
+  if (control.broken) return GifTransparency::kNotGif89a;
+  if (!control.flagsOffset || !(file_.ReadByteAt(*control.flagsOffset) & kTransparentColorFlag)) {
+    return GifTransparency::kOff;
+  }
+  transparencyFlags_ = control.flagsOffset;
+  return GifTransparency::kOn;
+}
+
+void GifTransparencyFile::ClearTransparency() {
+  if (!transparencyFlags_) {
+    Raise(kErrInvalidCall, std::string(ErrorText(kErrInvalidCall)) + ": " + file_.Path() +
+                               " has no transparency found to clear");
+  }
+  const std::uint8_t flags = file_.ReadByteAt(*transparencyFlags_);
+  file_.WriteByteAt(*transparencyFlags_, static_cast<std::uint8_t>(flags & ~kTransparentColorFlag));
+  transparencyFlags_.reset();
+}
+
 void GifTransparencyFile::Close() { file_.Close(); }
+
+bool GifTransparencyFile::StartsWithGif89a() {
+  std::array<std::uint8_t, kSignature89a.size()> signature{};
+  if (file_.Length() < signature.size()) return false;
+  file_.ReadAt(kGifSignatureOffset, signature);
+  return std::equal(signature.begin(), signature.end(), kSignature89a.begin());
+}
+
+bool GifTransparencyFile::HasThePatchsLayout() {
+  if (file_.Length() <= kBlockTerminatorOffset) return false;
+  const std::uint8_t packed = file_.ReadByteAt(kScreenPackedOffset);
+  std::array<std::uint8_t, 8> block{};
+  file_.ReadAt(kFirstBlockOffset, block);
+  const bool fullTable = (packed & kGlobalTableFlag) && (packed & kTableSizeBits) == kTableSizeBits;
+  return fullTable && block[0] == kExtensionIntroducer && block[1] == kGraphicControlLabel &&
+         block[2] == kGraphicControlSize && block[3] <= kTransparencyOn &&
+         block[kBlockTerminatorOffset - kFirstBlockOffset] == 0x00;
+}
 
 void GifTransparencyFile::CheckHoldsFlags() {
   const std::uint64_t length = file_.Length();

@@ -1,9 +1,11 @@
 // The transparency patch of a saved GIF file and the switch that turns its transparency off again, both
-// made in place on the file with positioned reads and writes.
+// made in place on the file with positioned reads and writes; the switch also serves GIF 89a files of
+// other programs.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "base/byte_file.h"
@@ -20,6 +22,7 @@ inline constexpr std::uint64_t kBackgroundIndexOffset = 11; // 1 byte: backgroun
 inline constexpr std::uint64_t kAspectRatioOffset = 12;     // 1 byte: pixel aspect ratio
 inline constexpr std::uint64_t kFirstBlockOffset = 781;     // 0x2C image separator or 0x21 extension
 inline constexpr std::uint64_t kBlockFlagsOffset = 784;     // packed fields of the block at 781
+inline constexpr std::uint64_t kBlockTerminatorOffset = 788;  // the block terminator of the block at 781
 
 inline constexpr std::int16_t kNoTranspIndex = 999;
 
@@ -61,12 +64,31 @@ std::uint8_t PatchedPackedFields(std::uint8_t sourcePacked);
 // written back. Raises 53/70/75 when the file cannot be opened; 62, with nothing written, when it has no
 // byte at 781; 61 for a full disk, found before any byte of the tail has moved; 57 for other failures.
 void PatchSavedGif(const std::string& path, const GifPatchInput& input, std::uint8_t& sourcePacked);
+// The same patch of a file already open for reading and writing, which stays open.
+void PatchSavedGif(ByteFile& file, const GifPatchInput& input, std::uint8_t& sourcePacked);
+
+// What Cancel Transparency finds in a file.
+enum class GifTransparency {
+  kNotGif89a,  // the file does not start with "GIF89a", or its blocks before the first image are broken
+  kOff,        // the first image has no transparent colour
+  kOn,         // the first image's Graphic Control Extension marks a colour transparent
+};
 
 // A saved GIF opened for reading and writing, to switch its transparency off. Opening raises 53 for a
 // missing file, 70 for a read-only one, 75 for other failures; the destructor closes without reporting.
 class GifTransparencyFile {
  public:
   explicit GifTransparencyFile(const std::string& path);
+
+  // The transparency of the first image, found by reading only. In a file laid out as the patch writes
+  // it (a 256-entry global colour table, and at 781 the block as the patch writes it: 21 F9 04, flags 0
+  // or 1, terminator 0 at 788) that is the flags byte at 784, on when exactly 0x01. In any other GIF 89a
+  // the blocks are walked from the end of the global colour table to the first image, and the
+  // transparent colour flag (bit 0) of the Graphic Control Extension that applies to it counts.
+  GifTransparency FindTransparency();
+  // Clears the transparent colour flag that FindTransparency last found on, keeping the other bits of
+  // its byte, the only byte that changes. Raises 5 when FindTransparency has found none on.
+  void ClearTransparency();
 
   // True when the file holds a whole block header up to 784 and the byte at 781 is 0x21; false for a
   // shorter file, which is not read past its end.
@@ -81,8 +103,11 @@ class GifTransparencyFile {
 
  private:
   void CheckHoldsFlags();
+  bool StartsWithGif89a();
+  bool HasThePatchsLayout();
 
   ByteFile file_;
+  std::optional<std::uint64_t> transparencyFlags_;  // the offset of the flags byte found on
 };
 
 }  // namespace vitrello

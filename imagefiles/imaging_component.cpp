@@ -1,5 +1,5 @@
 // The imaging component: reads a file whole and decodes it by its signature, reduces colours, and writes
-// the current image atomically in the format of the target's extension.
+// the current image whole or not at all in the format of the target's extension.
 #include "imagefiles/imaging_component.h"
 
 #include <fcntl.h>
@@ -7,13 +7,11 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
-#include <fstream>
-#include <memory>
 #include <span>
 #include <utility>
 #include <vector>
 
+#include "base/atomic_file.h"
 #include "base/byte_file.h"
 #include "base/runtime_error.h"
 #include "imagefiles/bmp_codec.h"
@@ -40,8 +38,6 @@ class Descriptor {
   Descriptor(const Descriptor&) = delete;
   Descriptor& operator=(const Descriptor&) = delete;
   int Get() const { return fd_; }
-  // Closes now and returns close's result (0 or -1 with errno).
-  int Close() { return ::close(std::exchange(fd_, -1)); }
 
  private:
   int fd_;
@@ -115,57 +111,6 @@ std::vector<std::uint8_t> Encode(ImageFormat format, const Image& image) {
   Raise(kErrInvalidProperty);
 }
 
-// The permission bits a new file gets: 0666 less the process's umask, read without changing it.
-mode_t NewFileMode() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("Umask:", 0) == 0) return 0666 & ~static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
-  }
-  mode_t mask = ::umask(022);
-  ::umask(mask);
-  return 0666 & ~mask;
-}
-
-// Writes bytes to path through a temporary file in the same folder that is renamed over it once
-// complete, with the mode of the file it replaces; on failure the temporary file goes and the target
-// stays as it was. Raises the error of the failing step, naming path.
-void WriteFileAtomically(const std::string& given, std::span<const std::uint8_t> bytes) {
-  std::string path = given;
-  struct stat link {};
-  if (::lstat(given.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
-    // Write through a symbolic link rather than replacing it.
-    std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(given.c_str(), nullptr), &std::free);
-    if (resolved) path = resolved.get();
-  }
-  std::size_t slash = path.find_last_of('/');
-  std::string folder = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
-  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  struct stat target {};
-  mode_t mode = ::stat(path.c_str(), &target) == 0 ? (target.st_mode & 07777) : NewFileMode();
-  constexpr std::size_t kLongestTemporaryStem = 200;  // keeps ".<name>.XXXXXX" within 255 bytes
-  std::string temporary = (folder == "/" ? "" : folder) + "/." + name.substr(0, kLongestTemporaryStem) + ".XXXXXX";
-  Descriptor file(::mkstemp(temporary.data()));
-  if (file.Get() < 0) RaiseFileError(errno == ENOENT ? ENOTDIR : errno, given);
-  auto fail = [&](int error) {
-    ::unlink(temporary.c_str());
-    RaiseFileError(error, given);
-  };
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(file.Get(), bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) fail(n < 0 ? errno : EIO);
-    done += static_cast<std::size_t>(n);
-  }
-  if (::fchmod(file.Get(), mode) != 0) fail(errno);
-  if (::fsync(file.Get()) != 0) fail(errno);
-  if (file.Close() != 0) fail(errno == EINTR ? EIO : errno);
-  if (::rename(temporary.c_str(), path.c_str()) != 0) fail(errno);
-  Descriptor directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (directory.Get() >= 0) ::fsync(directory.Get());  // the rename is done; this only makes it durable
-}
-
 }  // namespace
 
 void ImagingComponent::ImageFile(const std::string& path) {
@@ -203,7 +148,10 @@ void ImagingComponent::ReduceColors(std::int16_t colors, bool dither, bool) {
   image_ = ReduceToPalette(image_, colors, dither);
 }
 
-void ImagingComponent::SaveImage(const std::string& path) {
+void ImagingComponent::SaveImage(const std::string& path) { SaveImage(path, {}, ExistingTarget::kReplace); }
+
+void ImagingComponent::SaveImage(const std::string& path, const std::function<void(ByteFile&)>& finish,
+                                 ExistingTarget existing) {
   ImageFormat format = FormatOfExtension(path);
   if (format == ImageFormat::kUnknown) {
     std::string_view extension = ExtensionOf(path);
@@ -216,7 +164,13 @@ void ImagingComponent::SaveImage(const std::string& path) {
     Raise(kErrInvalidPicture, std::string(ErrorText(kErrInvalidPicture)) + ": no current image to save");
   }
   std::vector<std::uint8_t> bytes = Encode(format, image_);
-  WriteFileAtomically(path, bytes);
+  WriteFileAtomically(
+      path,
+      [&](ByteFile& file) {
+        file.WriteAt(0, bytes);
+        if (finish) finish(file);
+      },
+      existing);
 }
 
 namespace {

@@ -3,9 +3,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
+#include "base/atomic_file.h"
+#include "base/byte_file.h"
 #include "imagefiles/image.h"
 
 namespace vitrello {
@@ -34,10 +37,15 @@ class ImagingComponent {
   void ReduceColors(std::int16_t colors, bool dither, bool optimize);
 
   // Writes the current image to path in the format of its extension (.bmp .gif .jpg .jpeg .tif .tiff
-  // .pcx, any letter case), through a temporary file beside it that replaces the target only once
-  // complete; a true-colour image goes to GIF as a reduced copy. Raises 380 for another extension, 481
-  // with no image, the file error otherwise (the target then stays as it was). The image stays.
+  // .pcx, any letter case), as WriteFileAtomically does: through a temporary file beside it that
+  // replaces the target only once complete; a true-colour image goes to GIF as a reduced copy. Raises 380
+  // for another extension, 481 with no image, the file error otherwise (the target then stays as it
+  // was). The image stays.
   void SaveImage(const std::string& path);
+  // As SaveImage, and `finish` then works on the written file before it takes path's name, so that a
+  // failure there too leaves the target as it was; an existing target is handled as `existing` says.
+  void SaveImage(const std::string& path, const std::function<void(ByteFile&)>& finish,
+                 ExistingTarget existing);
 
   // The picture becomes the current image; an empty picture raises 481 and the image stays.
   void ImagePicture(Image picture);

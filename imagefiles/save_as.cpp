@@ -54,12 +54,11 @@ void GIFForm::mnuSaveASClick() {
     GifPatchInput input = SavedGifPatchInput(state.ImageWidth, state.ImageHeight, state.TranspIndex,
                                              state.SourceAspect, Backgroundbox->text().toStdString());
     SaveWithTransparency(ImageMan1, path.toStdString(), input, state.SourcePacked);
-    QString name = path.toUpper();
     Instructions->setText(IsGifPath(path.toStdString())
-                              ? "The image has been saved as " + name +
+                              ? "The image has been saved as " + path +
                                     ".  View the effect in web browser.  If not transparent, repeat the "
-                                    "process but use the " + name + " (not the original) file."
-                              : "The image has been saved as " + name + ". ");
+                                    "process but use the " + path + " (not the original) file."
+                              : "The image has been saved as " + path + ". ");
     Label1->hide();
     Label2->hide();
     Backgroundbox->setText(QString());

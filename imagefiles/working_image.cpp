@@ -143,10 +143,14 @@ GifPatchInput SavedGifPatchInput(std::int16_t imageWidth, std::int16_t imageHeig
 }
 
 void SaveWithTransparency(ImagingComponent& component, const std::string& path, const GifPatchInput& input,
-                          std::uint8_t& sourcePacked) {
+                          std::uint8_t& sourcePacked, ExistingTarget existing) {
+  std::uint8_t patchedPacked = sourcePacked;
+  auto patch = [&](ByteFile& written) {
+    if (IsGifPath(path)) PatchSavedGif(written, input, patchedPacked);
+  };
   component.IoMode(2);
-  component.SaveImage(path);
-  if (IsGifPath(path)) PatchSavedGif(path, input, sourcePacked);
+  component.SaveImage(path, patch, existing);
+  sourcePacked = patchedPacked;
 }
 
 }  // namespace vitrello

@@ -99,9 +99,11 @@ GifPatchInput SavedGifPatchInput(std::int16_t imageWidth, std::int16_t imageHeig
                                  std::uint8_t sourceAspect, std::string_view backgroundCaption);
 
 // Writes the component's image to path in the format of its extension and, for a GIF path, patches the
-// file so that input's index is transparent; sourcePacked is adjusted as PatchSavedGif does. Raises as
-// SaveImage and PatchSavedGif; a file written before a failing patch stays.
+// written file so that input's index is transparent, all before the file takes path's name: path ends
+// as the complete file or stays exactly as it was. Once the save is complete, sourcePacked is adjusted
+// as PatchSavedGif does. An existing file at path is handled as `existing` says. Raises as SaveImage and
+// PatchSavedGif, naming path.
 void SaveWithTransparency(ImagingComponent& component, const std::string& path, const GifPatchInput& input,
-                          std::uint8_t& sourcePacked);
+                          std::uint8_t& sourcePacked, ExistingTarget existing = ExistingTarget::kReplace);
 
 }  // namespace vitrello

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "imagefiles/gif_codec.h"
+#include "tests/support/restricted_run.h"
 #include "tests/support/test_files.h"
 
 namespace vitrello::testing {
@@ -197,6 +198,34 @@ TEST_F(BatchCommandTest, AnExistingOutputIsReplacedOnlyWithForce) {
   EXPECT_EQ(info.st_mode & 0777, 0640u);  // the replaced file's permissions stay
 }
 
+TEST_F(BatchCommandTest, AProtectedOutputIsRefusedEvenWithForce) {
+  fs::permissions(dir.Path(), fs::perms::all);  // a folder the user may write, as nobody too
+  std::string in = Logo("in.bmp");
+  std::string out = dir.File("protected.gif");
+  WriteBytes(out, {'o', 'l', 'd'});
+  ASSERT_EQ(::chmod(out.c_str(), 0444), 0);
+  CommandResult result =
+      vitrello::testing::Run(AsOrdinaryUser() + Batch() + " --force -o " + Quote(out) + " " + Quote(in) + " 2>&1");
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.output, "vitrello-batch: " + in + ": Permission denied: " + out + "\n");
+  EXPECT_EQ(ReadBytes(out), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 2);
+}
+
+// The disk fills while the GIF is patched: the file size limit lies one byte short of the output's length.
+TEST_F(BatchCommandTest, AFullDiskLeavesNoOutputAndNamesTheOutput) {
+  std::string in = Logo("in.bmp");
+  std::string whole = dir.File("whole.gif");
+  RunOrFail(Batch() + " -o " + Quote(whole) + " " + Quote(in));
+  const std::size_t length = ReadBytes(whole).size();
+  std::string out = dir.File("out.gif");
+  CommandResult result = vitrello::testing::Run("trap '' XFSZ; prlimit --fsize=" + std::to_string(length - 1) + " " +
+                                                Batch() + " -o " + Quote(out) + " " + Quote(in) + " 2>&1");
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.output, "vitrello-batch: " + in + ": Disk full: " + out + "\n");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 2);
+}
+
 TEST_F(BatchCommandTest, AnInputIsNeverReplacedEvenWithForce) {
   std::string in = Logo("same.gif");
   std::vector<std::uint8_t> before = ReadBytes(in);
@@ -249,24 +278,77 @@ TEST_F(BatchCommandTest, CancelTransparencyClearsTheFlagByteAlone) {
   RunOrFail(Batch() + " -o " + Quote(saved) + " " + Quote(in));
   std::vector<std::uint8_t> before = ReadBytes(saved);
   ASSERT_EQ(before.at(784), 1);
-  std::string notPatched = Logo("plain.gif");  // ImageMagick's GIF has no block at 781
-  std::vector<std::uint8_t> plain = ReadBytes(notPatched);
+  std::string plain = Logo("plain.gif");  // ImageMagick's GIF 89a, without transparency
+  std::vector<std::uint8_t> plainBytes = ReadBytes(plain);
+  ASSERT_EQ(std::string(plainBytes.begin(), plainBytes.begin() + 6), "GIF89a");
 
-  CommandResult result = BatchErrors("--cancel-transparency " + Quote(saved) + " " + Quote(notPatched));
-  EXPECT_EQ(result.exitCode, 1);
-  EXPECT_EQ(result.output, "vitrello-batch: " + notPatched + ": The image is not a version 89a or it is corrupt.\n");
+  CommandResult result = BatchErrors("--cancel-transparency " + Quote(saved) + " " + Quote(plain));
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.output, "vitrello-batch: " + plain + ": has no transparency to cancel; left as it is\n");
   std::vector<std::uint8_t> after = ReadBytes(saved);
   ASSERT_EQ(after.size(), before.size());
   before[784] = 0;
   EXPECT_EQ(after, before);
-  EXPECT_EQ(ReadBytes(notPatched), plain);
+  EXPECT_EQ(ReadBytes(plain), plainBytes);
   EXPECT_EQ(DecodeWithPillow(saved).transparentIndex, -1);
 
-  // Off already: nothing changes, nothing is said.
+  // Off already: nothing changes, and a line says so.
   CommandResult again = BatchErrors("--cancel-transparency " + Quote(saved));
   EXPECT_EQ(again.exitCode, 0);
-  EXPECT_EQ(again.output, "");
+  EXPECT_EQ(again.output, "vitrello-batch: " + saved + ": has no transparency to cancel; left as it is\n");
   EXPECT_EQ(ReadBytes(saved), after);
+}
+
+TEST_F(BatchCommandTest, CancelTransparencyRefusesWhatIsNotAGif89aAndWritesNothing) {
+  // A 16 x 20 BMP whose pixel bytes at 781 and 784 read as an extension with the flag on.
+  std::string bmp = dir.File("lookalike.bmp");
+  RunOrFail("convert-im6.q16 -size 16x20 xc:'#3366cc' BMP3:" + Quote(bmp));
+  std::vector<std::uint8_t> bytes = ReadBytes(bmp);
+  ASSERT_EQ(bytes.size(), 54u + 16 * 20 * 3);
+  bytes[781] = 0x21;
+  bytes[784] = 0x01;
+  WriteBytes(bmp, bytes);
+  std::string gif87a = dir.File("old.gif");
+  RunOrFail("convert-im6.q16 -size 16x20 xc:'#3366cc' -transparent '#3366cc' GIF87:" + Quote(gif87a));
+  std::vector<std::uint8_t> gifBytes = ReadBytes(gif87a);
+  ASSERT_EQ(std::string(gifBytes.begin(), gifBytes.begin() + 6), "GIF87a");
+
+  CommandResult result = BatchErrors("-j 1 --cancel-transparency " + Quote(bmp) + " " + Quote(gif87a));
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.output, "vitrello-batch: " + bmp + ": The image is not a version 89a or it is corrupt.\n"
+                           "vitrello-batch: " + gif87a + ": The image is not a version 89a or it is corrupt.\n");
+  EXPECT_EQ(ReadBytes(bmp), bytes);
+  EXPECT_EQ(ReadBytes(gif87a), gifBytes);
+}
+
+// gifsicle -O3 writes the flags 0x05 (disposal "as is" and the transparent flag); a two-entry table puts
+// the block at 19, a 256-entry one at 781.
+TEST_F(BatchCommandTest, CancelTransparencyClearsOnlyTheTransparentFlagOfAnotherProgramsGif) {
+  Image many{16, 16, {}, {}};  // 256 colours
+  for (int i = 0; i < 256; ++i) {
+    many.pixels.insert(many.pixels.end(), {std::uint8_t(i), std::uint8_t(255 - i), std::uint8_t(i * 7)});
+  }
+  WriteBytes(dir.File("many.ppm"), EncodePpm(many));
+  const std::pair<std::string, std::size_t> cases[] = {
+      {"convert-im6.q16 -size 8x6 xc:'#3366cc' -fill '#cc2222' -draw 'rectangle 2,2 5,3' GIF:-", 19},
+      {"convert-im6.q16 " + Quote(dir.File("many.ppm")) + " GIF:-", 781}};
+  for (const auto& [make, block] : cases) {
+    std::string gif = dir.File("other.gif");
+    RunOrFail(make + " | gifsicle -O3 --transparent 0 > " + Quote(gif));
+    std::vector<std::uint8_t> before = ReadBytes(gif);
+    ASSERT_EQ(std::vector<std::uint8_t>(before.begin() + block, before.begin() + block + 4),
+              (std::vector<std::uint8_t>{0x21, 0xF9, 0x04, 0x05}))
+        << make;
+    CommandResult result = BatchErrors("--cancel-transparency " + Quote(gif));
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_EQ(result.output, "");
+    before[block + 3] = 0x04;
+    EXPECT_EQ(ReadBytes(gif), before) << make;
+    EXPECT_EQ(DecodeWithPillow(gif).transparentIndex, -1);
+    std::string info = RunOrFail("gifsicle --info " + Quote(gif) + " 2>&1");
+    EXPECT_EQ(info.find("transparent"), std::string::npos) << info;
+    EXPECT_NE(info.find("disposal asis"), std::string::npos) << info;
+  }
 }
 
 TEST_F(BatchCommandTest, ParallelRunsWriteWhatOneJobWrites) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/runtime_error.h"
+#include "tests/support/restricted_run.h"
 #include "tests/support/test_files.h"
 
 namespace vitrello {
@@ -420,7 +421,7 @@ TEST(GifTransparencyFile, FilesThatCannotBeOpenedRaise) {
 }
 
 TEST(GifTransparencyFile, ReadOnlyFileRaisesAndStaysAsItWas) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root may write read-only files";
+  if (!testing::GoOnAsOrdinaryUser()) return;
   TempDir dir;
   const std::string path = dir.File("saved.gif");
   const Bytes patched = PatchedFile(1000);

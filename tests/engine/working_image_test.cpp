@@ -1,9 +1,13 @@
 // The working picture: the lowest-index hand-over, the open's colour steps (their order, their skipped
-// failures, and the picture they leave in memory), and the save with the GIF patch.
+// failures, and the picture they leave in memory), and the save with the GIF patch, whole or not at all.
 #include "imagefiles/working_image.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -11,6 +15,7 @@
 #include "base/runtime_error.h"
 #include "imagefiles/bmp_codec.h"
 #include "imagefiles/gif_codec.h"
+#include "tests/support/restricted_run.h"
 #include "tests/support/test_files.h"
 
 namespace vitrello::testing {
@@ -254,6 +259,69 @@ TEST(SaveWithTransparency, AGifIsPatchedAndOtherFormatsAreNot) {
   Image bmp = DecodeWithImageMagick(dir.File("out.bmp"));
   EXPECT_EQ(bmp.PixelColor(2, 0), kRed);
   EXPECT_EQ(bmp.PixelColor(0, 0), kBlue);
+}
+
+// A 256-colour picture, index 5 its background, and the patch input that makes 5 transparent.
+Image BackgroundFive() {
+  std::vector<Rgb> palette(256);
+  palette[0] = kRed;
+  palette[5] = kBlue;
+  return Paletted(3, 2, palette, {5, 5, 0, 5, 0, 5});
+}
+const GifPatchInput kFiveTransparent = SavedGifPatchInput(3, 2, 5, 0, "Index = 5");
+
+std::vector<std::string> FolderNames(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A full disk met by the patch, after the component's write has succeeded: the file size limit lies one
+// byte short of the patched file's length.
+TEST(SaveWithTransparency, AFullDiskDuringThePatchLeavesTheTargetAsItWas) {
+  TempDir dir;
+  ImagingComponent component;
+  component.ImagePicture(BackgroundFive());
+  std::uint8_t sourcePacked = 0x71;
+  SaveWithTransparency(component, dir.File("whole.gif"), kFiveTransparent, sourcePacked);
+  const std::size_t patchedLength = ReadBytes(dir.File("whole.gif")).size();
+  const std::string target = dir.File("old.gif");
+  const std::vector<std::uint8_t> old{'o', 'l', 'd'};
+  WriteBytes(target, old);
+
+  sourcePacked = 0x71;
+  std::string text;
+  int number = 0;
+  {
+    FileSizeLimit limit(patchedLength - 1);
+    number = ErrorNumberOf([&] { SaveWithTransparency(component, target, kFiveTransparent, sourcePacked); }, &text);
+  }
+  EXPECT_EQ(number, kErrDiskFull);
+  EXPECT_EQ(text, "Disk full: " + target);
+  EXPECT_EQ(ReadBytes(target), old);
+  EXPECT_EQ(sourcePacked, 0x71);
+  EXPECT_EQ(FolderNames(dir.Path().string()), (std::vector<std::string>{"old.gif", "whole.gif"}));
+}
+
+TEST(SaveWithTransparency, AFileTheUserMayNotWriteIsRefusedAndStaysAsItWas) {
+  if (!GoOnAsOrdinaryUser()) return;
+  for (const char* name : {"protected.gif", "protected.bmp"}) {
+    TempDir dir;
+    const std::string target = dir.File(name);
+    const std::vector<std::uint8_t> old{'o', 'l', 'd'};
+    WriteBytes(target, old);
+    ::chmod(target.c_str(), 0444);
+    ImagingComponent component;
+    component.ImagePicture(BackgroundFive());
+    std::uint8_t sourcePacked = 0x71;
+    std::string text;
+    EXPECT_EQ(ErrorNumberOf([&] { SaveWithTransparency(component, target, kFiveTransparent, sourcePacked); }, &text),
+              kErrPermissionDenied);
+    EXPECT_EQ(text, "Permission denied: " + target);
+    EXPECT_EQ(ReadBytes(target), old) << name;
+    EXPECT_EQ(FolderNames(dir.Path().string()), std::vector<std::string>{name});
+  }
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
-// Options > Cancel Transparency on the file the dialog last named.
+// Options > Cancel Transparency on the file the dialog last named: the program's own GIF files, those of
+// other programs, and files that are no GIF 89a.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -86,6 +87,67 @@ TEST_F(CancelTransparencyTest, AFileWithoutTheBlockOrTooShortIsNotAGif89a) {
     EXPECT_EQ(harness.messages.shown[0].title, "Vitrello");
     EXPECT_EQ(ReadBytes(path), before);
   }
+}
+
+TEST_F(CancelTransparencyTest, AFileThatIsNotAGif89aIsRefusedBeforeAnythingIsWritten) {
+  // A 16 x 20 BMP whose pixel bytes at 781 and 784 read as an extension with the flag on.
+  std::string bmp = files.File("lookalike.bmp");
+  RunOrFail("convert-im6.q16 -size 16x20 xc:'#3366cc' BMP3:" + Quote(bmp));
+  std::vector<std::uint8_t> bytes = ReadBytes(bmp);
+  ASSERT_EQ(bytes.size(), 54u + 16 * 20 * 3);
+  bytes[781] = 0x21;
+  bytes[784] = 0x01;
+  WriteBytes(bmp, bytes);
+  std::string patched87a = PatchedGif("patched.gif");  // a patched file whose signature went back to 87a
+  std::vector<std::uint8_t> gif = ReadBytes(patched87a);
+  gif[4] = '7';
+  WriteBytes(patched87a, gif);
+  for (const std::string& path : {bmp, patched87a}) {
+    std::vector<std::uint8_t> before = ReadBytes(path);
+    harness.messages.shown.clear();
+    CancelOn(path);
+    ASSERT_EQ(harness.MessageTexts(), std::vector<QString>{kNotGif89a}) << path;
+    EXPECT_EQ(harness.messages.shown[0].style, 48);
+    EXPECT_EQ(ReadBytes(path), before) << path;
+  }
+}
+
+// Files of other programs: gifsicle -O3 writes the flags 0x05 (disposal "as is" and the transparent flag)
+// in a block right after a two-entry table; ImageMagick writes a block without the transparent flag.
+TEST_F(CancelTransparencyTest, AnotherProgramsGifLosesOnlyTheTransparentFlagOfItsFirstImage) {
+  const std::string logo = "convert-im6.q16 -size 8x6 xc:'#3366cc' -fill '#cc2222' -draw 'rectangle 2,2 5,3' ";
+  std::string transparent = files.File("gifsicle.gif");
+  RunOrFail(logo + "GIF:- | gifsicle -O3 --transparent 0 > " + Quote(transparent));
+  std::vector<std::uint8_t> before = ReadBytes(transparent);
+  ASSERT_EQ(std::vector<std::uint8_t>(before.begin() + 19, before.begin() + 23),
+            (std::vector<std::uint8_t>{0x21, 0xF9, 0x04, 0x05}));
+  std::string opaque = files.File("imagemagick.gif");
+  RunOrFail(logo + Quote(opaque));
+  std::vector<std::uint8_t> opaqueBytes = ReadBytes(opaque);
+
+  harness.messages.answers = {kAnswerCancel};
+  CancelOn(transparent);
+  ASSERT_EQ(harness.MessageTexts(), std::vector<QString>{kQuestion});
+  EXPECT_EQ(ReadBytes(transparent), before);
+
+  harness.messages.shown.clear();
+  harness.messages.answers = {kAnswerOk};
+  CancelOn(transparent);
+  ASSERT_EQ(harness.MessageTexts(), std::vector<QString>{kQuestion});
+  EXPECT_EQ(harness.messages.shown[0].style, 33);
+  EXPECT_EQ(harness.messages.shown[0].title, "Transparency");
+  before[22] = 0x04;
+  EXPECT_EQ(ReadBytes(transparent), before);
+  EXPECT_EQ(DecodeWithPillow(transparent).transparentIndex, -1);
+
+  // Without transparency, now or from the start: nothing is shown and nothing written.
+  for (const std::string& path : {transparent, opaque}) {
+    harness.messages.shown.clear();
+    CancelOn(path);
+    EXPECT_TRUE(harness.messages.shown.empty()) << path;
+  }
+  EXPECT_EQ(ReadBytes(transparent), before);
+  EXPECT_EQ(ReadBytes(opaque), opaqueBytes);
 }
 
 TEST_F(CancelTransparencyTest, AVanishedFileGivesTheErrorText) {

@@ -94,9 +94,9 @@ TEST_F(MainRoadTest, AFlatBackgroundBecomesTransparentAndChromiumShowsThePageThr
   SaveAs(saved);
   ASSERT_EQ(harness.messages.shown.size(), 1u);  // the save question only
   EXPECT_EQ(form.Instructions->text(),
-            "The image has been saved as " + QString::fromStdString(saved).toUpper() +
+            "The image has been saved as " + QString::fromStdString(saved) +
                 ".  View the effect in web browser.  If not transparent, repeat the process but use the " +
-                QString::fromStdString(saved).toUpper() + " (not the original) file.");
+                QString::fromStdString(saved) + " (not the original) file.");
   ExpectTransparentBackground(saved, source);
 
   // Over a magenta page, the background shows magenta and the logo its own colours.

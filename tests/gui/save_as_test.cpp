@@ -1,6 +1,8 @@
 // File > Save As: the two questions, the dialog, the formats by extension, the GIF patch, the
-// instruction texts and the resets; and the real save dialog's question before replacing a file.
+// instruction texts and the resets, a save that fails leaving the target as it was; and the real save
+// dialog's question before replacing a file.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QAction>
 #include <QApplication>
@@ -12,9 +14,13 @@
 #include <QTest>
 #include <QTimer>
 
+#include <filesystem>
+#include <set>
+
 #include "app/qt_services.h"
 #include "imagefiles/bmp_codec.h"
 #include "tests/gui/scripted_services.h"
+#include "tests/support/restricted_run.h"
 
 namespace vitrello::testing {
 namespace {
@@ -56,6 +62,11 @@ class SaveAsTest : public ::testing::Test {
     harness.messages.shown.clear();
   }
   std::optional<QString> Saved(const std::string& name) { return QString::fromStdString(files.File(name)); }
+  static std::set<std::string> FolderNames(const TempDir& dir) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) names.insert(entry.path().filename());
+    return names;
+  }
 
   TempDir files;
   WindowHarness harness;
@@ -121,10 +132,10 @@ TEST_F(SaveAsTest, PatchesAGifPathInAnyLetterCase) {
     EXPECT_EQ(gif[784], 0x01);
     EXPECT_EQ(gif[787], 1);
     EXPECT_EQ(gif[11], 1);
-    QString upper = QString::fromStdString(files.File(name)).toUpper();
+    QString path = QString::fromStdString(files.File(name));  // as it is: upper case names another file
     EXPECT_EQ(form.Instructions->text(),
-              "The image has been saved as " + upper + ".  View the effect in web browser.  If not transparent, "
-              "repeat the process but use the " + upper + " (not the original) file.");
+              "The image has been saved as " + path + ".  View the effect in web browser.  If not transparent, "
+              "repeat the process but use the " + path + " (not the original) file.");
     EXPECT_EQ(form.Caption(), "Vitrello v4.2");
     EXPECT_EQ(form.Backgroundbox->text(), "");
     EXPECT_EQ(form.state.TranspIndex, 1);  // kept after the save
@@ -141,7 +152,7 @@ TEST_F(SaveAsTest, OtherFormatsAreNotPatchedAndGetTheShortMessage) {
     form.mnuSaveAS->trigger();
     ASSERT_TRUE(harness.messages.shown.empty()) << name;
     EXPECT_EQ(form.Instructions->text(),
-              "The image has been saved as " + QString::fromStdString(files.File(name)).toUpper() + ". ");
+              "The image has been saved as " + QString::fromStdString(files.File(name)) + ". ");
     Image back = DecodeWithImageMagick(files.File(name));
     EXPECT_EQ(back.width, 6);
     harness.dialogs.answers.push_back(QString::fromStdString(files.File("picture.bmp")));
@@ -160,6 +171,51 @@ TEST_F(SaveAsTest, AFailedWriteShowsItsTextAndKeepsThePicture) {
   EXPECT_TRUE(form.ViewHasPicture());
   EXPECT_EQ(form.Instructions->text(), instruction);
   EXPECT_EQ(form.Backgroundbox->text(), "Index = 1");
+}
+
+TEST_F(SaveAsTest, AFileTheUserMayNotWriteIsRefusedWithItsNameAndStaysAsItWas) {
+  if (!GoOnAsOrdinaryUser()) return;
+  const std::string target = files.File("protected.gif");
+  const std::vector<std::uint8_t> old{'o', 'l', 'd'};
+  WriteBytes(target, old);
+  ASSERT_EQ(::chmod(target.c_str(), 0444), 0);
+  PressOneColour();
+  QString instruction = form.Instructions->text();
+  harness.dialogs.answers.push_back(Saved("protected.gif"));
+  form.mnuSaveAS->trigger();
+  ASSERT_EQ(harness.MessageTexts(), std::vector<QString>{QString::fromStdString("Permission denied: " + target)});
+  EXPECT_EQ(harness.messages.shown[0].style, 0);
+  EXPECT_EQ(ReadBytes(target), old);
+  EXPECT_EQ(FolderNames(files), (std::set<std::string>{"picture.bmp", "protected.gif"}));
+  EXPECT_TRUE(form.ViewHasPicture());
+  EXPECT_EQ(form.Instructions->text(), instruction);
+  EXPECT_EQ(form.Backgroundbox->text(), "Index = 1");
+}
+
+// The disk fills while the GIF is patched, after the picture itself has been written: the file size
+// limit lies one byte short of the patched file's length.
+TEST_F(SaveAsTest, AFullDiskDuringTheGifPatchLeavesTheTargetAsItWas) {
+  PressOneColour();
+  harness.dialogs.answers.push_back(Saved("whole.gif"));
+  form.mnuSaveAS->trigger();
+  ASSERT_TRUE(harness.messages.shown.empty());
+  const std::size_t patchedLength = ReadBytes(files.File("whole.gif")).size();
+  harness.dialogs.answers.push_back(QString::fromStdString(files.File("picture.bmp")));
+  form.submenuopenClick();
+  PressOneColour();
+  const std::string target = files.File("old.gif");
+  const std::vector<std::uint8_t> old{'o', 'l', 'd'};
+  WriteBytes(target, old);
+
+  harness.dialogs.answers.push_back(Saved("old.gif"));
+  {
+    FileSizeLimit limit(patchedLength - 1);
+    form.mnuSaveAS->trigger();
+  }
+  ASSERT_EQ(harness.MessageTexts(), std::vector<QString>{QString::fromStdString("Disk full: " + target)});
+  EXPECT_EQ(ReadBytes(target), old);
+  EXPECT_EQ(FolderNames(files), (std::set<std::string>{"picture.bmp", "whole.gif", "old.gif"}));
+  EXPECT_TRUE(form.ViewHasPicture());
 }
 
 TEST_F(SaveAsTest, ADisplayOfEightBitsHandsThePictureOverThroughTheClipboard) {
