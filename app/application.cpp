@@ -15,7 +15,7 @@ bool Application::notify(QObject* receiver, QEvent* event) {
   } catch (const std::exception&) {
     Report(CurrentError());
   } catch (...) {
-    Report(RuntimeError(kErrInvalidCall, "Invalid procedure call or argument: an unknown exception"));
+    Report(RuntimeError(kErrInvalidCall, "an unknown exception"));
   }
   return true;
 }

@@ -34,7 +34,7 @@ int ErrorNumberFor(int errnoValue) {
 
 void RaiseFileError(int errnoValue, const std::string& path) {
   int number = ErrorNumberFor(errnoValue);
-  Raise(number, std::string(ErrorText(number)) + ": " + path);
+  Raise(number, path);
 }
 
 ByteFile::ByteFile(const std::string& path, Mode mode) : path_(path) {
@@ -45,7 +45,7 @@ ByteFile::ByteFile(const std::string& path, Mode mode) : path_(path) {
   if (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) {
     ::close(fd_);
     fd_ = -1;
-    Raise(kErrPathFileAccess, std::string(ErrorText(kErrPathFileAccess)) + ": " + path);
+    Raise(kErrPathFileAccess, path);
   }
 }
 
@@ -66,7 +66,7 @@ void ByteFile::ReadAt(std::uint64_t offset, std::span<std::uint8_t> bytes) {
       if (errno == EINTR) continue;
       RaiseFileError(errno, path_);
     }
-    if (n == 0) Raise(kErrPastEndOfFile, std::string(ErrorText(kErrPastEndOfFile)) + ": " + path_);
+    if (n == 0) Raise(kErrPastEndOfFile, path_);
     done += static_cast<std::size_t>(n);
   }
 }
@@ -125,7 +125,7 @@ std::vector<std::uint8_t> ReadWholeFile(const std::string& path, std::uint64_t m
   ByteFile file(path, ByteFile::Mode::kRead);
   std::uint64_t length = file.Length();
   if (length > maxBytes) {
-    Raise(kErrOutOfMemory, "File too large: " + path + " has " + std::to_string(length) + " bytes");
+    Raise(kErrOutOfMemory, path + " has " + std::to_string(length) + " bytes, too many to read whole");
   }
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(length));
   file.ReadAt(0, bytes);

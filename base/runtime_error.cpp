@@ -43,13 +43,20 @@ std::string_view ErrorText(int number) {
   return "Application-defined or object-defined error";
 }
 
+std::string ErrorTextWithDetail(int number, std::string_view detail) {
+  std::string text(ErrorText(number));
+  if (!detail.empty()) text.append(": ").append(detail);
+  return text;
+}
+
 RuntimeError::RuntimeError(int number) : number_(number), text_(ErrorText(number)) {}
 
-RuntimeError::RuntimeError(int number, std::string text) : number_(number), text_(std::move(text)) {}
+RuntimeError::RuntimeError(int number, std::string detail)
+    : number_(number), detail_(std::move(detail)), text_(ErrorTextWithDetail(number_, detail_)) {}
 
 void Raise(int number) { throw RuntimeError(number); }
 
-void Raise(int number, std::string text) { throw RuntimeError(number, std::move(text)); }
+void Raise(int number, std::string detail) { throw RuntimeError(number, std::move(detail)); }
 
 RuntimeError CurrentError() {
   try {

@@ -32,23 +32,31 @@ enum ErrorNumber : int {
 // The classic text of a run-time error number; "Application-defined or object-defined error" for others.
 std::string_view ErrorText(int number);
 
-// A run-time error: its number and its text. The text is the table's unless a more specific one is given.
+// The text of an error with a detail: "Classic text: detail" (the file, the offset, what was found), or
+// the classic text alone for an empty detail. The one place such texts are built.
+std::string ErrorTextWithDetail(int number, std::string_view detail);
+
+// A run-time error: its number, its detail, and its text as ErrorTextWithDetail builds it.
 class RuntimeError : public std::exception {
  public:
   explicit RuntimeError(int number);
-  RuntimeError(int number, std::string text);
+  RuntimeError(int number, std::string detail);
 
   int Number() const { return number_; }
   const std::string& Text() const { return text_; }
+  // What follows the classic text; empty for none.
+  const std::string& Detail() const { return detail_; }
   const char* what() const noexcept override { return text_.c_str(); }
 
  private:
   int number_;
+  std::string detail_;
   std::string text_;
 };
 
 [[noreturn]] void Raise(int number);
-[[noreturn]] void Raise(int number, std::string text);
+// Raises the error with a detail: its text is "Classic text: detail".
+[[noreturn]] void Raise(int number, std::string detail);
 
 // The run-time error that an exception in flight stands for: a RuntimeError as it is, running out of
 // memory as 7, any other standard exception as 5 with its message. Call only inside a catch block.

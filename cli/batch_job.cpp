@@ -6,6 +6,7 @@
 
 #include "base/conversions.h"
 #include "base/runtime_error.h"
+#include "cli/batch_runner.h"
 #include "imagefiles/gif_transparency.h"
 
 namespace vitrello::batch {
@@ -35,19 +36,19 @@ std::string WhyNoColor1(const BackgroundPick& pick, Point at) {
 // Refuses a press that found two colours; `remedy` follows the reason.
 [[noreturn]] void RaiseTwoColours(const BackgroundPick& pick, Point at, const std::string& remedy) {
   if (pick.color1 == kPointOutsidePicture) {
-    Raise(kErrInvalidCall, "colour 1 at " + PointText({at.x + 1, at.y}) +
-                               " lies outside the picture, so the background counts as two colours; choose "
-                               "a pixel left of the last column");
+    throw Refusal("colour 1 at " + PointText({at.x + 1, at.y}) +
+                  " lies outside the picture, so the background counts as two colours; choose a pixel left of "
+                  "the last column");
   }
   std::string reason = "the background has two colours" + remedy;
   if (!pick.index1) reason += " (colour 1: " + WhyNoColor1(pick, at) + ")";
-  Raise(kErrInvalidCall, reason);
+  throw Refusal(reason);
 }
 
 // The index a press that found one colour chooses.
 std::int16_t ChosenIndex(const BackgroundPick& pick, Point at) {
   if (!pick.index0) {
-    Raise(kErrTypeMismatch, "colour 0 at " + PointText(at) + " has no palette entry; choose a different pixel");
+    throw Refusal("colour 0 at " + PointText(at) + " has no palette entry; choose a different pixel");
   }
   return static_cast<std::int16_t>(*pick.index0);
 }
@@ -55,7 +56,7 @@ std::int16_t ChosenIndex(const BackgroundPick& pick, Point at) {
 // The working bitmap's colour table rewritten by a background button, and the table read back from it.
 void Flatten(OpenedPicture& opened, int button, const BackgroundPick& pick, Point at) {
   if (button == kNeighbourButton && pick.index0 && !pick.index1) {
-    Raise(kErrTypeMismatch, "there is no neighbour colour to take (colour 1: " + WhyNoColor1(pick, at) + ")");
+    throw Refusal("there is no neighbour colour to take (colour 1: " + WhyNoColor1(pick, at) + ")");
   }
   ApplyBackgroundButton(opened.table, button, pick);
   StorePaletteTable(opened.table, opened.shown);
@@ -85,8 +86,8 @@ OpenedPicture OpenPicture(ImagingComponent& component, const std::string& path) 
 BackgroundPick PressAt(const OpenedPicture& opened, Point at) {
   const Image& shown = opened.shown;
   if (at.x < 0 || at.y < 0 || at.x >= shown.width || at.y >= shown.height) {
-    Raise(kErrInvalidCall, "pixel " + PointText(at) + " lies outside the " + Decimal(shown.width) + " x " +
-                               Decimal(shown.height) + " picture");
+    throw Refusal("pixel " + PointText(at) + " lies outside the " + Decimal(shown.width) + " x " +
+                  Decimal(shown.height) + " picture");
   }
   return PickBackground(opened.table, PackedColorAt(shown, at.x, at.y), PackedColorAt(shown, at.x + 1, at.y));
 }
@@ -127,7 +128,7 @@ std::optional<std::string> CancelTransparency(const std::string& path) {
   GifTransparencyFile file(path);
   GifTransparency found = file.FindTransparency();
   if (found == GifTransparency::kNotGif89a) {
-    Raise(kErrInvalidPicture, "The image is not a version 89a or it is corrupt.");
+    throw Refusal("The image is not a version 89a or it is corrupt.");
   }
   if (found == GifTransparency::kOn) file.ClearTransparency();
   file.Close();

@@ -69,6 +69,16 @@ int ProcessorCount() {
   return std::max(1u, std::thread::hardware_concurrency());
 }
 
+std::string FailureReason() {
+  try {
+    throw;
+  } catch (const Refusal& refusal) {
+    return refusal.what();
+  } catch (...) {
+    return CurrentError().Text();
+  }
+}
+
 std::size_t RunFiles(const std::vector<std::string>& files, int jobs, const FileTask& task) {
   Report report(files.size());
   std::atomic<std::size_t> next{0};
@@ -80,7 +90,7 @@ std::size_t RunFiles(const std::vector<std::string>& files, int jobs, const File
         ImagingComponent component;
         note = task(component, index);
       } catch (...) {
-        failure = CurrentError().Text();
+        failure = FailureReason();
       }
       report.Ended(files[index], failure, note);
     }

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -12,8 +13,19 @@
 
 namespace vitrello::batch {
 
-// The work on file `index`; a run-time error it raises fails that file alone, and a text it returns is a
-// note on the file, which has not failed.
+// A file the batch command itself turns down (a pixel outside the picture, an output that is also an
+// input): the reason is a plain sentence, reported as it stands.
+class Refusal : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The reason a file failed, for the exception in flight: a Refusal's sentence, a run-time error's text.
+// Call only inside a catch block.
+std::string FailureReason();
+
+// The work on file `index`; a run-time error or a Refusal it raises fails that file alone, and a text it
+// returns is a note on the file, which has not failed.
 using FileTask = std::function<std::optional<std::string>(ImagingComponent& component, std::size_t index)>;
 
 // The number of processors this process may run on.

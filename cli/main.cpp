@@ -32,7 +32,7 @@ int PrintInfo(const BatchOptions& options) {
                 static_cast<long long>(options.at.y), DetailPanelText(pick, options.at).c_str());
     return kExitAllDone;
   } catch (...) {
-    ReportLine(file + ": " + CurrentError().Text());
+    ReportLine(file + ": " + FailureReason());
     return kExitSomeFailed;
   }
 }
@@ -84,21 +84,21 @@ int ConvertAll(const BatchOptions& options) {
   auto convert = [&](ImagingComponent& component, std::size_t i) -> std::optional<std::string> {
     const std::string& output = outputs[i];
     if (shared[i]) {
-      Raise(kErrFileExists, "its output " + output + " is also the output of " + options.files[*shared[i]]);
+      throw Refusal("its output " + output + " is also the output of " + options.files[*shared[i]]);
     }
     if (inputs.Contains(output)) {
-      Raise(kErrPermissionDenied, "its output " + output + " is an input file, which is never replaced");
+      throw Refusal("its output " + output + " is an input file, which is never replaced");
     }
     struct stat existing {};
     if (!options.force && ::lstat(output.c_str(), &existing) == 0) {
-      Raise(kErrFileExists, "File already exists: " + output + " (use --force to replace it)");
+      throw Refusal(ErrorTextWithDetail(kErrFileExists, output) + " (use --force to replace it)");
     }
     try {
       ConvertToTransparentGif(component, options.files[i], choices, output,
                               options.force ? ExistingTarget::kReplace : ExistingTarget::kKeep);
     } catch (const RuntimeError& failure) {
       // An output that appeared while its input was converted.
-      if (failure.Number() == kErrFileExists) Raise(kErrFileExists, failure.Text() + " (use --force to replace it)");
+      if (failure.Number() == kErrFileExists) throw Refusal(failure.Text() + " (use --force to replace it)");
       throw;
     }
     return std::nullopt;

@@ -284,9 +284,9 @@ int SampleStep(const Image& image) {
 
 [[noreturn]] void RaiseQuantizerError(liq_error error, const char* step) {
   if (error == LIQ_OUT_OF_MEMORY) {
-    Raise(kErrOutOfMemory, std::string("Out of memory in colour reduction: ") + step);
+    Raise(kErrOutOfMemory, std::string("colour reduction: ") + step);
   }
-  Raise(kErrInvalidCall, std::string("Colour reduction failed: ") + step + " (libimagequant error " +
+  Raise(kErrInvalidCall, std::string("colour reduction failed: ") + step + " (libimagequant error " +
                              std::to_string(static_cast<int>(error)) + ")");
 }
 

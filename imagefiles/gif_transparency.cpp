@@ -36,7 +36,7 @@ std::uint8_t IndexOrZero(std::int16_t index) {
 }
 
 [[noreturn]] void RaiseTooShort(const ByteFile& file, std::uint64_t length, std::uint64_t offset) {
-  Raise(kErrPastEndOfFile, std::string(ErrorText(kErrPastEndOfFile)) + ": " + file.Path() + " has " +
+  Raise(kErrPastEndOfFile, file.Path() + " has " +
                                std::to_string(length) + " bytes, too short for offset " +
                                std::to_string(offset));
 }
@@ -212,7 +212,7 @@ GifTransparency GifTransparencyFile::FindTransparency() {
 
 void GifTransparencyFile::ClearTransparency() {
   if (!transparencyFlags_) {
-    Raise(kErrInvalidCall, std::string(ErrorText(kErrInvalidCall)) + ": " + file_.Path() +
+    Raise(kErrInvalidCall, file_.Path() +
                                " has no transparency found to clear");
   }
   const std::uint8_t flags = file_.ReadByteAt(*transparencyFlags_);

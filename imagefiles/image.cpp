@@ -13,7 +13,7 @@ Rgb Image::PixelColor(std::int32_t x, std::int32_t y) const {
 }
 
 void RaiseInvalidPicture(std::string_view format, std::string_view detail) {
-  Raise(kErrInvalidPicture, "Invalid picture: " + std::string(format) + ": " + std::string(detail));
+  Raise(kErrInvalidPicture, std::string(format) + ": " + std::string(detail));
 }
 
 bool PictureSizeOpens(PictureSize size) {
@@ -50,7 +50,7 @@ void CheckImageSize(std::int64_t width, std::int64_t height, std::string_view fo
   CheckHasPixels(width, height, format);
   PictureSize size{width, height};
   if (!PictureSizeOpens(size)) {
-    throw PictureTooLarge(size, "Invalid picture: " + std::string(format) + ": image size " + PictureSizeLimitText(size));
+    throw PictureTooLarge(size, std::string(format) + ": image size " + PictureSizeLimitText(size));
   }
 }
 

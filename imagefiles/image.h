@@ -61,11 +61,12 @@ bool PictureSizeOpens(PictureSize size);
 // 134217728 pixels in all".
 std::string PictureSizeLimitText(PictureSize size);
 
-// The refusal of a picture whose declared size does not open: 481 with the size in its text and in
+// The refusal of a picture whose declared size does not open: 481 with the size in its detail and in
 // Size(), so that a front end can say what would have opened.
 class PictureTooLarge : public RuntimeError {
  public:
-  PictureTooLarge(PictureSize size, std::string text) : RuntimeError(kErrInvalidPicture, std::move(text)), size_(size) {}
+  PictureTooLarge(PictureSize size, std::string detail)
+      : RuntimeError(kErrInvalidPicture, std::move(detail)), size_(size) {}
   PictureSize Size() const { return size_; }
 
  private:

@@ -44,7 +44,7 @@ class Descriptor {
 };
 
 [[noreturn]] void RaiseInvalidFile(const std::string& path, const std::string& detail) {
-  Raise(kErrInvalidPicture, std::string(ErrorText(kErrInvalidPicture)) + ": " + path + ": " + detail);
+  Raise(kErrInvalidPicture, path + ": " + detail);
 }
 
 // The whole file; raises 53 when it is missing, 481 when it is over 1 GiB, and the error of any other
@@ -56,7 +56,7 @@ std::vector<std::uint8_t> ReadImageFile(const std::string& path) {
   struct stat info {};
   if (::fstat(file.Get(), &info) != 0) RaiseFileError(errno, path);
   if (!S_ISREG(info.st_mode)) {
-    Raise(kErrPathFileAccess, std::string(ErrorText(kErrPathFileAccess)) + ": " + path + " is not a regular file");
+    Raise(kErrPathFileAccess, path + " is not a regular file");
   }
   if (static_cast<std::uint64_t>(info.st_size) > kMaxFileBytes) {
     RaiseInvalidFile(path, "the file has " + std::to_string(info.st_size) + " bytes, more than the 1 GiB limit");
@@ -128,10 +128,7 @@ void ImagingComponent::ImageFile(const std::string& path) {
   } catch (const RuntimeError& error) {
     if (auto* tooLarge = dynamic_cast<const PictureTooLarge*>(&error)) refusedSize_ = tooLarge->Size();
     if (error.Number() != kErrInvalidPicture) throw;
-    std::string detail = error.Text();
-    std::string prefix = std::string(ErrorText(kErrInvalidPicture)) + ": ";
-    if (detail.rfind(prefix, 0) == 0) detail.erase(0, prefix.size());
-    RaiseInvalidFile(path, detail);
+    RaiseInvalidFile(path, error.Detail());
   }
   image_ = std::move(decoded);
 }
@@ -143,7 +140,7 @@ std::int32_t ImagingComponent::ColorCount() const {
 
 void ImagingComponent::ReduceColors(std::int16_t colors, bool dither, bool) {
   if (image_.Empty()) {
-    Raise(kErrInvalidPicture, std::string(ErrorText(kErrInvalidPicture)) + ": no current image to reduce");
+    Raise(kErrInvalidPicture, "no current image to reduce");
   }
   image_ = ReduceToPalette(image_, colors, dither);
 }
@@ -157,11 +154,11 @@ void ImagingComponent::SaveImage(const std::string& path, const std::function<vo
     std::string_view extension = ExtensionOf(path);
     std::string named = extension.empty() ? "a name without an extension"
                                           : "the extension \"" + std::string(extension) + "\"";
-    Raise(kErrInvalidProperty, std::string(ErrorText(kErrInvalidProperty)) + ": cannot save " + path + ": " +
+    Raise(kErrInvalidProperty, "cannot save " + path + ": " +
                                    named + " names no image format; use " + kAcceptedExtensions);
   }
   if (image_.Empty()) {
-    Raise(kErrInvalidPicture, std::string(ErrorText(kErrInvalidPicture)) + ": no current image to save");
+    Raise(kErrInvalidPicture, "no current image to save");
   }
   std::vector<std::uint8_t> bytes = Encode(format, image_);
   WriteFileAtomically(
@@ -177,7 +174,7 @@ namespace {
 
 // A picture handed over must hold pixels: an empty view has nothing to save.
 Image Checked(Image picture) {
-  if (picture.Empty()) Raise(kErrInvalidPicture, "Invalid picture: no picture is shown; open an image first");
+  if (picture.Empty()) Raise(kErrInvalidPicture, "no picture is shown; open an image first");
   return picture;
 }
 

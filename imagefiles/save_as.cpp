@@ -40,7 +40,7 @@ void GIFForm::mnuSaveASClick() {
     if (bitsPerPixel <= 8) {
       Platform().clipboard->SetBitmap(ViewImage());
       std::optional<Image> pasted = Platform().clipboard->Bitmap();
-      if (!pasted) Raise(kErrInvalidPicture, "Invalid picture: the clipboard holds no picture");
+      if (!pasted) Raise(kErrInvalidPicture, "the clipboard holds no picture");
       ImageMan1.PasteClipboard(std::move(*pasted));
     } else {
       ImageMan1.ImagePicture(ViewImage());

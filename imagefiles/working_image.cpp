@@ -19,7 +19,7 @@ namespace {
 constexpr std::int32_t kFullPalette = 256;
 
 [[noreturn]] void RaiseNoImage(const char* what) {
-  Raise(kErrInvalidPicture, std::string(ErrorText(kErrInvalidPicture)) + ": no current image to " + what);
+  Raise(kErrInvalidPicture, std::string("no current image to ") + what);
 }
 
 }  // namespace
@@ -104,7 +104,7 @@ void MemoryWorkspace::SaveWorkingGif(ImagingComponent& component) {
 
 void MemoryWorkspace::LoadWorkingGif(ImagingComponent& component) {
   if (gif_.empty()) {
-    Raise(kErrInvalidPicture, std::string(ErrorText(kErrInvalidPicture)) + ": no working GIF was written");
+    Raise(kErrInvalidPicture, "no working GIF was written");
   }
   component.ImagePicture(DecodeGif(gif_));
   gif_ = {};

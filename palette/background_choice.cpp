@@ -13,8 +13,7 @@ namespace {
 
 void CheckWorkingPicture(const Image& picture) {
   if (picture.palette.size() != static_cast<std::size_t>(PaletteTable::kEntries)) {
-    Raise(kErrInvalidPicture, std::string(ErrorText(kErrInvalidPicture)) +
-                                  ": the working picture is not an 8-bit picture with 256 colours (it has " +
+    Raise(kErrInvalidPicture, "the working picture is not an 8-bit picture with 256 colours (it has " +
                                   std::to_string(picture.palette.size()) + " palette entries)");
   }
 }
@@ -82,8 +81,7 @@ void ApplyBackgroundButton(PaletteTable& table, int button, const BackgroundPick
   }
   if (!pick.index0) return;
   if (!pick.index1) {
-    Raise(kErrTypeMismatch, std::string(ErrorText(kErrTypeMismatch)) +
-                                ": colour 1 has no palette entry, so there is no neighbour colour to take");
+    Raise(kErrTypeMismatch, "colour 1 has no palette entry, so there is no neighbour colour to take");
   }
   TakeNeighbourColor(table, *pick.index0, SplitPackedColor(pick.color1), pick.color1);
 }

@@ -64,9 +64,11 @@ TEST(CaptionValue, TakesTheLeadingNumberAndCountsEmptyAsZero) {
 TEST(RuntimeError, CarriesItsNumberAndTheClassicTextOrAMoreSpecificOne) {
   EXPECT_EQ(RuntimeError(kErrTypeMismatch).Text(), "Type mismatch");
   EXPECT_EQ(RuntimeError(31999).Text(), "Application-defined or object-defined error");
-  RuntimeError specific(kErrInvalidPicture, "Invalid picture: GIF: cut");
+  RuntimeError specific(kErrInvalidPicture, "GIF: cut");
   EXPECT_EQ(specific.Number(), 481);
+  EXPECT_EQ(specific.Detail(), "GIF: cut");
   EXPECT_EQ(specific.Text(), "Invalid picture: GIF: cut");
+  EXPECT_EQ(ErrorTextWithDetail(kErrOverflow, ""), "Overflow");
 }
 
 // What a handler's policy records for an exception in flight: run-time errors as they are, running out
@@ -80,7 +82,7 @@ TEST(RuntimeError, AnExceptionInFlightBecomesARunTimeError) {
   for (const Case& c : std::vector<Case>{
            {[] { Raise(kErrOverflow); }, 6, "Overflow"},
            {[] { throw std::bad_alloc(); }, 7, "Out of memory"},
-           {[] { throw std::out_of_range("vector::at"); }, 5, "vector::at"},
+           {[] { throw std::out_of_range("vector::at"); }, 5, "Invalid procedure call or argument: vector::at"},
        }) {
     try {
       c.raise();

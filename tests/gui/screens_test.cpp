@@ -118,7 +118,7 @@ TEST(WideScreens, TheProgramStartsAndOpensOnLargeAndScaledScreens) {
 class Raising : public QObject {
  public:
   bool event(QEvent* event) override {
-    if (event->type() == QEvent::User) Raise(kErrSubscript, "Subscript out of range: escaped from a handler");
+    if (event->type() == QEvent::User) Raise(kErrSubscript, "escaped from a handler");
     if (event->type() == QEvent::User + 1) throw 42;
     return QObject::event(event);
   }
