@@ -1,11 +1,12 @@
 // GIFForm, the main window: every control under its own name, the menus, the working state, the
 // imaging component and the file dialog. Its handlers are spread by concern: start-up and the window's
-// own events in main_window.cpp, the controls in main_window_controls.cpp, the picture view in
-// picture_view.cpp, hints and the detail panel in hints.cpp, the toolbar in toolbar.cpp, help in
-// help.cpp; open, save and cancel transparency in imagefiles/, background selection and replacement
-// in palette/.
+// own events in main_window.cpp, the controls and menus in main_window_controls.cpp, the picture view
+// in picture_view.cpp, hints and the detail panel in hints.cpp, the toolbar in toolbar.cpp, help in
+// help.cpp, and the commands (open, save, cancel transparency, background selection and replacement)
+// in commands/, one file each.
 #pragma once
 
+#include <QKeySequence>
 #include <QMainWindow>
 #include <QPointer>
 #include <array>
@@ -55,11 +56,11 @@ class GIFForm : public QMainWindow {
   int VScrollTwipsPerStep() const { return vScrollTwips_; }
 
   // Commands.
-  void submenuopenClick();                                          // imagefiles/open_image.cpp
-  void mnuSaveASClick();                                            // imagefiles/save_as.cpp
-  void mnuDeleteTransClick();                                       // imagefiles/cancel_transparency.cpp
-  void Picture1MouseDown(int button, int shift, double x, double y);  // palette/background_selection.cpp
-  void BackgroundbuttonClick(int index);                            // palette/background_replacement.cpp
+  void submenuopenClick();                                          // commands/open_image.cpp
+  void mnuSaveASClick();                                            // commands/save_as.cpp
+  void mnuDeleteTransClick();                                       // commands/cancel_transparency.cpp
+  void Picture1MouseDown(int button, int shift, double x, double y);  // commands/background_selection.cpp
+  void BackgroundbuttonClick(int index);                            // commands/background_replacement.cpp
   void ColorsampleClick(int index);
   void mnuDetailClick();                                            // hints.cpp
   void Command1Click();
@@ -151,6 +152,8 @@ class GIFForm : public QMainWindow {
   void BuildControls();        // main_window_controls.cpp
   void BuildDetailPanel();     // main_window_controls.cpp
   void BuildMenus();           // main_window_controls.cpp
+  QAction* MenuItem(QMenu* menu, const QString& caption, void (GIFForm::*command)(),
+                    const QKeySequence& shortcut = {});
   void ConnectHandlers();      // main_window_events.cpp
   void WatchMouse(QWidget* widget);
   bool MousePressed(QObject* watched, QMouseEvent* event);

@@ -185,28 +185,38 @@ void GIFForm::BuildDetailPanel() {
   twips_.Place(Command1, 2040, 1260, 735, 315);
 }
 
+QAction* GIFForm::MenuItem(QMenu* menu, const QString& caption, void (GIFForm::*command)(),
+                           const QKeySequence& shortcut) {
+  QAction* item = menu->addAction(caption);
+  item->setShortcut(shortcut);
+  // An item is reachable only while its menu is enabled, by click and by shortcut alike.
+  connect(item, &QAction::triggered, this, [this, menu, command] {
+    if (MenuEnabled(menu)) (this->*command)();
+  });
+  return item;
+}
+
+// Every menu and item: caption, access key, shortcut, the command it runs, and its start-up enabling.
 void GIFForm::BuildMenus() {
   QMenuBar* bar = menuBar();
   bar->setFont(RegularFont());
 
   mnuFile = bar->addMenu("&File");
-  submenuopen = mnuFile->addAction("&Open Image");
-  submenuopen->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
-  mnuSaveAS = mnuFile->addAction("Save &As");
-  mnuSaveAS->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
+  submenuopen = MenuItem(mnuFile, "&Open Image", &GIFForm::submenuopenClick, QKeySequence(Qt::CTRL | Qt::Key_O));
+  mnuSaveAS = MenuItem(mnuFile, "Save &As", &GIFForm::mnuSaveASClick, QKeySequence(Qt::CTRL | Qt::Key_A));
   mnuSaveAS->setEnabled(false);
   mnudash = mnuFile->addSeparator();
-  mnuExit = mnuFile->addAction("E&xit");
+  mnuExit = MenuItem(mnuFile, "E&xit", &GIFForm::mnuExitClick);
 
   mnuOptions = bar->addMenu("&Options");
-  mnuDeleteTrans = mnuOptions->addAction("&Cancel Transparency");
-  mnuDetail = mnuOptions->addAction("&Detail");
+  mnuDeleteTrans = MenuItem(mnuOptions, "&Cancel Transparency", &GIFForm::mnuDeleteTransClick);
+  mnuDetail = MenuItem(mnuOptions, "&Detail", &GIFForm::mnuDetailClick);
   SetMenuEnabled(mnuOptions, false);
 
   mnuHelp = bar->addMenu("&Help");
-  mnuOnlineHelp = mnuHelp->addAction("Online &Help");
-  mnuTechInfo = mnuHelp->addAction("Tech&Info");
-  mnuTechSupport = mnuHelp->addAction("Technical &Support");
+  mnuOnlineHelp = MenuItem(mnuHelp, "Online &Help", &GIFForm::mnuOnlineHelpClick);
+  mnuTechInfo = MenuItem(mnuHelp, "Tech&Info", &GIFForm::mnuTechInfoClick);
+  mnuTechSupport = MenuItem(mnuHelp, "Technical &Support", &GIFForm::mnuTechSupportClick);
 }
 
 }  // namespace vitrello

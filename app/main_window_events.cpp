@@ -30,22 +30,8 @@ int ShiftCode(Qt::KeyboardModifiers modifiers) {
 
 }  // namespace
 
+// The controls' events; the menu items are connected where they are built (BuildMenus).
 void GIFForm::ConnectHandlers() {
-  // A menu item is reachable only while its menu is enabled, by click and by shortcut alike.
-  auto item = [this](QAction* action, QMenu* menu, void (GIFForm::*handler)()) {
-    connect(action, &QAction::triggered, this, [this, menu, handler] {
-      if (MenuEnabled(menu)) (this->*handler)();
-    });
-  };
-  item(submenuopen, mnuFile, &GIFForm::submenuopenClick);
-  item(mnuSaveAS, mnuFile, &GIFForm::mnuSaveASClick);
-  item(mnuExit, mnuFile, &GIFForm::mnuExitClick);
-  item(mnuDeleteTrans, mnuOptions, &GIFForm::mnuDeleteTransClick);
-  item(mnuDetail, mnuOptions, &GIFForm::mnuDetailClick);
-  item(mnuOnlineHelp, mnuHelp, &GIFForm::mnuOnlineHelpClick);
-  item(mnuTechInfo, mnuHelp, &GIFForm::mnuTechInfoClick);
-  item(mnuTechSupport, mnuHelp, &GIFForm::mnuTechSupportClick);
-
   for (int i = 0; i < 4; ++i) {
     connect(Backgroundbutton[i], &QPushButton::clicked, this, [this, i] { BackgroundbuttonClick(i); });
   }
