@@ -14,7 +14,7 @@ void GIFForm::MouseMoved(QObject* watched, QPointF globalPosition) {
   QWidget* under = client_->childAt(client_->mapFromGlobal(globalPosition).toPoint());
   if (watched != (under ? under : client_)) return;
   ErrorRecord err;
-  err.ResumeNext();
+  err.Arm();
   if (watched == client_ || watched == Line1) {
     Comments->setText(QString());
     Yellowbox->hide();

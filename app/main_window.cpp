@@ -90,13 +90,13 @@ void GIFForm::FormLoad() {
 void GIFForm::FormActivate() {
   if (state.StartupFile.isEmpty()) return;
   ErrorRecord err;
-  err.ResumeNext();
+  err.Arm();
   err.Skip([&] { submenuopenClick(); });
 }
 
 void GIFForm::FormResize() {
   ErrorRecord err;
-  err.ResumeNext();
+  err.Arm();
   err.Skip([&] { Line1->SetX2(WindowWidth()); });
   err.Skip([&] { twips_.SetWidth(Comments, WindowWidth() - twips_.Left(Comments)); });
   err.Skip([&] { twips_.SetWidth(Instructions, WindowWidth() - twips_.Left(Instructions) - 200); });
@@ -110,6 +110,10 @@ double GIFForm::WindowHeight() const { return frameGeometry().height() * twips_.
 
 int GIFForm::MsgBox(const QString& text, int style, const QString& title) {
   return services_.messages->Show(text, style, title.isEmpty() ? kDefaultMessageTitle : title);
+}
+
+void GIFForm::ShowError(const ErrorRecord& err, int style, const QString& suffix) {
+  if (err.Recorded()) MsgBox(QString::fromStdString(err.Error()->Text()) + suffix, style);
 }
 
 void GIFForm::DoEvents() { QCoreApplication::processEvents(); }

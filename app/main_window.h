@@ -17,6 +17,7 @@
 #include "app/services.h"
 #include "app/support_window.h"
 #include "app/working_state.h"
+#include "base/error_policy.h"
 #include "imagefiles/imaging_component.h"
 
 class QAction;
@@ -73,6 +74,8 @@ class GIFForm : public QMainWindow {
 
   // The platform, as the handlers use it.
   int MsgBox(const QString& text, int style = kOkOnly, const QString& title = {});
+  // An end block's report of the error its routine recorded: the error's text, then `suffix`.
+  void ShowError(const ErrorRecord& err, int style = kOkOnly, const QString& suffix = {});
   void DoEvents();
   void SetHourglass();
   void SetNormalPointer();

@@ -120,7 +120,7 @@ void GIFForm::FitViewport() {
 // The picture moves by the bar's value times its step, and never past its far edge.
 void GIFForm::HScroll1Change() {
   ErrorRecord err;
-  err.ResumeNext();
+  err.Arm();
   err.Skip([&] {
     double excess = std::max(0.0, twips_.Width(Picture1) - twips_.Width(Parent));
     twips_.SetLeft(Picture1, -std::min(static_cast<double>(HScroll1->value()) * hScrollTwips_, excess));
@@ -129,7 +129,7 @@ void GIFForm::HScroll1Change() {
 
 void GIFForm::VScroll1Change() {
   ErrorRecord err;
-  err.ResumeNext();
+  err.Arm();
   err.Skip([&] {
     double excess = std::max(0.0, twips_.Height(Picture1) - twips_.Height(Parent));
     twips_.SetTop(Picture1, -std::min(static_cast<double>(VScroll1->value()) * vScrollTwips_, excess));

@@ -72,7 +72,7 @@ Support::Support(const TwipsLayout& twips, double screenWidthTwips, double scree
 
 void Support::CloseButtonClick() {
   ErrorRecord err;
-  err.ResumeNext();
+  err.Arm();
   err.Skip([&] { close(); });
 }
 

@@ -28,13 +28,13 @@ QString TooltipText(int index) {
 
 void GIFForm::ThebuttonMouseDown(int index) {
   ErrorRecord err;
-  err.ResumeNext();
+  err.Arm();
   err.Skip([&] { Thebutton[index]->setPixmap(Thebutton[index + kPressedPicture]->pixmap()); });
 }
 
 void GIFForm::ThebuttonClick(int index) {
   ErrorRecord err;
-  err.ResumeNext();
+  err.Arm();
   err.Skip([&] { Thebutton[index]->setPixmap(Thebutton[index + kNormalPicture]->pixmap()); });
   err.Skip([&] { DoEvents(); });
   err.Skip([&] {
@@ -49,7 +49,7 @@ void GIFForm::ThebuttonClick(int index) {
 
 void GIFForm::ThebuttonMouseMove(int index) {
   ErrorRecord err;
-  err.ResumeNext();
+  err.Arm();
   err.Skip([&] { DoEvents(); });
   err.Skip([&] { state.TipText = TooltipText(index); });
   err.Skip([&] { state.TipLeft = ToInt16(twips_.Left(Thebutton[index])); });

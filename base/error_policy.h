@@ -1,5 +1,20 @@
-// The two ways a routine meets run-time errors: skip the failing statement and go on ("resume next"),
-// or end the steps at once and run the routine's end block.
+// The two ways a routine meets run-time errors, each a shape the code shows:
+//
+//   skip and go on   every statement wrapped in Skip; a failing one is skipped and its error recorded,
+//                    the last one standing:
+//                        err.Arm();
+//                        err.Skip([&] { Line1->SetX2(width); });
+//
+//   end block        the steps run inside RunToEndBlock; the first error ends them and is recorded,
+//                    and the routine's end block follows:
+//                        err.Arm();
+//                        Outcome outcome = RunToEndBlock(err, [&] {
+//                          if (nothingToDo) return StepsEnd::kEndRoutine;  // leaves the routine
+//                          ...
+//                          return StepsEnd::kRanThrough;
+//                        });
+//                        if (outcome == Outcome::kEnded) return;
+//                        ... end block ...
 #pragma once
 
 #include <optional>
@@ -9,18 +24,11 @@
 
 namespace vitrello {
 
-// The recorded error of one routine. Arming a policy clears it.
-//
-//   ErrorRecord err;
-//   err.ResumeNext();                         // policy: skip and go on
-//   err.Skip([&] { Line1->SetX2(width); });   // one statement
-//   if (err.Recorded()) ...
+// The recorded error of one routine.
 class ErrorRecord {
  public:
-  // Arms "skip and go on": clears the recorded error.
-  void ResumeNext() { error_.reset(); }
-  // Arms "end block": clears the recorded error; the steps then run inside RunToEndBlock.
-  void GoToEndBlock() { error_.reset(); }
+  // Arms a policy, whichever the code that follows shows: clears the recorded error.
+  void Arm() { error_.reset(); }
 
   // Runs one statement; a run-time error it raises is recorded (the last one stands) and swallowed.
   template <class Statement>
@@ -42,21 +50,26 @@ class ErrorRecord {
   std::optional<RuntimeError> error_;
 };
 
-// Runs a routine's steps; the first run-time error ends them and is returned for the end block.
-template <class Steps>
-std::optional<RuntimeError> RunToEndBlock(Steps&& steps) {
-  try {
-    std::forward<Steps>(steps)();
-    return std::nullopt;
-  } catch (...) {
-    return CurrentError();
-  }
-}
+// How a routine's steps end when no error ends them: after their last step, or at a step that leaves
+// the routine at once (its end block then does not run either).
+enum class StepsEnd { kRanThrough, kEndRoutine };
 
-// Runs the steps under the record's "end block" policy: a run-time error ends them and is recorded.
+// How the steps went, as the routine sees it after RunToEndBlock.
+enum class Outcome {
+  kDone,    // every step ran; the end block follows
+  kEnded,   // a step left the routine; nothing more runs
+  kFailed,  // a run-time error ended the steps and is recorded; the end block follows
+};
+
+// Runs a routine's steps under the "end block" policy.
 template <class Steps>
-void RunToEndBlock(ErrorRecord& record, Steps&& steps) {
-  if (auto error = RunToEndBlock(std::forward<Steps>(steps))) record.Record(std::move(*error));
+Outcome RunToEndBlock(ErrorRecord& record, Steps&& steps) {
+  try {
+    return std::forward<Steps>(steps)() == StepsEnd::kEndRoutine ? Outcome::kEnded : Outcome::kDone;
+  } catch (...) {
+    record.Record(CurrentError());
+    return Outcome::kFailed;
+  }
 }
 
 }  // namespace vitrello

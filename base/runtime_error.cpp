@@ -32,6 +32,7 @@ constexpr std::array kErrorTable{
     ErrorEntry{kErrInvalidProperty, "Invalid property value"},
     ErrorEntry{kErrInvalidPicture, "Invalid picture"},
     ErrorEntry{kErrDialogCancel, "Cancel was selected."},
+    ErrorEntry{kErrSaveEndedSilently, "Application-defined or object-defined error"},
 };
 
 }  // namespace

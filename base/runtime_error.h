@@ -27,6 +27,7 @@ enum ErrorNumber : int {
   kErrInvalidProperty = 380,    // "Invalid property value"
   kErrInvalidPicture = 481,     // "Invalid picture"
   kErrDialogCancel = 32755,     // "Cancel was selected."
+  kErrSaveEndedSilently = 33213,  // "Application-defined or object-defined error": ends Save As without a word
 };
 
 // The classic text of a run-time error number; "Application-defined or object-defined error" for others.

@@ -61,7 +61,7 @@ void BringTo256Colors(ImagingComponent& component, OpenWorkspace& workspace) {
     if (component.ColorCount() > kFullPalette) component.ReduceColors(kFullPalette, false, true);
   });
 
-  workspace.ResumeNext();
+  workspace.Arm();
   bool fewColors = false;
   workspace.Skip([&] { fewColors = component.ColorCount() < kFullPalette; });
   if (!fewColors) return;

@@ -35,7 +35,7 @@ class OpenWorkspace {
   // recorded or dropped as the workspace decides.
   virtual void Skip(const std::function<void()>& step) = 0;
   // Arms the "skip and go on" policy again, clearing what it recorded.
-  virtual void ResumeNext() = 0;
+  virtual void Arm() = 0;
   // Lets the front end repaint; nothing for one without a screen.
   virtual void Yield() = 0;
   // Writes the component's image as the working bitmap (an 8-bit BMP when it is paletted).
@@ -60,7 +60,7 @@ void BringTo256Colors(ImagingComponent& component, OpenWorkspace& workspace);
 class MemoryWorkspace : public OpenWorkspace {
  public:
   void Skip(const std::function<void()>& step) override;
-  void ResumeNext() override {}
+  void Arm() override {}
   void Yield() override {}
   void SaveWorkingBitmap(ImagingComponent& component) override;
   void ShowWorkingBitmap() override;

@@ -20,33 +20,38 @@ std::int32_t CaptionLong(const QLabel* label) { return CaptionToInt32(label->tex
 std::int16_t CaptionInt(const QLabel* label) { return CaptionToInt16(label->text().toStdString()); }
 QString Number(std::int64_t value) { return QString::fromStdString(Decimal(value)); }
 
+// The last press's pick as the detail panel holds it: a row whose packed colour is empty has no colour.
+BackgroundPick CaptionedPick(const GIFForm& form) {
+  BackgroundPick pick;
+  if (!form.Clrlong[0]->text().isEmpty()) {
+    pick.index0 = CaptionInt(form.Colorindex[0]);
+    pick.color0 = CaptionLong(form.Clrlong[0]);
+  }
+  if (!form.Clrlong[1]->text().isEmpty()) {
+    pick.index1 = CaptionInt(form.Colorindex[1]);
+    pick.color1 = CaptionLong(form.Clrlong[1]);
+  }
+  return pick;
+}
+
 }  // namespace
 
 void GIFForm::BackgroundbuttonClick(int index) {
   ErrorRecord err;
-  err.GoToEndBlock();
-  bool noSelection = false;
+  err.Arm();
   PaletteTable& table = state.PaletteTable;
   const std::string workBmp = state.WorkBmpPath.toStdString();
-  RunToEndBlock(err, [&] {
+  Outcome outcome = RunToEndBlock(err, [&] {
     if (Clrlong[0]->text().isEmpty() && Clrlong[1]->text().isEmpty()) {
       MsgBox("Please click on the image and select the background color.", kExclamation);
-      noSelection = true;
-      return;
+      return StepsEnd::kEndRoutine;
     }
-    if (index == kNeighbourButton) {
-      if (!Clrlong[0]->text().isEmpty()) {
-        int e = CaptionInt(Colorindex[0]);
-        SplitColor color1{CaptionLong(RGB2[0]), CaptionLong(RGB2[1]), CaptionLong(RGB2[2])};
-        TakeNeighbourColor(table, e, color1, CaptionLong(Clrlong[1]));
-      }
-    } else {
-      std::array<std::optional<int>, 2> entries;
-      for (int k : {0, 1}) {
-        if (!Clrlong[k]->text().isEmpty()) entries[k] = CaptionInt(Colorindex[k]);
-      }
-      FlattenEntries(table, FlatColorOf(index), entries[0], entries[1]);
+    const BackgroundPick pick = CaptionedPick(*this);
+    if (index == kNeighbourButton && pick.index0) {
+      // Colour 0's entry takes colour 1's red, green and blue, which must all stand in their captions.
+      for (const QLabel* component : RGB2) CaptionLong(component);
     }
+    ApplyBackgroundButton(table, index, pick);
     StorePaletteTable(table, workBmp);
     LoadViewPicture(state.WorkBmpPath);
 
@@ -78,11 +83,12 @@ void GIFForm::BackgroundbuttonClick(int index) {
     mnuSaveAS->setEnabled(false);
     state.MultiColorFlag = 0;
     for (QLabel* label : {RGB1[0], RGB1[1], RGB1[2], RGB2[0], RGB2[1], RGB2[2]}) label->setText(QString());
+    return StepsEnd::kRanThrough;
   });
-  if (noSelection) return;
+  if (outcome == Outcome::kEnded) return;
 
   SetNormalPointer();
-  if (err.Recorded()) MsgBox(QString::fromStdString(err.Error()->Text()), kOkOnly);
+  ShowError(err);
 }
 
 void GIFForm::ColorsampleClick(int index) { BackgroundbuttonClick(index); }

@@ -33,11 +33,11 @@ QString Number(std::int64_t value) { return QString::fromStdString(Decimal(value
 
 void GIFForm::Picture1MouseDown(int /*button*/, int /*shift*/, double x, double y) {
   ErrorRecord err;
-  err.GoToEndBlock();
+  err.Arm();
   const PaletteTable& table = state.PaletteTable;
   RunToEndBlock(err, [&] {
     state.MultiColorFlag = 0;
-    if (!ViewHasPicture()) return;
+    if (!ViewHasPicture()) return StepsEnd::kEndRoutine;
     DoEvents();
     Frame1->show();
     for (QLabel* label : {Colorindex[0], Colorindex[1], Clrlong[0], Clrlong[1], RGB1[0], RGB1[1], RGB1[2],
@@ -46,12 +46,11 @@ void GIFForm::Picture1MouseDown(int /*button*/, int /*shift*/, double x, double 
     }
     state.ClickX = ToInt32(x);
     state.ClickY = ToInt32(y);
-    std::int32_t color0 = ViewPointColor(x, y);
-    std::int32_t color1 = ViewPointColor(x + state.PixelStepX, y);
+    const BackgroundPick pick = PickBackground(table, ViewPointColor(x, y), ViewPointColor(x + state.PixelStepX, y));
 
-    if (std::optional<int> n = FindPaletteIndex(table, color0)) {
+    if (std::optional<int> n = pick.index0) {
       Colorindex[0]->setText(Number(*n));
-      Colorsample[0]->SetBackColor(PackedToColor(color0));
+      Colorsample[0]->SetBackColor(PackedToColor(pick.color0));
       Colorsample[0]->show();
       Label2->show();
       Clrlong[0]->setText(Number(table(PaletteTable::kPacked, *n)));
@@ -62,10 +61,10 @@ void GIFForm::Picture1MouseDown(int /*button*/, int /*shift*/, double x, double 
     for (int i : {0, 2, 3}) Backgroundbutton[i]->show();
     Label1->show();
 
-    if (IsTwoColorBackground(color0, color1)) {
-      if (std::optional<int> m = FindPaletteIndex(table, color1)) {
+    if (IsTwoColorBackground(pick.color0, pick.color1)) {
+      if (std::optional<int> m = pick.index1) {
         Colorindex[1]->setText(Number(*m));
-        Colorsample[1]->SetBackColor(PackedToColor(color1));
+        Colorsample[1]->SetBackColor(PackedToColor(pick.color1));
         Backgroundbutton[1]->show();
         twips_.SetTop(Label1, twips_.Top(Backgroundbutton[1]) - 240);
         Label1->setText("Change to:");
@@ -106,6 +105,7 @@ void GIFForm::Picture1MouseDown(int /*button*/, int /*shift*/, double x, double 
       RGB2[2]->setText(Number(rgb1.blue));
     }
     state.TranspIndex = CaptionToInt16(Colorindex[0]->text().toStdString());
+    return StepsEnd::kRanThrough;
   });
 
   if (!err.Recorded()) return;
@@ -115,7 +115,7 @@ void GIFForm::Picture1MouseDown(int /*button*/, int /*shift*/, double x, double 
     MsgBox(kTryAgain, kExclamation);
     Instructions->setText(kTryAgain);
   } else {
-    MsgBox(QString::fromStdString(err.Error()->Text()) + kSetTo256Colors, kExclamation);
+    ShowError(err, kExclamation, kSetTo256Colors);
   }
 }
 

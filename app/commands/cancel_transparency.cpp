@@ -8,27 +8,29 @@ namespace vitrello {
 
 void GIFForm::mnuDeleteTransClick() {
   ErrorRecord err;
-  err.GoToEndBlock();
+  err.Arm();
   std::optional<GifTransparencyFile> file;
+  // Each way out of the steps comes to the close below: none of them leaves the routine.
   RunToEndBlock(err, [&] {
     file.emplace(dialogcontrol.FileName.toStdString());
     GifTransparency found = file->FindTransparency();
     if (found == GifTransparency::kNotGif89a) {
       MsgBox("The image is not a version 89a or it is corrupt.", kExclamation);
-      return;
-    }
-    if (found == GifTransparency::kOff) return;
-    if (MsgBox("Are you sure you want to delete the transparency?", kOkCancel + kQuestion, "Transparency") ==
-        kAnswerOk) {
+    } else if (found == GifTransparency::kOn &&
+               MsgBox("Are you sure you want to delete the transparency?", kOkCancel + kQuestion,
+                      "Transparency") == kAnswerOk) {
       file->ClearTransparency();
     }
+    return StepsEnd::kRanThrough;
   });
   if (file) {
-    // A failing close does not stop the command; it is reported like any other failure.
-    auto closeError = RunToEndBlock([&] { file->Close(); });
-    if (closeError && !err.Recorded()) err.Record(*closeError);
+    // A failing close does not stop the command; it is reported like any other failure, unless one
+    // came before it.
+    ErrorRecord closing;
+    closing.Skip([&] { file->Close(); });
+    if (closing.Recorded() && !err.Recorded()) err.Record(*closing.Error());
   }
-  if (err.Recorded()) MsgBox(QString::fromStdString(err.Error()->Text()), kOkOnly);
+  ShowError(err);
 }
 
 }  // namespace vitrello

@@ -23,7 +23,7 @@ class WindowWorkspace : public OpenWorkspace {
   WindowWorkspace(GIFForm& form, ErrorRecord& err) : form_(form), err_(err) {}
 
   void Skip(const std::function<void()>& step) override { err_.Skip(step); }
-  void ResumeNext() override { err_.ResumeNext(); }
+  void Arm() override { err_.Arm(); }
   void Yield() override { form_.DoEvents(); }
   void SaveWorkingBitmap(ImagingComponent& component) override {
     component.SaveImage(form_.state.WorkBmpPath.toStdString());
@@ -88,7 +88,6 @@ void GIFForm::submenuopenClick() {
   ErrorRecord err;
   QString path;
   bool gifSource = false;  // the path ends in ".gif", any letter case
-  bool loadFailed = false;
 
   ImageMan1.IoMode(1);
   const ResetControls beforeOpen = KeepResetControls(*this);
@@ -101,8 +100,8 @@ void GIFForm::submenuopenClick() {
   twips_.SetTop(Label1, twips_.Top(Backgroundbutton[0]) - 450);
   Label1->setText("Change to optional:");
 
-  err.GoToEndBlock();
-  RunToEndBlock(err, [&] {
+  err.Arm();
+  Outcome outcome = RunToEndBlock(err, [&] {
     dialogcontrol.CancelError = true;
     dialogcontrol.FileName = state.OpenPattern;
     dialogcontrol.Filter = state.OpenFilter;
@@ -115,7 +114,7 @@ void GIFForm::submenuopenClick() {
     Parent->hide();
     SetMenuEnabled(mnuFile, false);
 
-    err.ResumeNext();
+    err.Arm();  // skip and go on
     err.Skip([&] {
       path = dialogcontrol.FileName;
       gifSource = IsGifPath(path.toStdString());
@@ -124,23 +123,22 @@ void GIFForm::submenuopenClick() {
     err.Skip([&] { ImageMan1.ImageFile(path.toStdString()); });
     err.Skip([&] { repaint(); });
     if (err.Recorded()) {
-      loadFailed = true;
       err.Skip([&] { SetNormalPointer(); });
       err.Skip([&] { SetMenuEnabled(mnuFile, true); });
       if (std::optional<PictureSize> size = ImageMan1.RefusedSize()) {
         RestoreResetControls(*this, beforeOpen);
         err.Skip([&] { MsgBox(TooLargeToOpen(*size), kExclamation); });
-        return;
+      } else {
+        err.Skip([&] { MsgBox("Cannot open file.", kExclamation); });
       }
-      err.Skip([&] { MsgBox("Cannot open file.", kExclamation); });
-      return;
+      return StepsEnd::kEndRoutine;
     }
     // More than 256 colours are reduced; fewer take the displayed picture's full palette through the
     // view and the working GIF. Failures there are skipped without a word.
     WindowWorkspace workspace(*this, err);
     BringTo256Colors(ImageMan1, workspace);
 
-    err.GoToEndBlock();
+    err.Arm();  // the end block's policy again
     state.ImageHeight = ToInt16(ImageMan1.PixelHeight());
     state.ImageWidth = ToInt16(ImageMan1.PixelWidth());
     ImageMan1.SaveImage(state.WorkBmpPath.toStdString());
@@ -163,15 +161,16 @@ void GIFForm::submenuopenClick() {
     SetCaption(state.AppTitle + "  " + path);
     FitViewport();
     mnuSaveAS->setEnabled(true);
+    return StepsEnd::kRanThrough;
   });
-  if (loadFailed) return;
+  if (outcome == Outcome::kEnded) return;
 
   SetNormalPointer();
   SetMenuEnabled(mnuFile, true);
-  if (err.Recorded()) {
+  if (outcome == Outcome::kFailed) {
     SetCaption(state.AppTitle);
     if (err.Number() != kErrDialogCancel) {
-      MsgBox(QString::fromStdString(err.Error()->Text()), kOkOnly);
+      ShowError(err);
       SetMenuEnabled(mnuOptions, false);
     }
   }

@@ -12,30 +12,21 @@
 
 namespace vitrello {
 
-namespace {
-
-constexpr int kSilentSaveError = 33213;  // ends the command without a message, like the dialog's cancel
-
-}  // namespace
-
 void GIFForm::mnuSaveASClick() {
   ErrorRecord err;
-  err.GoToEndBlock();
-  bool cancelled = false;
-  RunToEndBlock(err, [&] {
+  err.Arm();
+  Outcome outcome = RunToEndBlock(err, [&] {
     Yellowbox->hide();
     int bitsPerPixel = Platform().display->BitsPerPixel();
     if (TrimSpaces(Backgroundbox->text().toStdString()).empty() &&
         MsgBox("You have not selected a 'transparent' background.  Do you still want to save the file? ",
                kOkCancel + kQuestion, "Transparent") == kAnswerCancel) {
-      cancelled = true;
-      return;
+      return StepsEnd::kEndRoutine;
     }
     if (state.MultiColorFlag == 1 &&
         MsgBox("The background has more than one color and it may not appear transparent.  OK to proceed?",
                kOkCancel + kQuestion, "Transparent") == kAnswerCancel) {
-      cancelled = true;
-      return;
+      return StepsEnd::kEndRoutine;
     }
     if (bitsPerPixel <= 8) {
       Platform().clipboard->SetBitmap(ViewImage());
@@ -66,14 +57,15 @@ void GIFForm::mnuSaveASClick() {
     for (QPushButton* button : Backgroundbutton) button->hide();
     Picture1->hide();
     SetCaption(state.AppTitle);
+    return StepsEnd::kRanThrough;
   });
-  if (cancelled) return;
+  if (outcome == Outcome::kEnded) return;
 
   SetNormalPointer();
-  if (!err.Recorded()) {
+  if (outcome == Outcome::kDone) {
     ClearViewPicture();
-  } else if (err.Number() != kErrDialogCancel && err.Number() != kSilentSaveError) {
-    MsgBox(QString::fromStdString(err.Error()->Text()), kOkOnly);
+  } else if (err.Number() != kErrDialogCancel && err.Number() != kErrSaveEndedSilently) {
+    ShowError(err);
   }
 }
 

@@ -93,7 +93,7 @@ class RecordingWorkspace : public OpenWorkspace {
       ++skipped;
     }
   }
-  void ResumeNext() override { steps.push_back("resume next"); }
+  void Arm() override { steps.push_back("arm"); }
   void Yield() override { steps.push_back("yield"); }
   void SaveWorkingBitmap(ImagingComponent& component) override {
     Record("save bitmap");
@@ -123,7 +123,7 @@ class RecordingWorkspace : public OpenWorkspace {
   Image shown;
 };
 
-const std::vector<std::string> kRoundTrip = {"resume next", "yield",    "save bitmap", "show bitmap",
+const std::vector<std::string> kRoundTrip = {"arm", "yield",    "save bitmap", "show bitmap",
                                              "save gif",    "yield",    "load gif"};
 
 TEST(BringTo256Colors, FewColoursTakeTheShownPictureBackThroughTheWorkingGif) {
@@ -143,7 +143,7 @@ TEST(BringTo256Colors, ManyColoursAreReducedOnceAndExactly256PassUntouched) {
   many.ImagePicture(ManyColours(40, 20));
   RecordingWorkspace first;
   BringTo256Colors(many, first);
-  EXPECT_EQ(first.steps, std::vector<std::string>{"resume next"});
+  EXPECT_EQ(first.steps, std::vector<std::string>{"arm"});
   EXPECT_EQ(many.ColorCount(), 256);
 
   std::vector<Rgb> palette(256);
@@ -153,7 +153,7 @@ TEST(BringTo256Colors, ManyColoursAreReducedOnceAndExactly256PassUntouched) {
   exact.ImagePicture(full);
   RecordingWorkspace second;
   BringTo256Colors(exact, second);
-  EXPECT_EQ(second.steps, std::vector<std::string>{"resume next"});
+  EXPECT_EQ(second.steps, std::vector<std::string>{"arm"});
   EXPECT_EQ(exact.Current().pixels, full.pixels);
   EXPECT_EQ(exact.Current().palette, full.palette);
 }
