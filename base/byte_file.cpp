@@ -121,15 +121,45 @@ void ByteFile::Close() {
   if (::close(fd) != 0) RaiseFileError(errno == EINTR ? EIO : errno, path_);
 }
 
+namespace {
+
+// "1 GiB" for a whole number of GiB or MiB, else the bytes.
+std::string SizeText(std::uint64_t bytes) {
+  constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
+  constexpr std::uint64_t kGiB = std::uint64_t{1} << 30;
+  if (bytes >= kGiB && bytes % kGiB == 0) return std::to_string(bytes / kGiB) + " GiB";
+  if (bytes >= kMiB && bytes % kMiB == 0) return std::to_string(bytes / kMiB) + " MiB";
+  return std::to_string(bytes) + " bytes";
+}
+
+}  // namespace
+
 std::vector<std::uint8_t> ReadWholeFile(const std::string& path, std::uint64_t maxBytes) {
-  ByteFile file(path, ByteFile::Mode::kRead);
-  std::uint64_t length = file.Length();
+  // Non-blocking, so that opening a pipe with no writer does not hang; regular files read as usual.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) RaiseFileError(errno, path);
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) RaiseFileError(errno, path);
+  if (!S_ISREG(info.st_mode)) Raise(kErrPathFileAccess, path + " is not a regular file");
+  const auto length = static_cast<std::uint64_t>(info.st_size);
   if (length > maxBytes) {
-    Raise(kErrOutOfMemory, path + " has " + std::to_string(length) + " bytes, too many to read whole");
+    Raise(kErrOutOfMemory, path + " has " + std::to_string(length) + " bytes, more than the " + SizeText(maxBytes) +
+                               " limit");
   }
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(length));
-  file.ReadAt(0, bytes);
-  file.Close();
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) RaiseFileError(errno, path);
+    if (n == 0) break;  // the file shrank while being read
+    done += static_cast<std::size_t>(n);
+  }
+  bytes.resize(done);
   return bytes;
 }
 

@@ -69,8 +69,9 @@ inline void PutLe32(std::span<std::uint8_t> bytes, std::size_t at, std::uint32_t
   for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
 }
 
-// The whole file at path; raises as ByteFile, and 7 "Out of memory" (naming the file) when it is longer
-// than maxBytes.
+// The whole file at path. Raises 75 for what is not a regular file (a folder, a pipe: never waited
+// for), 7 "Out of memory" (naming the file and the limit) for one longer than maxBytes, and the file
+// error of a failing open or read.
 std::vector<std::uint8_t> ReadWholeFile(const std::string& path, std::uint64_t maxBytes);
 
 // Raises the run-time error that an errno value stands for, naming the path.

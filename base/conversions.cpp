@@ -103,4 +103,11 @@ double CaptionValue(std::string_view caption) {
 
 std::string Decimal(std::int64_t value) { return std::to_string(value); }
 
+std::string Hex(std::uint64_t value, int digits) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string text(static_cast<std::size_t>(digits), '0');
+  for (int i = digits - 1; i >= 0; --i, value >>= 4) text[static_cast<std::size_t>(i)] = kDigits[value & 15];
+  return text;
+}
+
 }  // namespace vitrello

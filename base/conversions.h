@@ -28,6 +28,10 @@ double CaptionValue(std::string_view caption);
 // Plain decimal digits, with a minus sign for negative values only.
 std::string Decimal(std::int64_t value);
 
+// The low `digits` hexadecimal digits of value, upper case, without a prefix: Hex(0xF800, 8) is
+// "0000F800".
+std::string Hex(std::uint64_t value, int digits);
+
 // Leading and trailing spaces removed.
 std::string_view TrimSpaces(std::string_view text);
 

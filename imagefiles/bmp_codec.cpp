@@ -8,7 +8,9 @@
 #include <string>
 
 #include "base/byte_file.h"
+#include "base/conversions.h"
 #include "base/runtime_error.h"
+#include "imagefiles/bmp_layout.h"
 #include "imagefiles/byte_reader.h"
 
 namespace vitrello {
@@ -16,38 +18,7 @@ namespace {
 
 constexpr std::string_view kFormat = "BMP";
 
-// File header, 14 bytes.
-constexpr std::size_t kFileHeaderSize = 14;
-constexpr std::size_t kFileSizeOffset = 2;      // u32: the whole file's length
-constexpr std::size_t kPixelOffsetOffset = 10;  // u32: where the pixel data starts
-constexpr std::size_t kInfoHeaderOffset = 14;   // u32: the info header's size, then its fields
-
-// Info header sizes.
-constexpr std::uint32_t kCoreHeaderSize = 12;    // OS/2 1.x BITMAPCOREHEADER
-constexpr std::uint32_t kInfoHeaderSize = 40;    // BITMAPINFOHEADER
-constexpr std::uint32_t kV2HeaderSize = 52;      // with red, green and blue masks
-constexpr std::uint32_t kV3HeaderSize = 56;      // with an alpha mask too
-constexpr std::uint32_t kOs2MinHeaderSize = 16;  // OS/2 2.x headers are 16 to 64 bytes, missing fields 0
-constexpr std::uint32_t kOs2MaxHeaderSize = 64;
-constexpr std::uint32_t kV4HeaderSize = 108;
-constexpr std::uint32_t kV5HeaderSize = 124;
-
-// Fields of the OS/2 1.x core header, from the start of the info header (the file offset less 14).
-constexpr std::size_t kCoreWidthField = 4;      // u16
-constexpr std::size_t kCoreHeightField = 6;     // u16
-constexpr std::size_t kCoreBitCountField = 10;  // u16
-
-// Fields of the other info headers, from the start of the info header (the file offset less 14).
-constexpr std::size_t kWidthField = 4;         // s32
-constexpr std::size_t kHeightField = 8;        // s32, negative for rows stored top-down
-constexpr std::size_t kPlanesField = 12;       // u16, 1
-constexpr std::size_t kBitCountField = 14;     // u16: bits per pixel
-constexpr std::size_t kCompressionField = 16;  // u32
-constexpr std::size_t kSizeImageField = 20;    // u32: bytes of pixel data
-constexpr std::size_t kXPelsField = 24;        // s32: horizontal resolution, pixels per metre
-constexpr std::size_t kYPelsField = 28;        // s32
-constexpr std::size_t kClrUsedField = 32;      // u32: colour table entries, 0 for 2^bits
-constexpr std::size_t kMasksField = 40;        // u32 x 3: red, green, blue masks in V2 and later headers
+using namespace bmp;
 
 // Compression values.
 constexpr std::uint32_t kBiRgb = 0;
@@ -56,10 +27,8 @@ constexpr std::uint32_t kBiRle4 = 2;
 constexpr std::uint32_t kBiBitfields = 3;       // Huffman 1D in OS/2 2.x headers
 constexpr std::uint32_t kBiAlphaBitfields = 6;  // four masks after a 40-byte header
 
-// What the writer puts down.
-constexpr std::size_t kColorTableOffset = 54;       // 14 + 40: the colour table of an 8-bit file
-constexpr std::size_t kPalettedPixelOffset = 1078;  // 54 + 256 x 4: its pixel data
-constexpr std::size_t kTrueColorPixelOffset = 54;   // a 24-bit file's pixel data
+// What the writer puts down besides the 8-bit layout.
+constexpr std::size_t kTrueColorPixelOffset = kColorTableOffset;  // a 24-bit file's pixel data, at 54
 constexpr std::int32_t kPixelsPerMetre = 2835;      // 72 dots per inch
 
 struct Header {
@@ -76,12 +45,7 @@ struct Header {
   std::uint32_t pixelOffset = 0;
 };
 
-std::string Hex(std::uint32_t value) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  std::string text = "0x";
-  for (int shift = 28; shift >= 0; shift -= 4) text += kDigits[(value >> shift) & 15];
-  return text;
-}
+std::string MaskText(std::uint32_t mask) { return "0x" + Hex(mask, 8); }
 
 bool IsOs2InfoHeader(std::uint32_t size) {
   return size >= kOs2MinHeaderSize && size <= kOs2MaxHeaderSize && size != kInfoHeaderSize &&
@@ -93,7 +57,7 @@ void CheckMasks(const std::array<std::uint32_t, 3>& masks, std::uint32_t bitCoun
   static constexpr const char* kNames[] = {"red", "green", "blue"};
   for (std::size_t i = 0; i < 3; ++i) {
     std::uint32_t mask = masks[i];
-    std::string name = std::string(kNames[i]) + " bit-field mask " + Hex(mask);
+    std::string name = std::string(kNames[i]) + " bit-field mask " + MaskText(mask);
     if (mask == 0) RaiseInvalidPicture(kFormat, name + " is zero");
     if (bitCount < 32 && (mask >> bitCount) != 0) {
       RaiseInvalidPicture(kFormat, name + " has bits beyond the " + std::to_string(bitCount) + "-bit pixel");
@@ -102,8 +66,8 @@ void CheckMasks(const std::array<std::uint32_t, 3>& masks, std::uint32_t bitCoun
     if ((run & (run + 1)) != 0) RaiseInvalidPicture(kFormat, name + " is not contiguous");
   }
   if ((masks[0] & masks[1]) != 0 || (masks[0] & masks[2]) != 0 || (masks[1] & masks[2]) != 0) {
-    RaiseInvalidPicture(kFormat, "bit-field masks " + Hex(masks[0]) + ", " + Hex(masks[1]) + ", " +
-                                     Hex(masks[2]) + " overlap");
+    RaiseInvalidPicture(kFormat, "bit-field masks " + MaskText(masks[0]) + ", " + MaskText(masks[1]) + ", " +
+                                     MaskText(masks[2]) + " overlap");
   }
 }
 

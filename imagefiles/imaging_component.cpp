@@ -2,17 +2,13 @@
 // the current image whole or not at all in the format of the target's extension.
 #include "imagefiles/imaging_component.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <span>
 #include <utility>
 #include <vector>
 
 #include "base/atomic_file.h"
 #include "base/byte_file.h"
+#include "base/conversions.h"
 #include "base/runtime_error.h"
 #include "imagefiles/bmp_codec.h"
 #include "imagefiles/color_reduction.h"
@@ -28,59 +24,15 @@ namespace {
 constexpr std::uint64_t kMaxFileBytes = std::uint64_t{1} << 30;  // 1 GiB
 constexpr const char* kAcceptedExtensions = ".bmp, .gif, .jpg, .jpeg, .tif, .tiff or .pcx";
 
-// Closes a file descriptor on every path out.
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int Get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
 [[noreturn]] void RaiseInvalidFile(const std::string& path, const std::string& detail) {
   Raise(kErrInvalidPicture, path + ": " + detail);
 }
 
-// The whole file; raises 53 when it is missing, 481 when it is over 1 GiB, and the error of any other
-// open or read failure.
-std::vector<std::uint8_t> ReadImageFile(const std::string& path) {
-  // Non-blocking, so that opening a pipe with no writer doesn't hang; regular files read as usual.
-  Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  if (file.Get() < 0) RaiseFileError(errno, path);
-  struct stat info {};
-  if (::fstat(file.Get(), &info) != 0) RaiseFileError(errno, path);
-  if (!S_ISREG(info.st_mode)) {
-    Raise(kErrPathFileAccess, path + " is not a regular file");
-  }
-  if (static_cast<std::uint64_t>(info.st_size) > kMaxFileBytes) {
-    RaiseInvalidFile(path, "the file has " + std::to_string(info.st_size) + " bytes, more than the 1 GiB limit");
-  }
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(info.st_size));
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::read(file.Get(), bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) RaiseFileError(errno, path);
-    if (n == 0) break;  // the file shrank while being read
-    done += static_cast<std::size_t>(n);
-  }
-  bytes.resize(done);
-  return bytes;
-}
-
 std::string FirstBytesInHex(std::span<const std::uint8_t> bytes) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
   std::string text;
   for (std::size_t i = 0; i < bytes.size() && i < 8; ++i) {
     if (i > 0) text += ' ';
-    text += kDigits[bytes[i] >> 4];
-    text += kDigits[bytes[i] & 15];
+    text += Hex(bytes[i], 2);
   }
   return text;
 }
@@ -115,7 +67,7 @@ std::vector<std::uint8_t> Encode(ImageFormat format, const Image& image) {
 
 void ImagingComponent::ImageFile(const std::string& path) {
   refusedSize_.reset();
-  std::vector<std::uint8_t> bytes = ReadImageFile(path);
+  std::vector<std::uint8_t> bytes = ReadWholeFile(path, kMaxFileBytes);
   if (bytes.empty()) RaiseInvalidFile(path, "the file is empty");
   ImageFormat format = FormatOfBytes(bytes);
   if (format == ImageFormat::kUnknown) {

@@ -19,8 +19,8 @@ class ImagingComponent {
   void IoMode(int mode) { ioMode_ = mode; }
 
   // Loads the file at path (GIF, BMP, JPEG, TIFF or PCX, told by its contents, not its name) as the
-  // current image. Raises 53 for a missing file, 481 for an empty, unknown, broken or over 1 GiB file,
-  // others as RaiseFileError; the current image then stays.
+  // current image. Raises 53 for a missing file, 481 for an empty, unknown or broken file, 7 for one over
+  // 1 GiB, 75 for what is not a regular file, others as RaiseFileError; the current image then stays.
   void ImageFile(const std::string& path);
   // The declared size of the picture that the last ImageFile refused as too large to open; none when
   // the last load succeeded or failed for another reason.

@@ -6,17 +6,13 @@
 #include <cstdint>
 #include <string>
 
+#include "imagefiles/bmp_layout.h"
+
 namespace vitrello {
 
-constexpr std::uint64_t kFileHeaderSize = 14;       // "BM", file size, two reserved words, pixel offset
-constexpr std::uint64_t kInfoHeaderSize = 40;       // the Windows bitmap information header
-constexpr std::uint64_t kPixelOffsetField = 10;     // 4 bytes: offset of the pixel data
-constexpr std::uint64_t kBitCountField = 28;        // 2 bytes: bits per pixel
-constexpr std::uint64_t kColorsUsedField = 46;      // 4 bytes: colour-table entries, 0 meaning 256
-constexpr std::uint64_t kColorTableOffset = 54;     // the colour table follows the headers at once
+// The layout is the 8-bit one of bmp_layout.h: the colour table at 54, the pixel data at 1078 or later.
 constexpr int kColorTableEntries = 256;
-constexpr std::uint64_t kColorTableSize = 4 * kColorTableEntries;   // blue, green, red, reserved
-constexpr std::uint64_t kPixelDataOffset = kColorTableOffset + kColorTableSize;  // 1078
+constexpr std::uint64_t kColorTableSize = 4 * kColorTableEntries;  // blue, green, red, reserved
 
 // Blue, green, red and the reserved byte of each of the 256 entries, as they lie in the file.
 using ColorTableBytes = std::array<std::uint8_t, kColorTableSize>;

@@ -234,7 +234,7 @@ TEST(ImagingComponent, ImageFileFailuresRaiseAndKeepThePreviousImage) {
                                          {"empty.gif", kErrInvalidPicture, "empty"},
                                          {"unknown.bmp", kErrInvalidPicture, "68 65 6C 6C 6F 0A"},
                                          {"broken.bmp", kErrInvalidPicture, "BMP"},
-                                         {"huge.bmp", kErrInvalidPicture, "1 GiB"},
+                                         {"huge.bmp", kErrOutOfMemory, "more than the 1 GiB limit"},
                                          {"folder.gif", kErrPathFileAccess, "not a regular file"},
                                          {"pipe.bmp", kErrPathFileAccess, "not a regular file"}}) {
     SCOPED_TRACE(c.name);
