@@ -142,7 +142,7 @@ class GIFForm : public QMainWindow {
   void HelpKey();
 
   // The picture that Picture1 shows, as the engine holds it.
-  const Image& ViewSource() const { return viewSource_; }
+  const Image& ShownPicture() const { return shownPicture_; }
 
  protected:
   void changeEvent(QEvent* event) override;
@@ -167,7 +167,7 @@ class GIFForm : public QMainWindow {
   ProcessInfo process_;
   TwipsLayout twips_;
   QWidget* client_ = nullptr;
-  Image viewSource_;
+  Image shownPicture_;
   QPointer<Support> support_;
   bool hourglass_ = false;
   int hScrollTwips_ = 1;

@@ -11,7 +11,7 @@
 #include "base/error_policy.h"
 #include "base/twips.h"
 #include "imagefiles/bmp_codec.h"
-#include "imagefiles/working_image.h"
+#include "imagefiles/picture_colors.h"
 
 namespace vitrello {
 
@@ -37,7 +37,7 @@ void GIFForm::LoadViewPicture(const QString& path) {
   Picture1->SetPicture(ToQImage(picture));
   twips_.SetWidth(Picture1, PixelsToTwips(picture.width, twips_.PerPixelX()));
   twips_.SetHeight(Picture1, PixelsToTwips(picture.height, twips_.PerPixelY()));
-  viewSource_ = std::move(picture);
+  shownPicture_ = std::move(picture);
 }
 
 std::int32_t GIFForm::ViewPointColor(double x, double y) const {
@@ -45,18 +45,18 @@ std::int32_t GIFForm::ViewPointColor(double x, double y) const {
   double px = std::floor(x / twips_.PerPixelX());
   double py = std::floor(y / twips_.PerPixelY());
   if (!std::isfinite(px) || !std::isfinite(py) || std::abs(px) > 1e9 || std::abs(py) > 1e9) return kPointOutsidePicture;
-  std::int32_t packed = PackedColorAt(viewSource_, static_cast<std::int64_t>(px), static_cast<std::int64_t>(py));
+  std::int32_t packed = PackedColorAt(shownPicture_, static_cast<std::int64_t>(px), static_cast<std::int64_t>(py));
   if (packed == kPointOutsidePicture) return packed;
   return PackRgb(RenderedAtDepth(UnpackRgb(packed), services_.display->BitsPerPixel()));
 }
 
-Image GIFForm::ViewImage() const { return WithLowestIndices(viewSource_); }
+Image GIFForm::ViewImage() const { return WithLowestIndices(shownPicture_); }
 
 bool GIFForm::ViewHasPicture() const { return Picture1->HasPicture(); }
 
 void GIFForm::ClearViewPicture() {
   Picture1->ClearPicture();
-  viewSource_ = Image();
+  shownPicture_ = Image();
 }
 
 namespace {

@@ -8,6 +8,9 @@
 #include "base/runtime_error.h"
 #include "cli/batch_runner.h"
 #include "imagefiles/gif_transparency.h"
+#include "imagefiles/open_steps.h"
+#include "imagefiles/picture_colors.h"
+#include "imagefiles/transparent_save.h"
 
 namespace vitrello::batch {
 
@@ -77,9 +80,9 @@ OpenedPicture OpenPicture(ImagingComponent& component, const std::string& path) 
   workspace.SaveWorkingBitmap(component);
   workspace.ShowWorkingBitmap();
   ClearPaletteTable(opened.table);
-  LoadPaletteTable(opened.table, workspace.Shown());
+  LoadPaletteTable(opened.table, workspace.ShownPicture());
   if (IsGifPath(path)) opened.source = ReadSourceScreenBytes(path);
-  opened.shown = std::move(workspace.Shown());
+  opened.shown = std::move(workspace.ShownPicture());
   return opened;
 }
 
@@ -109,8 +112,7 @@ void ConvertToTransparentGif(ImagingComponent& component, const std::string& inp
 
   component.ImagePicture(WithLowestIndices(std::move(opened.shown)));
   FinishForSave(component);
-  GifPatchInput patch = SavedGifPatchInput(opened.width, opened.height, transpIndex, opened.source.aspect,
-                                           "Index = " + Decimal(transpIndex));
+  const GifPatchInput patch{opened.width, opened.height, transpIndex, opened.source.aspect, true};
   std::uint8_t sourcePacked = opened.source.packed;
   SaveWithTransparency(component, gifPath, patch, sourcePacked, existing);
 }

@@ -7,9 +7,10 @@
 #include <optional>
 #include <string>
 
+#include "base/atomic_file.h"
+#include "imagefiles/gif_source.h"
 #include "imagefiles/image.h"
 #include "imagefiles/imaging_component.h"
-#include "imagefiles/working_image.h"
 #include "palette/background_choice.h"
 #include "palette/palette_table.h"
 

@@ -5,7 +5,7 @@
 #include <charconv>
 #include <string_view>
 
-#include "imagefiles/working_image.h"
+#include "imagefiles/gif_source.h"
 
 namespace vitrello::batch {
 

@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "imagefiles/image.h"
-#include "imagefiles/working_image.h"
+#include "imagefiles/picture_colors.h"
 #include "palette/palette_table.h"
 
 namespace vitrello {

@@ -10,7 +10,8 @@
 #include "app/main_window.h"
 #include "base/conversions.h"
 #include "base/error_policy.h"
-#include "imagefiles/working_image.h"
+#include "imagefiles/gif_source.h"
+#include "imagefiles/open_steps.h"
 
 namespace vitrello {
 
@@ -29,7 +30,7 @@ class WindowWorkspace : public OpenWorkspace {
     component.SaveImage(form_.state.WorkBmpPath.toStdString());
   }
   void ShowWorkingBitmap() override { form_.LoadViewPicture(form_.state.WorkBmpPath); }
-  Image ShownPicture() const override { return form_.ViewImage(); }
+  Image ViewImage() const override { return form_.ViewImage(); }
   void SaveWorkingGif(ImagingComponent& component) override {
     component.SaveImage(form_.state.WorkGifPath.toStdString());
   }
@@ -152,7 +153,7 @@ void GIFForm::submenuopenClick() {
     // The palette goes through the clipboard's palette format, which keeps it afterwards; the swatches
     // show plain back colours and need no palette of their own.
     Platform().clipboard->Clear();
-    Platform().clipboard->SetPalette(ViewSource().palette);
+    Platform().clipboard->SetPalette(ShownPicture().palette);
     if (gifSource) {
       SourceScreenBytes source = ReadSourceScreenBytes(path.toStdString());
       state.SourcePacked = source.packed;

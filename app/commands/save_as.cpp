@@ -8,7 +8,8 @@
 #include "app/main_window.h"
 #include "base/conversions.h"
 #include "base/error_policy.h"
-#include "imagefiles/working_image.h"
+#include "imagefiles/gif_source.h"
+#include "imagefiles/transparent_save.h"
 
 namespace vitrello {
 
@@ -42,8 +43,9 @@ void GIFForm::mnuSaveASClick() {
     dialogcontrol.ShowSave();
     SetHourglass();
     QString path = dialogcontrol.FileName;
-    GifPatchInput input = SavedGifPatchInput(state.ImageWidth, state.ImageHeight, state.TranspIndex,
-                                             state.SourceAspect, Backgroundbox->text().toStdString());
+    // The background counts as chosen while Backgroundbox names it ("Index = " and the index).
+    const GifPatchInput input{state.ImageWidth, state.ImageHeight, state.TranspIndex, state.SourceAspect,
+                              !TrimSpaces(Backgroundbox->text().toStdString()).empty()};
     SaveWithTransparency(ImageMan1, path.toStdString(), input, state.SourcePacked);
     Instructions->setText(IsGifPath(path.toStdString())
                               ? "The image has been saved as " + path +

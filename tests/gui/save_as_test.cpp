@@ -145,6 +145,30 @@ TEST_F(SaveAsTest, PatchesAGifPathInAnyLetterCase) {
   }
 }
 
+// The transparency flag follows Backgroundbox, not TranspIndex: a caption of spaces counts as empty.
+TEST_F(SaveAsTest, TheTransparencyFlagFollowsTheBackgroundCaption) {
+  PressOneColour();
+  ASSERT_EQ(form.state.TranspIndex, 1);
+  harness.dialogs.answers = {Saved("chosen.gif")};
+  form.mnuSaveASClick();
+  std::vector<std::uint8_t> chosen = ReadBytes(files.File("chosen.gif"));
+  EXPECT_EQ(chosen[784], 0x01);
+  EXPECT_EQ(chosen[787], 1);
+
+  // After the save the caption is empty; spaces in it do not name a background either.
+  form.Picture1->show();
+  form.LoadViewPicture(form.state.WorkBmpPath);
+  form.Backgroundbox->setText("   ");
+  harness.messages.answers = {kAnswerOk};
+  harness.dialogs.answers = {Saved("unchosen.gif")};
+  form.mnuSaveASClick();
+  ASSERT_FALSE(harness.messages.shown.empty());
+  EXPECT_EQ(harness.messages.shown[0].text, kNoBackgroundQuestion);
+  std::vector<std::uint8_t> unchosen = ReadBytes(files.File("unchosen.gif"));
+  EXPECT_EQ(unchosen[784], 0x00);
+  EXPECT_EQ(unchosen[787], 1);  // the index stays TranspIndex
+}
+
 TEST_F(SaveAsTest, OtherFormatsAreNotPatchedAndGetTheShortMessage) {
   for (std::string name : {"out.bmp", "out.pcx", "out.tif", "out.jpg"}) {
     PressOneColour();

@@ -1,6 +1,9 @@
 // The working picture: the lowest-index hand-over, the open's colour steps (their order, their skipped
 // failures, and the picture they leave in memory), and the save with the GIF patch, whole or not at all.
-#include "imagefiles/working_image.h"
+#include "imagefiles/gif_source.h"
+#include "imagefiles/open_steps.h"
+#include "imagefiles/picture_colors.h"
+#include "imagefiles/transparent_save.h"
 
 #include <gtest/gtest.h>
 
@@ -103,7 +106,7 @@ class RecordingWorkspace : public OpenWorkspace {
     Record("show bitmap");
     shown = DecodeBmp(bitmap);
   }
-  Image ShownPicture() const override { return WithLowestIndices(shown); }
+  Image ViewImage() const override { return WithLowestIndices(shown); }
   void SaveWorkingGif(ImagingComponent& component) override {
     Record("save gif");
     gif = EncodeGif(component.Current());
@@ -191,8 +194,8 @@ TEST(MemoryWorkspace, GivesThePictureTheWorkingFilesGive) {
 
   workspace.SaveWorkingBitmap(inMemory);
   workspace.ShowWorkingBitmap();
-  EXPECT_EQ(workspace.Shown().pixels, inMemory.Current().pixels);
-  EXPECT_EQ(workspace.Shown().palette, inMemory.Current().palette);
+  EXPECT_EQ(workspace.ShownPicture().pixels, inMemory.Current().pixels);
+  EXPECT_EQ(workspace.ShownPicture().palette, inMemory.Current().palette);
 }
 
 TEST(IsGifPath, TheLastFourCharactersInAnyCase) {
@@ -229,16 +232,6 @@ TEST(FinishForSave, ReducesOnlyAPictureOfMoreThan256Colours) {
   EXPECT_EQ(few.ColorCount(), 2);  // not padded: only above 256 is reduced
 }
 
-TEST(SavedGifPatchInput, TheBackgroundIsChosenWhenTheCaptionIsNotBlank) {
-  EXPECT_TRUE(SavedGifPatchInput(4, 2, 7, 0, "Index = 7").backgroundChosen);
-  EXPECT_FALSE(SavedGifPatchInput(4, 2, 7, 0, "   ").backgroundChosen);
-  GifPatchInput input = SavedGifPatchInput(640, 480, 12, 0x31, "");
-  EXPECT_EQ(input.imageWidth, 640);
-  EXPECT_EQ(input.imageHeight, 480);
-  EXPECT_EQ(input.transpIndex, 12);
-  EXPECT_EQ(input.sourceAspect, 0x31);
-}
-
 TEST(SaveWithTransparency, AGifIsPatchedAndOtherFormatsAreNot) {
   TempDir dir;
   std::vector<Rgb> palette(256);
@@ -247,7 +240,7 @@ TEST(SaveWithTransparency, AGifIsPatchedAndOtherFormatsAreNot) {
   ImagingComponent component;
   component.ImagePicture(Paletted(3, 2, palette, {5, 5, 0, 5, 0, 5}));
   std::uint8_t sourcePacked = 0;
-  SaveWithTransparency(component, dir.File("out.GIF"), SavedGifPatchInput(3, 2, 5, 0, "Index = 5"), sourcePacked);
+  SaveWithTransparency(component, dir.File("out.GIF"), GifPatchInput{3, 2, 5, 0, true}, sourcePacked);
   EXPECT_EQ(sourcePacked, 0x87);
   std::string info = RunOrFail("gifsicle --info " + Quote(dir.File("out.GIF")) + " 2>&1");
   EXPECT_NE(info.find("transparent 5"), std::string::npos) << info;
@@ -255,7 +248,7 @@ TEST(SaveWithTransparency, AGifIsPatchedAndOtherFormatsAreNot) {
   EXPECT_EQ(decoded.At(0, 0)[3], 0);
   EXPECT_EQ(decoded.At(2, 0), (std::array<int, 4>{255, 0, 0, 255}));
 
-  SaveWithTransparency(component, dir.File("out.bmp"), SavedGifPatchInput(3, 2, 5, 0, "Index = 5"), sourcePacked);
+  SaveWithTransparency(component, dir.File("out.bmp"), GifPatchInput{3, 2, 5, 0, true}, sourcePacked);
   Image bmp = DecodeWithImageMagick(dir.File("out.bmp"));
   EXPECT_EQ(bmp.PixelColor(2, 0), kRed);
   EXPECT_EQ(bmp.PixelColor(0, 0), kBlue);
@@ -268,7 +261,7 @@ Image BackgroundFive() {
   palette[5] = kBlue;
   return Paletted(3, 2, palette, {5, 5, 0, 5, 0, 5});
 }
-const GifPatchInput kFiveTransparent = SavedGifPatchInput(3, 2, 5, 0, "Index = 5");
+const GifPatchInput kFiveTransparent = GifPatchInput{3, 2, 5, 0, true};
 
 std::vector<std::string> FolderNames(const std::string& folder) {
   std::vector<std::string> names;

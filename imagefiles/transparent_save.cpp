@@ -1,0 +1,31 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "imagefiles/transparent_save.h"
+
+#include "base/byte_file.h"
+#include "imagefiles/gif_source.h"
+
+namespace vitrello {
+
+namespace {
+
+constexpr std::int32_t kFullPalette = 256;
+
+}  // namespace
+
+void FinishForSave(ImagingComponent& component) {
+  if (component.ColorCount() > kFullPalette) component.ReduceColors(kFullPalette, false, true);
+  component.FinishImage();
+}
+
+void SaveWithTransparency(ImagingComponent& component, const std::string& path, const GifPatchInput& input,
+                          std::uint8_t& sourcePacked, ExistingTarget existing) {
+  std::uint8_t patchedPacked = sourcePacked;
+  auto patch = [&](ByteFile& written) {
+    if (IsGifPath(path)) PatchSavedGif(written, input, patchedPacked);
+  };
+  component.IoMode(2);
+  component.SaveImage(path, patch, existing);
+  sourcePacked = patchedPacked;
+}
+
+}  // namespace vitrello
