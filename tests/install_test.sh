@@ -6,6 +6,7 @@
 # the program folder is writable, it must still keep its working files out of the prefix, so that
 # removing the installed files leaves nothing behind.
 set -euo pipefail
+trap 'echo "install test: failed at line $LINENO: $BASH_COMMAND" >&2' ERR
 build=$1
 work=$(mktemp -d)
 trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
@@ -47,8 +48,9 @@ start_as_user() {
   program=$!
 }
 
+# Waits up to 30 s (a loaded machine starts a program slowly) for a window of that name.
 find_window() {
-  for _ in $(seq 100); do
+  for _ in $(seq 300); do
     if id=$(xdotool search --name "$1" 2>/dev/null | head -n 1) && [ -n "$id" ]; then
       echo "$id"
       return 0

@@ -10,14 +10,14 @@
 #include "imagefiles/gif_codec.h"
 #include "tests/support/restricted_run.h"
 #include "tests/support/test_files.h"
+#include "tests/support/test_images.h"
 
 namespace vitrello::testing {
 namespace {
 
 namespace fs = std::filesystem;
 
-// vitrello-batch lies beside this test program.
-std::string Batch() { return Quote((fs::read_symlink("/proc/self/exe").parent_path() / "vitrello-batch").string()); }
+std::string Batch() { return Quote(BatchProgram()); }
 
 constexpr Rgb kA{10, 20, 30};
 constexpr Rgb kB{200, 100, 50};

@@ -10,6 +10,7 @@
 
 #include "base/runtime_error.h"
 #include "tests/support/test_files.h"
+#include "tests/support/test_images.h"
 
 namespace vitrello {
 namespace {
@@ -154,18 +155,12 @@ std::vector<std::uint8_t> BuildBmp(const BmpParts& p) {
   return bytes;
 }
 
-constexpr Rgb kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlue{0, 0, 255}, kGrey{128, 128, 128};
-
-Image Paletted(int width, int height, std::vector<Rgb> palette, std::vector<std::uint8_t> pixels) {
-  return Image{width, height, std::move(palette), std::move(pixels)};
-}
-
-std::vector<Rgb> DuplicatedPalette() {
-  std::vector<Rgb> palette;
-  for (int i = 0; i < 256; ++i)
-    palette.push_back(i % 5 == 4 ? kRed : Rgb{std::uint8_t(i), std::uint8_t(i / 2), 7});
-  return palette;
-}
+using testing::DuplicatedPalette;
+using testing::kBlue;
+using testing::kGreen;
+using testing::kGrey;
+using testing::kRed;
+using testing::Paletted;
 
 struct HandCase {
   const char* name;

@@ -12,21 +12,15 @@
 
 #include "base/runtime_error.h"
 #include "tests/support/test_files.h"
+#include "tests/support/test_images.h"
 
 namespace vitrello {
 namespace {
 
 using testing::ErrorNumberOf;
 
-Image Paletted(std::int32_t width, std::int32_t height, std::vector<Rgb> palette, std::vector<std::uint8_t> indices) {
-  return Image{width, height, std::move(palette), std::move(indices)};
-}
-
-Image TrueColor(std::int32_t width, std::int32_t height, const std::vector<Rgb>& pixels) {
-  Image image{width, height, {}, {}};
-  for (const Rgb& color : pixels) image.pixels.insert(image.pixels.end(), {color.red, color.green, color.blue});
-  return image;
-}
+using testing::Paletted;
+using testing::TrueColor;
 
 // n distinct colours, none black, in a scrambled order.
 std::vector<Rgb> DistinctColors(int n) {

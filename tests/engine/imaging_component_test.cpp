@@ -20,6 +20,7 @@
 #include "base/runtime_error.h"
 #include "imagefiles/image_format.h"
 #include "tests/support/test_files.h"
+#include "tests/support/test_images.h"
 
 namespace vitrello {
 namespace {
@@ -54,11 +55,7 @@ std::set<std::string> FolderEntries(const std::filesystem::path& folder) {
   return names;
 }
 
-Image TrueColor(std::int32_t width, std::int32_t height, const std::vector<Rgb>& pixels) {
-  Image image{width, height, {}, {}};
-  for (const Rgb& color : pixels) image.pixels.insert(image.pixels.end(), {color.red, color.green, color.blue});
-  return image;
-}
+using testing::TrueColor;
 
 // n distinct colours, none black.
 std::vector<Rgb> DistinctColors(int n) {

@@ -20,22 +20,11 @@
 #include "imagefiles/gif_codec.h"
 #include "tests/support/restricted_run.h"
 #include "tests/support/test_files.h"
+#include "tests/support/test_images.h"
 
 namespace vitrello::testing {
 namespace {
 
-constexpr Rgb kRed{255, 0, 0};
-constexpr Rgb kGreen{0, 255, 0};
-constexpr Rgb kBlue{0, 0, 255};
-
-Image Paletted(std::int32_t width, std::int32_t height, std::vector<Rgb> palette, std::vector<std::uint8_t> pixels) {
-  Image image;
-  image.width = width;
-  image.height = height;
-  image.palette = std::move(palette);
-  image.pixels = std::move(pixels);
-  return image;
-}
 
 // width x height true-colour pixels, each a different colour.
 Image ManyColours(std::int32_t width, std::int32_t height) {

@@ -11,6 +11,7 @@
 
 #include "base/runtime_error.h"
 #include "tests/support/test_files.h"
+#include "tests/support/test_images.h"
 
 namespace vitrello {
 namespace {
@@ -145,18 +146,15 @@ std::vector<std::uint8_t> BuildPcx(const PcxParts& p) {
   return bytes;
 }
 
-constexpr Rgb kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlue{0, 0, 255}, kGrey{128, 128, 128};
+using testing::DuplicatedPalette;
+using testing::kBlue;
+using testing::kGreen;
+using testing::kGrey;
+using testing::kRed;
 
 std::vector<Rgb> SixteenColours() {
   std::vector<Rgb> palette;
   for (int i = 0; i < 16; ++i) palette.push_back(Rgb{std::uint8_t(16 * i), std::uint8_t(255 - 9 * i), 77});
-  return palette;
-}
-
-std::vector<Rgb> DuplicatedPalette() {
-  std::vector<Rgb> palette;
-  for (int i = 0; i < 256; ++i)
-    palette.push_back(i % 5 == 4 ? kRed : Rgb{std::uint8_t(i), std::uint8_t(i / 2), 7});
   return palette;
 }
 

@@ -9,14 +9,11 @@
 #include <filesystem>
 
 #include "tests/gui/scripted_services.h"
+#include "tests/support/test_images.h"
 
 namespace vitrello::testing {
 namespace {
 
-// vitrello-batch lies beside this test program.
-std::string BatchProgram() {
-  return (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "vitrello-batch").string();
-}
 
 struct IdentityCase {
   const char* name;

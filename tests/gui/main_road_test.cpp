@@ -8,12 +8,11 @@
 #include <QTest>
 
 #include "tests/gui/scripted_services.h"
+#include "tests/support/test_images.h"
 
 namespace vitrello::testing {
 namespace {
 
-constexpr Rgb kLogoRed{204, 34, 34};
-constexpr Rgb kLogoGreen{34, 170, 68};
 
 // 48 x 32: a red square and a green bar on `background(x, y)`.
 Image Logo(auto background) {

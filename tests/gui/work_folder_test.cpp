@@ -12,12 +12,11 @@
 #include <QTest>
 
 #include "tests/gui/scripted_services.h"
+#include "tests/support/test_images.h"
 
 namespace vitrello::testing {
 namespace {
 
-constexpr Rgb kMarkRed{204, 34, 34};
-constexpr Rgb kMarkGreen{34, 170, 68};
 
 struct Mark {
   int left, top, right, bottom;
@@ -53,10 +52,10 @@ struct TestPicture {
 };
 
 // Two colours alternating under a red square: the press demands a button first.
-const TestPicture kCheckerboard{48, 32, {{10, 8, 30, 22, kMarkRed}},
+const TestPicture kCheckerboard{48, 32, {{10, 8, 30, 22, kLogoRed}},
                                 [](int x, int y) { return (x + y) % 2 ? Rgb{240, 240, 200} : Rgb{200, 220, 240}; }};
 // One flat colour under a green bar: transparent at the first press.
-const TestPicture kLogo{40, 24, {{30, 2, 36, 20, kMarkGreen}}, [](int, int) { return Rgb{51, 102, 204}; }};
+const TestPicture kLogo{40, 24, {{30, 2, 36, 20, kLogoGreen}}, [](int, int) { return Rgb{51, 102, 204}; }};
 
 // Writes the picture through ImageMagick in the format that the name's extension gives.
 std::string WritePicture(const TempDir& files, const TestPicture& picture, const std::string& name) {

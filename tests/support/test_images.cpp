@@ -1,0 +1,31 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "tests/support/test_images.h"
+
+#include <filesystem>
+#include <utility>
+
+namespace vitrello::testing {
+
+Image Paletted(std::int32_t width, std::int32_t height, std::vector<Rgb> palette, std::vector<std::uint8_t> pixels) {
+  return Image{width, height, std::move(palette), std::move(pixels)};
+}
+
+Image TrueColor(std::int32_t width, std::int32_t height, const std::vector<Rgb>& pixels) {
+  Image image{width, height, {}, {}};
+  for (const Rgb& color : pixels) image.pixels.insert(image.pixels.end(), {color.red, color.green, color.blue});
+  return image;
+}
+
+std::vector<Rgb> DuplicatedPalette() {
+  std::vector<Rgb> palette;
+  for (int i = 0; i < 256; ++i) {
+    palette.push_back(i % 5 == 4 ? kRed : Rgb{static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i / 2), 7});
+  }
+  return palette;
+}
+
+std::string BatchProgram() {
+  return (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "vitrello-batch").string();
+}
+
+}  // namespace vitrello::testing

@@ -1,0 +1,32 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Small pictures and colours that many tests build, and where the batch command lies.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "imagefiles/image.h"
+
+namespace vitrello::testing {
+
+inline constexpr Rgb kRed{255, 0, 0};
+inline constexpr Rgb kGreen{0, 255, 0};
+inline constexpr Rgb kBlue{0, 0, 255};
+inline constexpr Rgb kGrey{128, 128, 128};
+// The colours of the logos the window tests draw on a flat background.
+inline constexpr Rgb kLogoRed{204, 34, 34};
+inline constexpr Rgb kLogoGreen{34, 170, 68};
+
+// A paletted picture with these entries and indices, rows top-down.
+Image Paletted(std::int32_t width, std::int32_t height, std::vector<Rgb> palette, std::vector<std::uint8_t> pixels);
+// A true-colour picture of these colours, row by row.
+Image TrueColor(std::int32_t width, std::int32_t height, const std::vector<Rgb>& pixels);
+
+// 256 entries in which every fifth is red, so that red stands at 4, 9, 14 and so on.
+std::vector<Rgb> DuplicatedPalette();
+
+// The batch command, which lies beside the test program.
+std::string BatchProgram();
+
+}  // namespace vitrello::testing
