@@ -51,7 +51,7 @@ Bytes Slice(const Bytes& bytes, std::size_t from, std::size_t count) {
 
 const Bytes kSignature89a{'G', 'I', 'F', '8', '9', 'a'};
 
-// The worked example: 120 x 80, index 12 chosen, packed 0xF7, aspect 0.
+// A 120 x 80 picture with index 12 chosen, a source packed byte of 0xF7 and aspect 0.
 const GifPatchInput kExample{.imageWidth = 120, .imageHeight = 80, .transpIndex = 12, .sourceAspect = 0,
                              .backgroundChosen = true};
 
@@ -68,7 +68,7 @@ Bytes ExpectedInsertion(const Bytes& original, const Bytes& descriptor, const By
   return expected;
 }
 
-TEST(PatchSavedGif, WorkedExampleInsertsTheBlock) {
+TEST(PatchSavedGif, InsertsTheBlockAfterTheColourTableAndPadsTheEndToWholeBlocks) {
   TempDir dir;
   const std::string path = dir.File("saved.gif");
   const Bytes original = GifShapedFile(3000);
