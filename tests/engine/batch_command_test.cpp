@@ -300,14 +300,8 @@ TEST_F(BatchCommandTest, CancelTransparencyClearsTheFlagByteAlone) {
 }
 
 TEST_F(BatchCommandTest, CancelTransparencyRefusesWhatIsNotAGif89aAndWritesNothing) {
-  // A 16 x 20 BMP whose pixel bytes at 781 and 784 read as an extension with the flag on.
-  std::string bmp = dir.File("lookalike.bmp");
-  RunOrFail("convert-im6.q16 -size 16x20 xc:'#3366cc' BMP3:" + Quote(bmp));
-  std::vector<std::uint8_t> bytes = ReadBytes(bmp);
-  ASSERT_EQ(bytes.size(), 54u + 16 * 20 * 3);
-  bytes[781] = 0x21;
-  bytes[784] = 0x01;
-  WriteBytes(bmp, bytes);
+  std::string bmp = WriteGifLookalikeBmp(dir.File("lookalike.bmp"));
+  const std::vector<std::uint8_t> bytes = ReadBytes(bmp);
   std::string gif87a = dir.File("old.gif");
   RunOrFail("convert-im6.q16 -size 16x20 xc:'#3366cc' -transparent '#3366cc' GIF87:" + Quote(gif87a));
   std::vector<std::uint8_t> gifBytes = ReadBytes(gif87a);

@@ -7,6 +7,7 @@
 #include "imagefiles/gif_codec.h"
 #include "imagefiles/gif_transparency.h"
 #include "tests/gui/scripted_services.h"
+#include "tests/support/test_images.h"
 
 namespace vitrello::testing {
 namespace {
@@ -90,14 +91,7 @@ TEST_F(CancelTransparencyTest, AFileWithoutTheBlockOrTooShortIsNotAGif89a) {
 }
 
 TEST_F(CancelTransparencyTest, AFileThatIsNotAGif89aIsRefusedBeforeAnythingIsWritten) {
-  // A 16 x 20 BMP whose pixel bytes at 781 and 784 read as an extension with the flag on.
-  std::string bmp = files.File("lookalike.bmp");
-  RunOrFail("convert-im6.q16 -size 16x20 xc:'#3366cc' BMP3:" + Quote(bmp));
-  std::vector<std::uint8_t> bytes = ReadBytes(bmp);
-  ASSERT_EQ(bytes.size(), 54u + 16 * 20 * 3);
-  bytes[781] = 0x21;
-  bytes[784] = 0x01;
-  WriteBytes(bmp, bytes);
+  std::string bmp = WriteGifLookalikeBmp(files.File("lookalike.bmp"));
   std::string patched87a = PatchedGif("patched.gif");  // a patched file whose signature went back to 87a
   std::vector<std::uint8_t> gif = ReadBytes(patched87a);
   gif[4] = '7';

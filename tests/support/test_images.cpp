@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/support/test_images.h"
 
+#include "tests/support/test_files.h"
+
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <utility>
 
@@ -22,6 +26,17 @@ std::vector<Rgb> DuplicatedPalette() {
     palette.push_back(i % 5 == 4 ? kRed : Rgb{static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i / 2), 7});
   }
   return palette;
+}
+
+std::string WriteGifLookalikeBmp(const std::string& path) {
+  RunOrFail(std::string(kImageMagick) + " -size 16x20 xc:'#3366cc' BMP3:" + Quote(path));
+  std::vector<std::uint8_t> bytes = ReadBytes(path);
+  EXPECT_EQ(bytes.size(), 54u + 16 * 20 * 3);
+  bytes.resize(54u + 16 * 20 * 3);
+  bytes[781] = 0x21;
+  bytes[784] = 0x01;
+  WriteBytes(path, bytes);
+  return path;
 }
 
 std::string BatchProgram() {

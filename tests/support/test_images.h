@@ -26,6 +26,10 @@ Image TrueColor(std::int32_t width, std::int32_t height, const std::vector<Rgb>&
 // 256 entries in which every fifth is red, so that red stands at 4, 9, 14 and so on.
 std::vector<Rgb> DuplicatedPalette();
 
+// Writes a 16 x 20 BMP (made by ImageMagick) whose pixel bytes at 781 and 784 read as a GIF extension
+// with its transparency flag on, as the program's own saved GIFs have them, and returns path.
+std::string WriteGifLookalikeBmp(const std::string& path);
+
 // The batch command, which lies beside the test program.
 std::string BatchProgram();
 
