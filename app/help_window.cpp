@@ -4,13 +4,13 @@
 #include <QFileInfo>
 #include <QUrl>
 
-#include "app/toolbar_pictures.h"
+#include "app/program_icon.h"
 
 namespace vitrello {
 
 HelpWindow::HelpWindow(QWidget* parent) : QTextBrowser(parent) {
   setWindowTitle("Vitrello Help");
-  setWindowIcon(QIcon(QPixmap::fromImage(ProgramIcon())));
+  setWindowIcon(ProgramIcon());
   setAttribute(Qt::WA_DeleteOnClose);
   setOpenExternalLinks(true);
   document()->setDocumentMargin(12);

@@ -24,16 +24,19 @@ constexpr const char* kClearLine = "\r\033[K";
 // Standard error shared by the workers: failure lines, and the progress line kept last on a terminal.
 class Report {
  public:
-  explicit Report(std::size_t total) : total_(total), progress_(::isatty(STDERR_FILENO) == 1) {}
+  Report(std::size_t total, Verbosity verbosity)
+      : total_(total),
+        progress_(verbosity != Verbosity::kQuiet && ::isatty(STDERR_FILENO) == 1),
+        successes_(verbosity == Verbosity::kVerbose) {}
 
-  // A file has ended, with the reason when it failed.
-  void Ended(const std::string& file, const std::optional<std::string>& failure) {
+  // A file has ended: failed with the reason, or succeeded with what was done.
+  void Ended(const std::string& file, const std::optional<std::string>& failure, const std::string& done) {
     std::lock_guard lock(mutex_);
     ++done_;
-    if (failure) {
-      ++failed_;
+    if (failure) ++failed_;
+    if (failure || successes_) {
       if (progress_) std::fputs(kClearLine, stderr);
-      std::fprintf(stderr, "%s: %s: %s\n", kProgramName, file.c_str(), failure->c_str());
+      std::fprintf(stderr, "%s: %s: %s\n", kProgramName, file.c_str(), failure ? failure->c_str() : done.c_str());
     }
     ShowProgress();
   }
@@ -57,6 +60,7 @@ class Report {
   std::size_t done_ = 0;
   std::size_t failed_ = 0;
   bool progress_;
+  bool successes_;
 };
 
 }  // namespace
@@ -68,19 +72,20 @@ int ProcessorCount() {
   return std::max(1u, std::thread::hardware_concurrency());
 }
 
-std::size_t RunFiles(const std::vector<std::string>& files, int jobs, const FileTask& task) {
-  Report report(files.size());
+std::size_t RunFiles(const std::vector<std::string>& files, int jobs, const FileTask& task, Verbosity verbosity) {
+  Report report(files.size(), verbosity);
   std::atomic<std::size_t> next{0};
   auto worker = [&] {
     for (std::size_t index = next++; index < files.size(); index = next++) {
       std::optional<std::string> failure;
+      std::string done;
       try {
         ImagingComponent component;
-        task(component, index);
+        done = task(component, index);
       } catch (...) {
         failure = CurrentError().Text();
       }
-      report.Ended(files[index], failure);
+      report.Ended(files[index], failure, done);
     }
   };
   std::size_t threads = std::min<std::size_t>(static_cast<std::size_t>(std::max(jobs, 1)), files.size());

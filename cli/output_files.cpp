@@ -11,6 +11,7 @@
 
 #include "base/byte_file.h"
 #include "base/runtime_error.h"
+#include "cli/interrupt_cleanup.h"
 
 namespace vitrello::batch {
 
@@ -73,8 +74,15 @@ PendingOutput::PendingOutput(const std::string& output, mode_t newFileMode) : ou
   std::string folder = FolderOf(output);
   temporary_ = (folder == "/" ? "" : folder) + "/." + NameOf(output).substr(0, kLongestTemporaryStem) +
                ".XXXXXX.gif";
-  int fd = ::mkstemps(temporary_.data(), 4);
-  if (fd < 0) RaiseFileError(errno == ENOENT ? ENOTDIR : errno, output);
+  int fd = -1;
+  int error = 0;
+  {
+    RemovalList removals;  // made and listed at once, so that no interrupt leaves it behind
+    fd = ::mkstemps(temporary_.data(), 4);
+    error = errno;
+    if (fd >= 0) removals.Add(temporary_);
+  }
+  if (fd < 0) RaiseFileError(error == ENOENT ? ENOTDIR : error, output);
   struct stat existing {};
   mode_t mode = ::stat(output.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : newFileMode;
   int chmodResult = ::fchmod(fd, mode);
@@ -82,12 +90,14 @@ PendingOutput::PendingOutput(const std::string& output, mode_t newFileMode) : ou
   ::close(fd);
   if (chmodResult != 0) {
     ::unlink(temporary_.c_str());
+    RemovalList().Remove(temporary_);
     RaiseFileError(chmodError, output);
   }
 }
 
 PendingOutput::~PendingOutput() {
   if (!published_) ::unlink(temporary_.c_str());
+  RemovalList().Remove(temporary_);
 }
 
 void PendingOutput::Publish(bool replace) {
