@@ -41,7 +41,7 @@ for size in 16 22 24 32 48 64 128 256; do
   [ "$(identify-im6.q16 -format '%wx%h' "$prefix/share/icons/hicolor/${size}x$size/apps/vitrello.png")" = "${size}x$size" ]
 done
 test -f "$prefix/share/icons/hicolor/scalable/apps/vitrello.svg"
-test -f "$prefix/share/metainfo/io.github.vitrello.Vitrello.metainfo.xml"
+test -f "$prefix/share/metainfo/io.github.vitrello.vitrello.metainfo.xml"
 for page in vitrello vitrello-batch; do gzip -t "$prefix/share/man/man1/$page.1.gz"; done
 for doc in README.md copyright changelog.gz; do test -f "$prefix/share/doc/vitrello/$doc"; done
 # Every installed file and link is in the install's list.
