@@ -26,7 +26,9 @@ for page in "${pages[@]}"; do
   [ -z "$warnings" ] || { echo "$page: $warnings"; exit 1; }
   # The formatted page less its header and footer lines.
   MANWIDTH=200 man -E ascii -l "$page" 2>/dev/null | col -b | sed '1d;$d' | words >"$work/page-words"
-  words <"$source/man/$program.txt" >"$work/text-words"
+  # The text less its leading comment lines, which neither the page nor --help shows.
+  awk 'body || !/^#/ { body = 1; print }' "$source/man/$program.txt" >"$work/text"
+  words <"$work/text" >"$work/text-words"
   diff "$work/text-words" "$work/page-words" || { echo "$page: words differ from man/$program.txt"; exit 1; }
   # The installed page is the same page, compressed.
   cmp <(gzip -dc "$page.gz") "$page"
@@ -37,7 +39,7 @@ for page in "${pages[@]}"; do
   [ "${BASH_REMATCH[1]}" = "${title//-/\\-}" ]
   [ "${BASH_REMATCH[2]}" = "$version" ]
   "$build/bin/$program" --help >"$work/help"
-  cmp "$work/help" "$source/man/$program.txt" || { echo "$program --help differs from man/$program.txt"; exit 1; }
+  cmp "$work/help" "$work/text" || { echo "$program --help differs from man/$program.txt"; exit 1; }
   [ "$("$build/bin/$program" --version | head -n 1)" = "$program (Vitrello) $version" ]
 done
 echo "every page formats without warnings and says what --help says"

@@ -5,6 +5,7 @@
 //   make_manual TEXT PAGE.1 HELP.inc SECTION DATE SOURCE
 //
 // The text's layout:
+//   - lines starting with "#" before the first section are comments, for neither output;
 //   - a line of capitals at column 0 starts a section ("EXIT STATUS");
 //   - under NAME, one line "    name - what it does"; under SYNOPSIS, one form of the command a line;
 //   - under EXAMPLES, every line at indent 4 is a command, kept as it is;
@@ -281,6 +282,10 @@ int main(int argc, char* argv[]) {
     return 1;
   }
   std::string text = whole.str();
+  while (text.starts_with('#')) {
+    std::size_t end = text.find('\n');
+    text.erase(0, end == std::string::npos ? text.size() : end + 1);
+  }
   try {
     std::istringstream lines(text);
     std::vector<Line> parsed = ReadLines(lines);
