@@ -8,7 +8,7 @@
 #include <QShortcut>
 #include <QUrl>
 
-#include "app/toolbar_pictures.h"
+#include "app/program_icon.h"
 
 namespace vitrello {
 
@@ -23,7 +23,7 @@ constexpr QSize kFrameAllowance(16, 48);
 
 HelpWindow::HelpWindow(QWidget* parent) : QTextBrowser(parent) {
   setWindowTitle("Vitrello Help");
-  setWindowIcon(QIcon(QPixmap::fromImage(ProgramIcon())));
+  setWindowIcon(ProgramIcon());
   setAttribute(Qt::WA_DeleteOnClose);
   setOpenExternalLinks(true);
   document()->setDocumentMargin(12);

@@ -1,15 +1,48 @@
 // Vitrello: makes the background of an image transparent for web pages.
+#include <sys/stat.h>
+
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <cstdio>
+#include <cstring>
 #include <memory>
+#include <optional>
 
 #include "app/application.h"
 #include "app/main_window.h"
+#include "app/program_icon.h"
 #include "app/qt_services.h"
+#include "generated/build_info.h"
+
+namespace {
+
+const char* const kUsageText =
+#include "manual/vitrello.inc"
+    ;
+
+// --help and --version, when one of them is the whole command line and no file of that name exists;
+// any other command line is a path to open. The exit status once the option is answered, none otherwise.
+std::optional<int> AnswerOption(int argc, char* argv[]) {
+  if (argc != 2) return std::nullopt;
+  bool help = std::strcmp(argv[1], "--help") == 0;
+  bool version = std::strcmp(argv[1], "--version") == 0;
+  struct stat file {};
+  if ((!help && !version) || ::lstat(argv[1], &file) == 0) return std::nullopt;
+  if (help) {
+    std::fputs(kUsageText, stdout);
+  } else {
+    std::printf("vitrello (Vitrello) %s\n%s", vitrello::kProgramVersion, vitrello::kVersionNotice);
+  }
+  return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+}  // namespace
 
 int main(int argc, char* argv[]) {
+  if (std::optional<int> answered = AnswerOption(argc, argv)) return *answered;
   vitrello::Application application(argc, argv);
   QApplication::setApplicationName("vitrello");
+  QApplication::setWindowIcon(vitrello::ProgramIcon());
 
   vitrello::ProcessInfo process;
   process.folder = QCoreApplication::applicationDirPath();

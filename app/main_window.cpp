@@ -13,7 +13,7 @@
 #include <QShortcut>
 #include <QScrollBar>
 
-#include "app/toolbar_pictures.h"
+#include "app/program_icon.h"
 #include "app/work_folder.h"
 #include "base/conversions.h"
 #include "base/error_policy.h"
@@ -36,7 +36,7 @@ bool MenuEnabled(const QMenu* menu) { return menu->menuAction()->isEnabled(); }
 GIFForm::GIFForm(const Services& services, const ProcessInfo& process, QWidget* parent)
     : QMainWindow(parent), dialogcontrol(services.dialogs), services_(services), process_(process) {
   twips_.SetScale(services_.display->TwipsPerPixelX(), services_.display->TwipsPerPixelY());
-  setWindowIcon(QIcon(QPixmap::fromImage(ProgramIcon())));
+  setWindowIcon(ProgramIcon());
   setAttribute(Qt::WA_QuitOnClose, true);
   BuildControls();
   BuildMenus();

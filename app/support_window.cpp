@@ -4,9 +4,10 @@
 #include <QPushButton>
 
 #include "app/controls.h"
-#include "app/toolbar_pictures.h"
+#include "app/program_icon.h"
 #include "app/window_fonts.h"
 #include "base/error_policy.h"
+#include "generated/build_info.h"
 
 namespace vitrello {
 
@@ -16,23 +17,18 @@ constexpr double kWidth = 8580;   // twips
 constexpr double kHeight = 4440;
 const QString kParagraphBreak = "\r\n\r\n";
 
-// Where support is reached; one place to change them.
-const QString kIssueTracker = "https://github.com/vitrello/vitrello/issues";
-const QString kSupportMail = "support@vitrello.example";
-const QString kReleaseNotes = "https://github.com/vitrello/vitrello/releases";
-
 }  // namespace
 
 QString Support::SupportText() {
   const QStringList paragraphs{
       "For technical support.....",
-      "During the first 90 days after you install Vitrello, report a problem on the project's issue "
-      "tracker, " + kIssueTracker + ", or write to " + kSupportMail + ".",
-      "After 90 days, technical support is given by e-mail at " + kSupportMail +
-          ". Please name the version that Help > TechInfo shows.",
-      "Requests are normally answered within 24 hours.",
-      "News and upgrade announcements appear in the project's newsletter, the release notes at " +
-          kReleaseNotes + ".",
+      "To report a problem or ask a question, see " + QString::fromUtf8(kReportProblems) + ".",
+      "Please name the version that Help > TechInfo shows, what you did and what happened, and attach the "
+      "image when you can.",
+      "Vitrello is free software, looked after by volunteers: there is no promise of an answer within a set "
+      "time.",
+      "It comes with NO WARRANTY and is licensed under the GNU General Public License, version 3 or later "
+      "(the file COPYING).",
   };
   return paragraphs.join(kParagraphBreak);
 }
@@ -40,7 +36,7 @@ QString Support::SupportText() {
 Support::Support(const TwipsLayout& twips, double screenWidthTwips, double screenHeightTwips, QWidget* parent)
     : QDialog(parent) {
   setWindowTitle("Technical Support");
-  setWindowIcon(QIcon(QPixmap::fromImage(ProgramIcon())));
+  setWindowIcon(ProgramIcon());
   setFont(WindowFont());
   setAttribute(Qt::WA_DeleteOnClose);
   setModal(false);

@@ -104,23 +104,4 @@ QImage ToolbarPicture(int index) {
   return ToSixteenColors(image);
 }
 
-QImage ProgramIcon() {
-  QImage image(32, 32, QImage::Format_RGB32);
-  image.fill(QColor(0, 128, 128));
-  QPainter painter(&image);
-  // A checkered (transparent) background behind a picture frame with a red sun and a green hill.
-  for (int y = 0; y < 32; y += 4) {
-    for (int x = (y / 4) % 2 * 4; x < 32; x += 8) painter.fillRect(x, y, 4, 4, QColor(192, 192, 192));
-  }
-  painter.setPen(QColor(0, 0, 0));
-  painter.setBrush(QColor(255, 255, 255));
-  painter.drawRect(5, 6, 21, 19);
-  painter.setBrush(QColor(255, 0, 0));
-  painter.drawEllipse(17, 9, 6, 6);
-  painter.setBrush(QColor(0, 128, 0));
-  painter.drawPolygon(QPolygon({{6, 25}, {13, 14}, {20, 25}}));
-  painter.end();
-  return ToSixteenColors(image);
-}
-
 }  // namespace vitrello

@@ -14,7 +14,4 @@ constexpr int kToolbarPictureHeight = 22;
 // The picture of toolbar image `index` (1-3 and 21-23 normal, 41-43 pressed).
 QImage ToolbarPicture(int index);
 
-// The program's icon: 32 x 32 pixels, 16 colours.
-QImage ProgramIcon();
-
 }  // namespace vitrello

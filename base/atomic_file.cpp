@@ -96,16 +96,33 @@ void Rename(const std::string& temporary, const std::string& path, const std::st
   Raise(kErrFileExists, given);
 }
 
-// Removes the temporary file on every way out until it has taken the written file's name.
+TemporaryFileWatcher* watcher = nullptr;
+
+// Runs step as the watcher wants it run, or as it is without one.
+void Watched(const std::function<void()>& step) {
+  if (watcher) {
+    watcher->Guarded(step);
+  } else {
+    step();
+  }
+}
+
+// Removes the temporary file on every way out until it has taken the written file's name, and tells
+// the watcher that it is gone either way.
 struct RemoveUnlessRenamed {
   const std::string& temporary;
   bool renamed = false;
   ~RemoveUnlessRenamed() {
-    if (!renamed) ::unlink(temporary.c_str());
+    Watched([this] {
+      if (!renamed) ::unlink(temporary.c_str());
+      if (watcher) watcher->Gone(temporary);
+    });
   }
 };
 
 }  // namespace
+
+void WatchTemporaryFiles(TemporaryFileWatcher* newWatcher) { watcher = newWatcher; }
 
 void WriteFileAtomically(const std::string& target, const std::function<void(ByteFile&)>& fill,
                          ExistingTarget existing) {
@@ -115,7 +132,11 @@ void WriteFileAtomically(const std::string& target, const std::function<void(Byt
   const bool replacing = ::stat(path.c_str(), &replaced) == 0;
   const std::string folder = FolderOf(path);
   std::string temporary;
-  const int fd = CreateTemporary(folder, NameOf(path), target, temporary);
+  int fd = -1;
+  Watched([&] {
+    fd = CreateTemporary(folder, NameOf(path), target, temporary);
+    if (watcher) watcher->Made(temporary);
+  });
   RemoveUnlessRenamed guard{temporary};
   ByteFile file = ByteFile::Adopt(fd, target);
   if (replacing && ::fchmod(fd, replaced.st_mode & 07777) != 0) RaiseFileError(errno, target);

@@ -16,6 +16,23 @@ enum class ExistingTarget {
   kKeep,     // refuses with 58 "File already exists" and leaves it as it is
 };
 
+// Told of the hidden temporary files while they exist, so that a front end can remove them should the
+// process be interrupted (the batch command does; the window needs none).
+class TemporaryFileWatcher {
+ public:
+  virtual ~TemporaryFileWatcher() = default;
+  // Runs step, during which no interrupt is handled: the file a step makes is told to Made within it.
+  virtual void Guarded(const std::function<void()>& step) = 0;
+  // A temporary file now exists at path; called inside Guarded.
+  virtual void Made(const std::string& path) = 0;
+  // The temporary file at path has taken its name or has been removed; called inside Guarded.
+  virtual void Gone(const std::string& path) = 0;
+};
+
+// The watcher of every write from now on, process-wide; nullptr for none (the default). Set it before
+// any thread writes.
+void WatchTemporaryFiles(TemporaryFileWatcher* watcher);
+
 // Writes the file at target. `fill` writes the contents into a new, empty temporary file in the same
 // folder (the temporary file's errors name target), which is then made durable and renamed over target;
 // a new file gets the permission bits the process gives new files. Before anything is written, raises 58

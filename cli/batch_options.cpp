@@ -1,5 +1,7 @@
-// Parsing the batch command's options: long options take their value as the next argument or after
-// "=", options and files may come in any order, and "--" ends the options.
+// Parsing the batch command's options as getopt_long does: long options take their value as the next
+// argument or after "=" and may be shortened to any unambiguous beginning; short options may be grouped
+// (-qj4) and take their value attached or as the next argument; options and files may come in any order,
+// "--" ends the options, and "-" is a file (standard input).
 #include "cli/batch_options.h"
 
 #include <charconv>
@@ -9,97 +11,9 @@
 
 namespace vitrello::batch {
 
-const char* const kUsageText = R"(NAME
-    vitrello-batch - make the background of images transparent, as Vitrello does
-
-SYNOPSIS
-    vitrello-batch [--at X,Y] [--flatten COLOUR] [--force] -o OUT.gif FILE
-    vitrello-batch [--at X,Y] [--flatten COLOUR] [--force] [-j N] --out-dir DIR FILE...
-    vitrello-batch --info X,Y FILE
-    vitrello-batch [-j N] --cancel-transparency FILE.gif...
-    vitrello-batch --help
-
-DESCRIPTION
-    Opens each FILE (GIF, BMP, JPEG, TIFF or PCX) as Vitrello's File > Open Image
-    does, bringing it to a palette of 256 colours; picks the background at one
-    pixel as a press on the picture does; and saves a GIF 89a file whose Graphic
-    Control Extension makes that colour transparent. For the same image and the
-    same choices the file is byte for byte the one the window saves.
-
-    The background is colour 0, the colour of pixel X,Y, compared with colour 1,
-    the colour of the pixel to its right, X+1,Y. When they are equal, the lowest
-    palette index of that colour becomes transparent. When they differ, and
-    always on the rightmost column, where colour 1 lies outside the picture, the
-    background has two colours: the file is skipped unless --flatten makes them
-    one colour, as the window's background buttons do, and the pixel is then
-    picked again.
-
-OPTIONS
-    --at X,Y
-        The background pixel, counted from 0,0 at the top-left corner.
-        Default: 0,0.
-
-    --flatten white|grey|black|neighbour
-        For a two-colour background: white, light grey (192,192,192) or black
-        give the palette entries of colour 0 and colour 1 that colour;
-        neighbour gives colour 0's entries the colour of colour 1. Where the
-        palette holds a colour at several indices, every entry of it changes.
-        Pixels keep their palette indices; only the palette changes. A
-        one-colour background is left as it is.
-
-    -o OUT.gif
-        The output of a single FILE; the name must end in ".gif".
-
-    --out-dir DIR
-        The folder for the outputs of any number of FILEs, each named after
-        its input with the extension replaced by ".gif". DIR is created when
-        it does not exist.
-
-    --force
-        Replace outputs that exist already. Without it, an existing output is
-        reported and left as it is. An input file, and a file the user may
-        not write, is never replaced.
-
-    -j N
-        Convert N files at once. Default: the number of processor cores.
-
-    --info X,Y FILE
-        Print what the window's detail panel shows after a press on pixel X,Y
-        of FILE: palette index, packed colour (red + 256 x green + 65536 x
-        blue), red, green and blue of colour 0 and of colour 1; and whether
-        the background is one colour. Writes no file.
-
-    --cancel-transparency FILE.gif...
-        Switch the transparency of GIF 89a files off, as Options > Cancel
-        Transparency does, without asking: the transparent colour flag of
-        the first image's Graphic Control Extension is cleared and nothing
-        else changes (in a file Vitrello saved, byte 784 becomes 0). A file
-        that is not a GIF 89a is reported as "The image is not a version
-        89a or it is corrupt." and fails; a file without transparency stays
-        as it is and is reported as such in a line of its own.
-
-    -h, --help
-        Print this text.
-
-OUTPUT
-    Each file that fails is reported in one line on standard error,
-    "vitrello-batch: FILE: REASON", and the other files go on; so is a file
-    left as it was by --cancel-transparency, which does not fail. Outputs are
-    written whole or not at all: a failed file leaves its output as it was.
-    While standard error is a terminal, a progress line there counts the
-    files done.
-
-EXIT STATUS
-    0   every file succeeded
-    1   one or more files failed
-    2   the command line is wrong
-
-EXAMPLES
-    vitrello-batch -o logo-web.gif logo.bmp
-    vitrello-batch --at 5,5 --flatten white --out-dir web *.jpg
-    vitrello-batch --info 10,4 scan.tif
-    vitrello-batch --cancel-transparency web/*.gif
-)";
+const char* const kUsageText =
+#include "manual/vitrello-batch.inc"
+    ;
 
 namespace {
 
@@ -142,16 +56,78 @@ int ParseJobs(std::string_view text) {
   return static_cast<int>(*jobs);
 }
 
+enum class Option {
+  kAt, kFlatten, kOutput, kOutDir, kForce, kJobs, kQuiet, kVerbose, kInfo, kCancelTransparency, kHelp, kVersion
+};
+
+struct OptionName {
+  Option option;
+  const char* longName;
+  char shortName;  // 0: none
+  bool takesValue;
+};
+
+constexpr OptionName kOptionNames[] = {
+    {Option::kAt, "at", 0, true},
+    {Option::kFlatten, "flatten", 0, true},
+    {Option::kOutput, "output", 'o', true},
+    {Option::kOutDir, "out-dir", 0, true},
+    {Option::kForce, "force", 0, false},
+    {Option::kJobs, "jobs", 'j', true},
+    {Option::kQuiet, "quiet", 'q', false},
+    {Option::kVerbose, "verbose", 'v', false},
+    {Option::kInfo, "info", 0, true},
+    {Option::kCancelTransparency, "cancel-transparency", 0, false},
+    {Option::kHelp, "help", 'h', false},
+    {Option::kVersion, "version", 0, false},
+};
+
+const OptionName& NameOf(Option option) {
+  for (const OptionName& name : kOptionNames) {
+    if (name.option == option) return name;
+  }
+  throw std::logic_error("an option without a name");
+}
+
+// How messages name an option: by its short name when it has one ("-o"), else by its long one.
+std::string Shown(Option option) {
+  const OptionName& name = NameOf(option);
+  return name.shortName ? std::string{'-', name.shortName} : std::string("--") + name.longName;
+}
+
+// The long option that `typed` (without its "--") names: the one of that name, else the only one
+// that begins with it.
+const OptionName& LongOption(std::string_view typed) {
+  std::vector<const OptionName*> candidates;
+  for (const OptionName& name : kOptionNames) {
+    std::string_view full = name.longName;
+    if (full == typed) return name;
+    if (!typed.empty() && full.starts_with(typed)) candidates.push_back(&name);
+  }
+  if (candidates.size() == 1) return *candidates.front();
+  if (candidates.empty()) Fail("unknown option --" + std::string(typed));
+  std::string possibilities;
+  for (const OptionName* name : candidates) possibilities += std::string(possibilities.empty() ? "" : ", ") + "--" + name->longName;
+  Fail("option --" + std::string(typed) + " is ambiguous: " + possibilities);
+}
+
+const OptionName& ShortOption(char typed) {
+  for (const OptionName& name : kOptionNames) {
+    if (name.shortName != 0 && name.shortName == typed) return name;
+  }
+  Fail("unknown option -" + std::string(1, typed));
+}
+
 // Walks the arguments, handing out option values.
 class Arguments {
  public:
   Arguments(int argc, const char* const argv[]) : argc_(argc), argv_(argv) {}
   bool More() const { return next_ < argc_; }
   std::string_view Next() { return argv_[next_++]; }
-  // The value of `option`: the text after "=" when there was one, else the next argument.
-  std::string Value(const std::string& option, std::optional<std::string_view> attached) {
+  // The value of `option`: the attached text when there was one, else the next argument.
+  std::string Value(Option option, std::optional<std::string_view> attached) {
     if (attached) return std::string(*attached);
-    if (!More()) Fail(option + " needs a value");
+    if (!More()) Fail(Shown(option) + " needs a value");
     return std::string(Next());
   }
 
@@ -161,98 +137,142 @@ class Arguments {
   int next_ = 1;
 };
 
-void CheckCombinations(const BatchOptions& options, const std::vector<std::string>& given) {
-  auto wasGiven = [&](const char* option) {
-    for (const std::string& name : given) {
-      if (name == option) return true;
+class Parser {
+ public:
+  BatchOptions Parse(int argc, const char* const argv[]) {
+    Arguments arguments(argc, argv);
+    bool optionsEnded = false;
+    while (arguments.More() && !Finished()) {
+      std::string_view argument = arguments.Next();
+      if (optionsEnded || argument == kStandardStream || !argument.starts_with('-')) {
+        options_.files.emplace_back(argument);
+      } else if (argument == "--") {
+        optionsEnded = true;
+      } else if (argument.starts_with("--")) {
+        std::string_view name = argument.substr(2);
+        std::optional<std::string_view> attached;
+        if (std::size_t equals = name.find('='); equals != std::string_view::npos) {
+          attached = name.substr(equals + 1);
+          name = name.substr(0, equals);
+        }
+        const OptionName& option = LongOption(name);
+        if (option.takesValue) {
+          Apply(option.option, arguments.Value(option.option, attached));
+        } else if (attached && option.option == Option::kCancelTransparency) {
+          Apply(option.option, {});
+          options_.files.emplace_back(*attached);  // --cancel-transparency=FILE: the first file
+        } else if (attached) {
+          Fail("--" + std::string(option.longName) + " takes no value");
+        } else {
+          Apply(option.option, {});
+        }
+      } else {
+        ParseShortGroup(argument, arguments);
+      }
+    }
+    if (!Finished()) CheckCombinations();
+    return options_;
+  }
+
+ private:
+  bool Finished() const { return options_.mode == Mode::kHelp || options_.mode == Mode::kVersion; }
+
+  // "-qv", "-j4", "-o out.gif", "-qo out.gif": flags, then at most one option with its value.
+  void ParseShortGroup(std::string_view argument, Arguments& arguments) {
+    for (std::size_t i = 1; i < argument.size() && !Finished(); ++i) {
+      const OptionName& option = ShortOption(argument[i]);
+      if (!option.takesValue) {
+        Apply(option.option, {});
+        continue;
+      }
+      std::optional<std::string_view> attached;
+      if (i + 1 < argument.size()) attached = argument.substr(i + 1);
+      Apply(option.option, arguments.Value(option.option, attached));
+      return;
+    }
+  }
+
+  void ChooseMode(Mode mode, Option option) {
+    if (modeChosen_ && options_.mode != mode) Fail("--info and --cancel-transparency cannot be combined");
+    if (modeChosen_) Fail(Shown(option) + " is given twice");
+    options_.mode = mode;
+    modeChosen_ = true;
+  }
+
+  void Apply(Option option, const std::string& value) {
+    given_.push_back(option);
+    switch (option) {
+      case Option::kAt: options_.at = ParsePoint("--at", value); break;
+      case Option::kFlatten: options_.flatten = ParseFlatten(value); break;
+      case Option::kOutput:
+        options_.output = value;
+        if (value.empty()) Fail("-o needs a file name");
+        break;
+      case Option::kOutDir:
+        options_.outDir = value;
+        if (value.empty()) Fail("--out-dir needs a folder name");
+        break;
+      case Option::kForce: options_.force = true; break;
+      case Option::kJobs: options_.jobs = ParseJobs(value); break;
+      case Option::kQuiet: options_.verbosity = Verbosity::kQuiet; break;
+      case Option::kVerbose: options_.verbosity = Verbosity::kVerbose; break;
+      case Option::kInfo:
+        ChooseMode(Mode::kInfo, option);
+        options_.at = ParsePoint("--info", value);
+        break;
+      case Option::kCancelTransparency: ChooseMode(Mode::kCancelTransparency, option); break;
+      case Option::kHelp: options_.mode = Mode::kHelp; break;
+      case Option::kVersion: options_.mode = Mode::kVersion; break;
+    }
+  }
+
+  bool WasGiven(Option option) const {
+    for (Option given : given_) {
+      if (given == option) return true;
     }
     return false;
-  };
-  if (options.mode == Mode::kInfo || options.mode == Mode::kCancelTransparency) {
-    const char* mode = options.mode == Mode::kInfo ? "--info" : "--cancel-transparency";
-    for (const char* other : {"--at", "--flatten", "-o", "--out-dir", "--force"}) {
-      if (wasGiven(other)) Fail(std::string(mode) + " cannot be combined with " + other);
+  }
+
+  void CheckCombinations() const {
+    const BatchOptions& options = options_;
+    if (WasGiven(Option::kQuiet) && WasGiven(Option::kVerbose)) Fail("-q and -v cannot be combined");
+    std::size_t standardInputs = 0;
+    for (const std::string& file : options.files) standardInputs += file == kStandardStream ? 1 : 0;
+    if (standardInputs > 1) Fail("standard input (-) can be read only once");
+    if (options.mode == Mode::kInfo || options.mode == Mode::kCancelTransparency) {
+      const char* mode = options.mode == Mode::kInfo ? "--info" : "--cancel-transparency";
+      for (Option other : {Option::kAt, Option::kFlatten, Option::kOutput, Option::kOutDir, Option::kForce}) {
+        if (WasGiven(other)) Fail(std::string(mode) + " cannot be combined with " + Shown(other));
+      }
+      if (options.mode == Mode::kInfo && WasGiven(Option::kJobs)) Fail("--info cannot be combined with -j");
+      if (options.files.empty()) Fail(std::string(mode) + " needs a FILE");
+      if (options.mode == Mode::kInfo && options.files.size() > 1) Fail("--info takes one FILE");
+      if (options.mode == Mode::kCancelTransparency && standardInputs > 0) {
+        Fail("--cancel-transparency changes files in place; standard input (-) is none");
+      }
+      return;
     }
-    if (options.mode == Mode::kInfo && wasGiven("-j")) Fail("--info cannot be combined with -j");
-    if (options.files.empty()) Fail(std::string(mode) + " needs a FILE");
-    if (options.mode == Mode::kInfo && options.files.size() > 1) Fail("--info takes one FILE");
-    return;
+    if (options.files.empty()) Fail("no FILE to convert");
+    if (!options.output.empty() && !options.outDir.empty()) Fail("-o and --out-dir cannot be combined");
+    if (options.output.empty() && options.outDir.empty()) Fail("name the output: -o OUT.gif or --out-dir DIR");
+    if (!options.output.empty() && options.files.size() > 1) {
+      Fail("-o names the output of one FILE; use --out-dir DIR for " + std::to_string(options.files.size()));
+    }
+    if (!options.output.empty() && options.output != kStandardStream && !IsGifPath(options.output)) {
+      Fail("-o: \"" + options.output + "\" does not end in .gif");
+    }
+    if (!options.outDir.empty() && standardInputs > 0) {
+      Fail("--out-dir names each output after its input; standard input (-) needs -o OUT.gif");
+    }
   }
-  if (options.files.empty()) Fail("no FILE to convert");
-  if (!options.output.empty() && !options.outDir.empty()) Fail("-o and --out-dir cannot be combined");
-  if (options.output.empty() && options.outDir.empty()) Fail("name the output: -o OUT.gif or --out-dir DIR");
-  if (!options.output.empty() && options.files.size() > 1) {
-    Fail("-o names the output of one FILE; use --out-dir DIR for " + std::to_string(options.files.size()));
-  }
-  if (!options.output.empty() && !IsGifPath(options.output)) {
-    Fail("-o: \"" + options.output + "\" does not end in .gif");
-  }
-}
+
+  BatchOptions options_;
+  std::vector<Option> given_;
+  bool modeChosen_ = false;
+};
 
 }  // namespace
 
-BatchOptions ParseArguments(int argc, const char* const argv[]) {
-  BatchOptions options;
-  std::vector<std::string> given;
-  bool modeChosen = false;
-  auto chooseMode = [&](Mode mode, const std::string& option) {
-    if (modeChosen && options.mode != mode) Fail("--info and --cancel-transparency cannot be combined");
-    if (modeChosen) Fail(option + " is given twice");
-    options.mode = mode;
-    modeChosen = true;
-  };
-  Arguments arguments(argc, argv);
-  bool optionsEnded = false;
-  while (arguments.More()) {
-    std::string_view argument = arguments.Next();
-    if (optionsEnded || argument.size() < 2 || argument[0] != '-') {
-      options.files.emplace_back(argument);
-      continue;
-    }
-    if (argument == "--") {
-      optionsEnded = true;
-      continue;
-    }
-    std::string option(argument);
-    std::optional<std::string_view> attached;
-    if (std::size_t equals = argument.find('='); argument.starts_with("--") && equals != std::string_view::npos) {
-      option = std::string(argument.substr(0, equals));
-      attached = argument.substr(equals + 1);
-    } else if (argument.starts_with("-j") && argument.size() > 2) {
-      option = "-j";
-      attached = argument.substr(2);
-    }
-    given.push_back(option);
-    if (option == "-h" || option == "--help") {
-      options.mode = Mode::kHelp;
-      return options;
-    } else if (option == "--at") {
-      options.at = ParsePoint(option, arguments.Value(option, attached));
-    } else if (option == "--flatten") {
-      options.flatten = ParseFlatten(arguments.Value(option, attached));
-    } else if (option == "-o") {
-      options.output = arguments.Value(option, attached);
-      if (options.output.empty()) Fail("-o needs a file name");
-    } else if (option == "--out-dir") {
-      options.outDir = arguments.Value(option, attached);
-      if (options.outDir.empty()) Fail("--out-dir needs a folder name");
-    } else if (option == "--force") {
-      if (attached) Fail("--force takes no value");
-      options.force = true;
-    } else if (option == "-j") {
-      options.jobs = ParseJobs(arguments.Value(option, attached));
-    } else if (option == "--info") {
-      chooseMode(Mode::kInfo, option);
-      options.at = ParsePoint(option, arguments.Value(option, attached));
-    } else if (option == "--cancel-transparency") {
-      if (attached) options.files.emplace_back(*attached);
-      chooseMode(Mode::kCancelTransparency, option);
-    } else {
-      Fail("unknown option " + std::string(argument));
-    }
-  }
-  CheckCombinations(options, given);
-  return options;
-}
+BatchOptions ParseArguments(int argc, const char* const argv[]) { return Parser().Parse(argc, argv); }
 
 }  // namespace vitrello::batch

@@ -7,10 +7,14 @@
 #include <vector>
 
 #include "cli/batch_job.h"
+#include "cli/batch_runner.h"
 
 namespace vitrello::batch {
 
-enum class Mode { kConvert, kInfo, kCancelTransparency, kHelp };
+enum class Mode { kConvert, kInfo, kCancelTransparency, kHelp, kVersion };
+
+// A FILE of this name is standard input; an output of this name (-o -) is standard output.
+inline constexpr char kStandardStream[] = "-";
 
 struct BatchOptions {
   Mode mode = Mode::kConvert;
@@ -20,6 +24,7 @@ struct BatchOptions {
   std::string outDir;             // --out-dir: many inputs' folder
   bool force = false;             // --force: replace existing outputs
   int jobs = 0;                   // -j; 0: one per core
+  Verbosity verbosity = Verbosity::kNormal;  // -q, -v
   std::vector<std::string> files;
 };
 
@@ -29,10 +34,11 @@ class UsageError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// The options of argv[1..argc-1]. Throws UsageError.
+// The options of argv[1..argc-1]. Long options may be shortened to any unambiguous beginning, as
+// getopt_long allows. Throws UsageError.
 BatchOptions ParseArguments(int argc, const char* const argv[]);
 
-// The text --help prints.
+// The text --help prints, which is also the manual page's source.
 extern const char* const kUsageText;
 
 }  // namespace vitrello::batch

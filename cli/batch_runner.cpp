@@ -24,15 +24,21 @@ constexpr const char* kClearLine = "\r\033[K";
 // Standard error shared by the workers: failure lines, and the progress line kept last on a terminal.
 class Report {
  public:
-  explicit Report(std::size_t total) : total_(total), progress_(::isatty(STDERR_FILENO) == 1) {}
+  Report(std::size_t total, Verbosity verbosity)
+      : total_(total),
+        progress_(verbosity != Verbosity::kQuiet && ::isatty(STDERR_FILENO) == 1),
+        successes_(verbosity == Verbosity::kVerbose),
+        quiet_(verbosity == Verbosity::kQuiet) {}
 
-  // A file has ended, with the reason when it failed, else with the task's note when it has one.
-  void Ended(const std::string& file, const std::optional<std::string>& failure,
-             const std::optional<std::string>& note) {
+  // A file has ended: failed with the reason, or succeeded with its outcome.
+  void Ended(const std::string& file, const std::optional<std::string>& failure, const FileOutcome& outcome) {
     std::lock_guard lock(mutex_);
     ++done_;
     if (failure) ++failed_;
-    if (const std::optional<std::string>& line = failure ? failure : note) {
+    std::optional<std::string> line = failure;
+    if (!line && outcome.note && !quiet_) line = outcome.note;
+    if (!line && successes_) line = outcome.done;
+    if (line) {
       if (progress_) std::fputs(kClearLine, stderr);
       std::fprintf(stderr, "%s: %s: %s\n", kProgramName, file.c_str(), line->c_str());
     }
@@ -58,6 +64,8 @@ class Report {
   std::size_t done_ = 0;
   std::size_t failed_ = 0;
   bool progress_;
+  bool successes_;
+  bool quiet_;
 };
 
 }  // namespace
@@ -79,20 +87,20 @@ std::string FailureReason() {
   }
 }
 
-std::size_t RunFiles(const std::vector<std::string>& files, int jobs, const FileTask& task) {
-  Report report(files.size());
+std::size_t RunFiles(const std::vector<std::string>& files, int jobs, const FileTask& task, Verbosity verbosity) {
+  Report report(files.size(), verbosity);
   std::atomic<std::size_t> next{0};
   auto worker = [&] {
     for (std::size_t index = next++; index < files.size(); index = next++) {
       std::optional<std::string> failure;
-      std::optional<std::string> note;
+      FileOutcome outcome;
       try {
         ImagingComponent component;
-        note = task(component, index);
+        outcome = task(component, index);
       } catch (...) {
         failure = FailureReason();
       }
-      report.Ended(files[index], failure, note);
+      report.Ended(files[index], failure, outcome);
     }
   };
   std::size_t threads = std::min<std::size_t>(static_cast<std::size_t>(std::max(jobs, 1)), files.size());

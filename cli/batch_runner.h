@@ -24,17 +24,29 @@ class Refusal : public std::runtime_error {
 // Call only inside a catch block.
 std::string FailureReason();
 
-// The work on file `index`; a run-time error or a Refusal it raises fails that file alone, and a text it
-// returns is a note on the file, which has not failed.
-using FileTask = std::function<std::optional<std::string>(ImagingComponent& component, std::size_t index)>;
+// What the report on standard error shows besides failures: quiet, no progress line and no notes;
+// normal, a progress line while standard error is a terminal, and notes; verbose, that and a line for
+// each file that succeeds.
+enum class Verbosity { kQuiet, kNormal, kVerbose };
+
+// What a file's work says when it succeeds: what a verbose report shows of it, and a note that every
+// report but a quiet one shows (a file left as it was, and why).
+struct FileOutcome {
+  std::string done;
+  std::optional<std::string> note;
+};
+
+// The work on file `index`; a run-time error or a Refusal it raises fails that file alone.
+using FileTask = std::function<FileOutcome(ImagingComponent& component, std::size_t index)>;
 
 // The number of processors this process may run on.
 int ProcessorCount();
 
-// Runs task for every file on min(jobs, files) threads, taking the files in order. Each failure and each
-// note is reported on standard error as "vitrello-batch: FILE: REASON" when it happens. Returns the
-// number of files that failed.
-std::size_t RunFiles(const std::vector<std::string>& files, int jobs, const FileTask& task);
+// Runs task for every file on min(jobs, files) threads, taking the files in order. Each failure is
+// reported on standard error as "vitrello-batch: FILE: REASON" when it happens, and with kVerbose each
+// success as "vitrello-batch: FILE: WHAT". Returns the number of files that failed.
+std::size_t RunFiles(const std::vector<std::string>& files, int jobs, const FileTask& task,
+                     Verbosity verbosity = Verbosity::kNormal);
 
 // One line on standard error: "vitrello-batch: TEXT".
 void ReportLine(const std::string& text);

@@ -1,7 +1,9 @@
 // vitrello-batch: the window's open, background pick and save for many files from a script.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -11,7 +13,10 @@
 #include "cli/batch_job.h"
 #include "cli/batch_options.h"
 #include "cli/batch_runner.h"
+#include "cli/interrupt_cleanup.h"
 #include "cli/output_files.h"
+#include "cli/standard_streams.h"
+#include "generated/build_info.h"
 
 namespace vitrello::batch {
 namespace {
@@ -22,11 +27,17 @@ constexpr int kExitUsage = 2;
 
 int ExitFor(std::size_t failures) { return failures == 0 ? kExitAllDone : kExitSomeFailed; }
 
+// The path the engine opens for FILE: standard input's copy for "-".
+std::string InputPath(const std::string& file, StandardStreams& streams) {
+  return file == kStandardStream ? streams.ReadStandardInput() : file;
+}
+
 int PrintInfo(const BatchOptions& options) {
   const std::string& file = options.files.front();
   try {
     ImagingComponent component;
-    OpenedPicture opened = OpenPicture(component, file);
+    StandardStreams streams;
+    OpenedPicture opened = OpenPicture(component, InputPath(file, streams));
     BackgroundPick pick = PressAt(opened, options.at);
     std::printf("%s at %lld,%lld\n%s", file.c_str(), static_cast<long long>(options.at.x),
                 static_cast<long long>(options.at.y), DetailPanelText(pick, options.at).c_str());
@@ -38,8 +49,10 @@ int PrintInfo(const BatchOptions& options) {
 }
 
 int CancelAll(const BatchOptions& options) {
-  return ExitFor(RunFiles(options.files, options.jobs,
-                          [&](ImagingComponent&, std::size_t i) { return CancelTransparency(options.files[i]); }));
+  auto cancel = [&](ImagingComponent&, std::size_t i) {
+    return FileOutcome{"transparency off", CancelTransparency(options.files[i])};
+  };
+  return ExitFor(RunFiles(options.files, options.jobs, cancel, options.verbosity));
 }
 
 // The folder for --out-dir, made when it does not exist. False, with the reason reported, when it
@@ -80,9 +93,16 @@ int ConvertAll(const BatchOptions& options) {
   const std::vector<std::optional<std::size_t>> shared = SharedOutputs(outputs);
   const InputFiles inputs(options.files);
   const ConvertChoices choices{options.at, options.flatten};
+  StandardStreams streams;
 
-  auto convert = [&](ImagingComponent& component, std::size_t i) -> std::optional<std::string> {
+  auto convert = [&](ImagingComponent& component, std::size_t i) {
     const std::string& output = outputs[i];
+    if (output == kStandardStream) {
+      std::string gif = streams.OutputFile();
+      ConvertToTransparentGif(component, InputPath(options.files[i], streams), choices, gif, ExistingTarget::kReplace);
+      streams.WriteStandardOutput(gif);
+      return FileOutcome{"standard output", std::nullopt};
+    }
     if (shared[i]) {
       throw Refusal("its output " + output + " is also the output of " + options.files[*shared[i]]);
     }
@@ -94,16 +114,16 @@ int ConvertAll(const BatchOptions& options) {
       throw Refusal(ErrorTextWithDetail(kErrFileExists, output) + " (use --force to replace it)");
     }
     try {
-      ConvertToTransparentGif(component, options.files[i], choices, output,
+      ConvertToTransparentGif(component, InputPath(options.files[i], streams), choices, output,
                               options.force ? ExistingTarget::kReplace : ExistingTarget::kKeep);
     } catch (const RuntimeError& failure) {
       // An output that appeared while its input was converted.
       if (failure.Number() == kErrFileExists) throw Refusal(failure.Text() + " (use --force to replace it)");
       throw;
     }
-    return std::nullopt;
+    return FileOutcome{output, std::nullopt};
   };
-  return ExitFor(RunFiles(options.files, options.jobs, convert));
+  return ExitFor(RunFiles(options.files, options.jobs, convert, options.verbosity));
 }
 
 }  // namespace
@@ -119,9 +139,21 @@ int main(int argc, char* argv[]) {
     std::fputs("Try 'vitrello-batch --help' for more information.\n", stderr);
     return kExitUsage;
   }
+  if (options.mode == Mode::kConvert && options.output == kStandardStream && ::isatty(STDOUT_FILENO) == 1) {
+    ReportLine("-o -: standard output is a terminal; send it to a file or a pipe");
+    return kExitUsage;
+  }
   if (options.jobs == 0) options.jobs = ProcessorCount();
+  if (options.mode != Mode::kHelp && options.mode != Mode::kVersion) {
+    RemoveListedPathsOnInterrupt();
+    RemoveTemporaryFilesOnInterrupt();
+    std::signal(SIGPIPE, SIG_IGN);  // a closed standard output is reported as the file's failure
+  }
   switch (options.mode) {
     case Mode::kHelp: std::fputs(kUsageText, stdout); return kExitAllDone;
+    case Mode::kVersion:
+      std::printf("vitrello-batch (Vitrello) %s\n%s", vitrello::kProgramVersion, vitrello::kVersionNotice);
+      return kExitAllDone;
     case Mode::kInfo: return PrintInfo(options);
     case Mode::kCancelTransparency: return CancelAll(options);
     case Mode::kConvert: break;

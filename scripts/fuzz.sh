@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the decoders' libFuzzer targets with clang, AddressSanitizer and UBSan into build-fuzz/ and runs
 # each one on a copy of its seeds (fuzz/CMakeLists.txt); crashes land in build-fuzz/fuzz/artifacts/.
 # --brief: 20 s per target (part of the tests); otherwise SECONDS per target (default 600).
@@ -13,7 +14,7 @@ if [ ${#targets[@]} -eq 0 ]; then
   echo "fuzz: no targets yet"
   exit 0
 fi
-"$top/scripts/install-deps.sh"
+"$top/scripts/install-deps.sh" build fuzz
 cmake -S "$top" -B "$top/build-fuzz" -G Ninja -DVITRELLO_FUZZ=ON -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DVITRELLO_FUZZ_SECONDS="$seconds" >/dev/null
 cmake --build "$top/build-fuzz" --parallel

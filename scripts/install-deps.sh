@@ -1,19 +1,43 @@
 #!/usr/bin/env bash
-# Installs every Debian package that building, running and testing Vitrello needs, when it is missing.
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Installs the Debian packages that Vitrello needs for the named purposes, those that are missing:
+#   build    compiling the program and running it (scripts/run.sh, scripts/build.sh)
+#   test     the tests' libraries and tools, the package and desktop checks among them (scripts/test.sh)
+#   fuzz     clang with libFuzzer, for the decoders' fuzz targets (scripts/test.sh, scripts/fuzz.sh)
+#   package  making the Debian package with cpack
+# It names the packages before installing them, and uses sudo when not run as root.
 set -euo pipefail
 
-packages=(
-  build-essential cmake ninja-build pkg-config
-  qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libqt6test6 libgl-dev
-  libgif-dev libjpeg62-turbo-dev libtiff-dev libimagequant-dev
-  googletest libgtest-dev
-  clang libclang-rt-14-dev
-  xvfb xauth x11-apps xdotool fonts-dejavu-core fonts-liberation2
-  netpbm imagemagick gifsicle python3 python3-pil chromium time
+declare -A purposes=(
+  [build]="build-essential cmake ninja-build pkg-config gzip
+           qt6-base-dev qt6-base-dev-tools libgl-dev
+           libgif-dev libjpeg62-turbo-dev libtiff-dev libimagequant-dev
+           qt6-qpa-plugins fonts-dejavu-core"
+  [package]="dpkg-dev file"
+  [test]="googletest libgtest-dev libqt6test6
+          xvfb xauth x11-apps xdotool fonts-liberation2
+          netpbm imagemagick gifsicle python3 python3-pil chromium time
+          dpkg-dev file lintian desktop-file-utils appstream librsvg2-bin man-db groff-base
+          gtk-update-icon-cache libxml2-utils"
+  [fuzz]="clang libclang-rt-14-dev"
 )
 
+if [ $# -eq 0 ]; then
+  echo "usage: $0 build|test|fuzz|package..." >&2
+  exit 2
+fi
+packages=()
+for purpose in "$@"; do
+  if [ -z "${purposes[$purpose]+set}" ]; then
+    echo "$0: no purpose \"$purpose\" (build, test, fuzz, package)" >&2
+    exit 2
+  fi
+  read -r -a listed <<<"$(echo ${purposes[$purpose]})"
+  packages+=("${listed[@]}")
+done
+
 missing=()
-for p in "${packages[@]}"; do
+for p in $(printf '%s\n' "${packages[@]}" | sort -u); do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
     missing+=("$p")
   fi
@@ -23,7 +47,7 @@ if [ ${#missing[@]} -eq 0 ]; then
   exit 0
 fi
 
-echo "Installing: ${missing[*]}" >&2
+echo "Installing for $*: ${missing[*]}" >&2
 sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then
   sudo_cmd=(sudo)

@@ -1,15 +1,32 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the build into a temporary prefix and starts the installed program under Xvfb. As an ordinary
 # user: it must come up, open a start-up file with its working files in the user's cache folder, open its
 # help file on F1, and give each window started beside it working files of its own (cleared when that
 # window ends, or by a later window after a crash). As the user who installed it (root in CI), for whom
 # the program folder is writable, it must still keep its working files out of the prefix, so that
 # removing the installed files leaves nothing behind.
+# Every process it starts ends with it: at its end, whether it passes or fails, and by the parent-death
+# signal when the test itself is killed, as on a time-out.
 set -euo pipefail
 trap 'echo "install test: failed at line $LINENO: $BASH_COMMAND" >&2' ERR
 build=$1
 work=$(mktemp -d)
-trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
+started=()
+# A process that has ended and been waited for leaves the list, so that its number, free again, is never
+# signalled.
+ended() {
+  local pid kept=()
+  for pid in "${started[@]}"; do [ "$pid" = "$1" ] || kept+=("$pid"); done
+  started=("${kept[@]}")
+}
+stop_started() {
+  for pid in "${started[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${started[@]}"; do wait "$pid" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap stop_started EXIT
+dies_with_test=(setpriv --pdeathsig KILL)
 chmod 755 "$work"
 prefix=$work/prefix
 cmake --install "$build" --prefix "$prefix" >/dev/null
@@ -21,12 +38,21 @@ test -x "$prefix/lib/vitrello/vitrello"
 test -f "$prefix/lib/vitrello/vitrello.hlp"
 grep -q '^Exec=vitrello %f$' "$prefix/share/applications/vitrello.desktop"
 grep -q '^MimeType=.*image/gif' "$prefix/share/applications/vitrello.desktop"
-[ "$(identify-im6.q16 -format '%wx%h' "$prefix/share/icons/hicolor/32x32/apps/vitrello.png")" = 32x32 ]
+for size in 16 22 24 32 48 64 128 256; do
+  [ "$(identify-im6.q16 -format '%wx%h' "$prefix/share/icons/hicolor/${size}x$size/apps/vitrello.png")" = "${size}x$size" ]
+done
+test -f "$prefix/share/icons/hicolor/scalable/apps/vitrello.svg"
+test -f "$prefix/share/metainfo/io.github.vitrello.vitrello.metainfo.xml"
+for page in vitrello vitrello-batch; do gzip -t "$prefix/share/man/man1/$page.1.gz"; done
+for doc in README.md copyright changelog.gz; do test -f "$prefix/share/doc/vitrello/$doc"; done
+# Every installed file and link is in the install's list.
+[ "$(find "$prefix" ! -type d | sort)" = "$(sort "$work/manifest")" ]
 
 # An ordinary user, for whom the installed program folder is read-only.
-user=(env)
+user=("${dies_with_test[@]}" env)
 if [ "$(id -u)" -eq 0 ]; then
-  user=(setpriv --reuid=nobody --regid=nogroup --clear-groups env)
+  # The user changes first: a change of user clears the parent-death signal.
+  user=(setpriv --reuid=nobody --regid=nogroup --clear-groups "${dies_with_test[@]}" env)
 fi
 home=$work/home
 mkdir -p "$home"
@@ -38,14 +64,24 @@ done
 chmod a+r "$home"/*.bmp
 cache=$home/.cache/vitrello
 
-exec 3< <(Xvfb -displayfd 1 -ac -screen 0 1024x768x24 -dpi 96 -nolisten tcp 2>/dev/null)
-read -r -t 20 number <&3
+# Xvfb writes its display number into the file once it takes connections.
+"${dies_with_test[@]}" Xvfb -displayfd 3 -ac -screen 0 1024x768x24 -dpi 96 -nolisten tcp \
+  3>"$work/display" 2>/dev/null &
+xvfb=$!
+started+=("$xvfb")
+for _ in $(seq 200); do
+  if [ "$(wc -l <"$work/display")" -ge 1 ]; then break; fi
+  kill -0 "$xvfb"
+  sleep 0.1
+done
+read -r number <"$work/display"
 export DISPLAY=:$number
 
 # Starts the installed program as the ordinary user on a start-up file; its process id in $program.
 start_as_user() {
   "${user[@]}" HOME="$home" XDG_CACHE_HOME="$home/.cache" QT_QPA_PLATFORM=xcb "$prefix/bin/vitrello" "$1" &
   program=$!
+  started+=("$program")
 }
 
 # Waits up to 30 s (a loaded machine starts a program slowly) for a window of that name.
@@ -66,6 +102,7 @@ exit_program() {
   xdotool windowfocus --sync "$1"
   xdotool key alt+f x
   wait "$2"
+  ended "$2"
 }
 
 size_of() { identify-im6.q16 -format '%wx%h' "$1"; }
@@ -93,6 +130,7 @@ find_window "^Vitrello v4.2  $home/second.bmp\$" >/dev/null
 crashed=$(dirname "$(own_bitmaps)")
 kill -KILL "$second"
 wait "$second" 2>/dev/null || true
+ended "$second"
 
 # A third window clears the folder that the killed one left, and its own goes when it ends.
 start_as_user "$home/third.bmp"
@@ -110,8 +148,9 @@ echo "a second window used working files of its own, and its folder went when it
 installer_home=$work/installer
 mkdir -p "$installer_home"
 HOME="$installer_home" XDG_CACHE_HOME="$installer_home/.cache" QT_QPA_PLATFORM=xcb \
-  "$prefix/bin/vitrello" "$home/installer.bmp" &
+  "${dies_with_test[@]}" "$prefix/bin/vitrello" "$home/installer.bmp" &
 installer=$!
+started+=("$installer")
 window=$(find_window "^Vitrello v4.2  $home/installer.bmp\$")
 [ "$(size_of "$installer_home/.cache/vitrello/TEMP.BMP")" = 50x25 ]
 exit_program "$window" "$installer"
@@ -121,3 +160,9 @@ find "$prefix" | sort | diff "$work/installed-tree" -
 while IFS= read -r file || [ -n "$file" ]; do rm "$file"; done <"$work/manifest"
 [ -z "$(find "$prefix" ! -type d)" ]
 echo "the installer's run kept its working files out of the prefix, which the install's list clears"
+
+# Every program has ended; the server ends with the test.
+[ "${started[*]}" = "$xvfb" ]
+kill "$xvfb"
+wait "$xvfb" 2>/dev/null || true
+ended "$xvfb"

@@ -16,6 +16,7 @@
 
 #include "app/qt_services.h"
 #include "app/window_fonts.h"
+#include "generated/build_info.h"
 #include "tests/gui/scripted_services.h"
 
 namespace vitrello::testing {
@@ -142,7 +143,10 @@ TEST(Support, OpensOnceCentredAndClosesWithEnter) {
   QStringList paragraphs = support->Label1->property("caption").toString().split("\r\n\r\n");
   ASSERT_EQ(paragraphs.size(), 5);
   EXPECT_EQ(paragraphs[0], "For technical support.....");
-  EXPECT_EQ(paragraphs[3], "Requests are normally answered within 24 hours.");
+  // Where to report a problem is the build's setting; no mail address or answer time is promised.
+  EXPECT_EQ(paragraphs[1], "To report a problem or ask a question, see " + QString::fromUtf8(kReportProblems) + ".");
+  EXPECT_FALSE(support->Label1->property("caption").toString().contains('@'));
+  EXPECT_FALSE(support->Label1->property("caption").toString().contains("24 hours"));
   EXPECT_TRUE(support->Closebutton->isDefault());
   EXPECT_EQ(support->Closebutton->text(), "&Close");
 

@@ -1,0 +1,40 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Standard input and standard output as files for the engine, which reads and writes paths: a private
+// folder in the temporary folder holds standard input's copy and the GIF for standard output, and goes
+// with them when the command ends or an interrupt ends it.
+#pragma once
+
+#include <mutex>
+#include <string>
+
+namespace vitrello::batch {
+
+class StandardStreams {
+ public:
+  StandardStreams() = default;
+  ~StandardStreams();
+  StandardStreams(const StandardStreams&) = delete;
+  StandardStreams& operator=(const StandardStreams&) = delete;
+
+  // Copies all of standard input into the folder and returns the copy's path, which ends in ".gif" when
+  // the copy starts as a GIF does, so that it is opened as a GIF file is. Raises the file error of
+  // standard input or of the copy.
+  std::string ReadStandardInput();
+
+  // The path to write standard output's GIF to; it ends in ".gif".
+  std::string OutputFile();
+
+  // Writes the file at path to standard output. Raises the file error of standard output.
+  void WriteStandardOutput(const std::string& path);
+
+ private:
+  // The folder, made at the first call. Raises the file error of the temporary folder.
+  std::string File(const std::string& name);
+
+  std::mutex mutex_;
+  std::string folder_;
+  std::string input_;
+  std::string output_;
+};
+
+}  // namespace vitrello::batch
