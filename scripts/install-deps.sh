@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libqt6test6 libgl-dev
-  libgif-dev libjpeg62-turbo-dev libtiff-dev libimagequant-dev
+  libgif-dev libjpeg62-turbo-dev libtiff-dev libpng-dev libimagequant-dev
   googletest libgtest-dev
   clang libclang-rt-14-dev
   xvfb xauth x11-apps xdotool fonts-dejavu-core fonts-liberation2
