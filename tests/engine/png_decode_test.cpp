@@ -209,8 +209,8 @@ TEST(PngDecode, ReadsTheFilesOfOtherToolsWithTheirPixels) {
   };
   TempDir dir;
   WriteMasters(dir);
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+  // Each case checked in a function of its own, so that a failed assertion ends only that case.
+  auto check = [&](const Case& c) {
     RunOrFail(FillIn(c.command, dir));
     std::string path = dir.File("out.png");
     Bytes file = ReadBytes(path);
@@ -249,6 +249,231 @@ TEST(PngDecode, ReadsTheFilesOfOtherToolsWithTheirPixels) {
                Over(reference[4 * i + 2], alpha, under.blue)};
       ASSERT_EQ(got(i), want) << "pixel " << i << " alpha " << alpha;
     }
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    check(c);
+  }
+}
+
+// A 4 x 2 picture that Pillow writes from `pixels` (red, green, blue, alpha each) with `script`, where
+// `im` is the RGBA picture; decoded.
+Image PillowPicture(const TempDir& dir, const std::vector<int>& pixels, const std::string& script) {
+  std::string list;
+  for (int value : pixels) list += std::to_string(value) + ",";
+  RunOrFail(std::string(kPython) + " -c " +
+            Quote("import sys\nfrom PIL import Image\nim = Image.frombytes('RGBA', (4, 2), bytes([" + list + "]))\n" +
+                  script) +
+            " " + Quote(dir.File("small.png")));
+  return DecodePng(ReadBytes(dir.File("small.png")));
+}
+
+TEST(PngDecode, FullyTransparentPixelsTakeOneColourThatNoVisiblePixelHas) {
+  TempDir dir;
+  // The file's own colour for them, (10, 20, 30), is used nowhere else.
+  Image agreed = PillowPicture(dir, {10, 20, 30, 0, 10, 20, 30, 0,   0,  0,  0,  255, 200, 10, 10, 255,
+                                     10, 20, 30, 0, 50, 60, 70, 128, 10, 20, 30, 0,   10,  20, 30, 0},
+                               "im.save(sys.argv[1])");
+  EXPECT_EQ(agreed.pixels,
+            (Bytes{10, 20, 30, 10, 20, 30, 0, 0, 0, 200, 10, 10, 10, 20, 30, 30, 40, 50, 10, 20, 30, 10, 20, 30}));
+  // Transparent black, and black in the picture: white, and the half transparent pixel over white.
+  Image black = PillowPicture(dir, {0, 0, 0, 0, 0,  0,  0,  0,   0, 0, 0, 255, 200, 10, 10, 255,
+                                    0, 0, 0, 0, 50, 60, 70, 128, 0, 0, 0, 0,   0,   0,  0,  0},
+                              "im.save(sys.argv[1])");
+  EXPECT_EQ(black.pixels, (Bytes{255, 255, 255, 255, 255, 255, 0,   0,   0,   200, 10,  10,
+                                 255, 255, 255, 152, 157, 162, 255, 255, 255, 255, 255, 255}));
+  // A palette whose two fully transparent entries differ: both become white, the half transparent one
+  // is composited onto white, and the indices stay.
+  Image palette = PillowPicture(dir, {1, 1, 1, 0, 2, 2, 2, 0, 200, 0, 0, 255, 0, 0, 200, 255,
+                                      1, 1, 1, 0, 2, 2, 2, 0, 200, 0, 0, 255, 0, 0, 200, 255},
+                                "p = im.convert('RGB').quantize(4, method=Image.Quantize.FASTOCTREE)\n"
+                                "p.putpalette([1, 1, 1, 2, 2, 2, 200, 0, 0, 0, 0, 200])\n"
+                                "p.putdata([0, 1, 2, 3, 0, 1, 2, 3])\n"
+                                "p.save(sys.argv[1], transparency=bytes([0, 0, 255, 128]))");
+  ASSERT_TRUE(palette.IsPaletted());
+  EXPECT_EQ(palette.pixels, (Bytes{0, 1, 2, 3, 0, 1, 2, 3}));
+  EXPECT_EQ(palette.palette, (std::vector<Rgb>{{255, 255, 255}, {255, 255, 255}, {200, 0, 0}, {127, 127, 227}}));
+}
+
+// --- Hostile files, made from good ones chunk by chunk. ---
+
+std::uint32_t Crc32(const std::uint8_t* data, std::size_t size) {
+  std::uint32_t crc = 0xFFFFFFFFu;
+  for (std::size_t i = 0; i < size; ++i) {
+    crc ^= data[i];
+    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
+  }
+  return ~crc;
+}
+
+std::uint32_t GetBe32(const Bytes& file, std::size_t at) {
+  return std::uint32_t{file.at(at)} << 24 | std::uint32_t{file.at(at + 1)} << 16 | std::uint32_t{file.at(at + 2)} << 8 |
+         file.at(at + 3);
+}
+
+void PutBe32(Bytes& file, std::size_t at, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i)
+    file.at(at + static_cast<std::size_t>(i)) = static_cast<std::uint8_t>(value >> (24 - 8 * i));
+}
+
+// A chunk as it lies in the file: its length field at `at`, then type, data and CRC.
+struct Chunk {
+  std::size_t at;
+  std::uint32_t length;
+  std::size_t Data() const { return at + 8; }
+  std::size_t Crc() const { return at + 8 + length; }
+  std::size_t End() const { return at + 12 + length; }
+};
+
+Chunk FindChunk(const Bytes& file, const std::string& type) {
+  for (std::size_t at = 8; at + 12 <= file.size();) {
+    Chunk chunk{at, GetBe32(file, at)};
+    if (std::string(file.begin() + static_cast<std::ptrdiff_t>(at + 4),
+                    file.begin() + static_cast<std::ptrdiff_t>(at + 8)) == type)
+      return chunk;
+    at = chunk.End();
+  }
+  ADD_FAILURE() << "no " << type << " chunk";
+  return Chunk{8, 0};
+}
+
+void FixCrc(Bytes& file, const Chunk& chunk) {
+  PutBe32(file, chunk.Crc(), Crc32(file.data() + chunk.at + 4, chunk.length + 4));
+}
+
+Bytes MakeChunk(const std::string& type, const Bytes& data) {
+  Bytes chunk(4);
+  PutBe32(chunk, 0, static_cast<std::uint32_t>(data.size()));
+  chunk.insert(chunk.end(), type.begin(), type.end());
+  chunk.insert(chunk.end(), data.begin(), data.end());
+  chunk.resize(chunk.size() + 4);
+  FixCrc(chunk, Chunk{0, static_cast<std::uint32_t>(data.size())});
+  return chunk;
+}
+
+Bytes Replaced(const Bytes& file, const std::string& type, const Bytes& replacement) {
+  Chunk chunk = FindChunk(file, type);
+  Bytes out(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(chunk.at));
+  out.insert(out.end(), replacement.begin(), replacement.end());
+  out.insert(out.end(), file.begin() + static_cast<std::ptrdiff_t>(chunk.End()), file.end());
+  return out;
+}
+
+Bytes InsertedBefore(const Bytes& file, const std::string& type, const Bytes& chunk) {
+  Chunk before = FindChunk(file, type);
+  Bytes out(file);
+  out.insert(out.begin() + static_cast<std::ptrdiff_t>(before.at), chunk.begin(), chunk.end());
+  return out;
+}
+
+// The file with IHDR's field at `offset` (from the chunk's data) set, its CRC still right.
+Bytes WithHeader(Bytes file, std::size_t offset, std::uint32_t value, std::size_t size = 4) {
+  Chunk header = FindChunk(file, "IHDR");
+  if (size == 4) {
+    PutBe32(file, header.Data() + offset, value);
+  } else {
+    file.at(header.Data() + offset) = static_cast<std::uint8_t>(value);
+  }
+  FixCrc(file, header);
+  return file;
+}
+
+Bytes WithBadCrc(Bytes file, const std::string& type) {
+  file.at(FindChunk(file, type).Crc()) ^= 0x01;
+  return file;
+}
+
+Bytes Cut(const Bytes& file, std::size_t length) {
+  return Bytes(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(length));
+}
+
+// zlib's deflate of `count` zero bytes, made by Python a megabyte at a time.
+Bytes DeflatedZeros(std::size_t count) {
+  std::string out =
+      RunOrFail(std::string(kPython) + " -c " +
+                Quote("import sys, zlib\nz = zlib.compressobj(9)\nleft = " + std::to_string(count) +
+                      "\nwhile left:\n  n = min(left, 1 << 20)\n  sys.stdout.buffer.write(z.compress(bytes(n)))\n"
+                      "  left -= n\nsys.stdout.buffer.write(z.flush())\n"));
+  return Bytes(out.begin(), out.end());
+}
+
+std::string InvalidPictureText(const Bytes& file) {
+  try {
+    DecodePng(file);
+  } catch (const RuntimeError& error) {
+    EXPECT_EQ(error.Number(), kErrInvalidPicture) << error.Text();
+    return error.Text();
+  }
+  ADD_FAILURE() << "decoded without an error";
+  return {};
+}
+
+TEST(PngDecode, RefusesHostileFiles) {
+  TempDir dir;
+  WriteMasters(dir);
+  RunOrFail(
+      FillIn(Pillow("from PIL import PngImagePlugin\ninfo = PngImagePlugin.PngInfo()\ninfo.add_text('Title', 'x')\n"
+                    "im.convert('RGB').quantize(5).save(sys.argv[2], transparency=1, pnginfo=info)"),
+             dir));
+  const Bytes palette = ReadBytes(dir.File("out.png"));
+  RunOrFail(FillIn(Pillow("im.save(sys.argv[2])"), dir));
+  const Bytes rgba = ReadBytes(dir.File("out.png"));
+
+  const Chunk idat = FindChunk(rgba, "IDAT");
+  Bytes damagedDeflate = rgba;
+  for (std::size_t i = idat.Data() + 4; i < idat.Data() + 12; ++i) damagedDeflate[i] ^= 0x5A;
+  FixCrc(damagedDeflate, idat);
+  // An 8-bit grey picture of 12000 x 12000 in 140 kB: a stream of zero rows that inflates to 144 MB.
+  Bytes bomb = WithHeader(WithHeader(WithHeader(WithHeader(palette, 0, 12000), 4, 12000), 8, 8, 1), 9, 0, 1);
+  bomb = Replaced(Replaced(bomb, "tRNS", {}), "PLTE", {});
+  bomb = Replaced(bomb, "IDAT", MakeChunk("IDAT", DeflatedZeros(std::size_t{12001} * 12000)));
+  const Chunk plte = FindChunk(palette, "PLTE");
+  Bytes longChunk = palette;
+  PutBe32(longChunk, FindChunk(palette, "tEXt").at, 100000000);
+
+  struct Case {
+    const char* name;
+    Bytes file;
+    const char* text;  // part of the message
+  };
+  const std::vector<Case> cases{
+      {"not a PNG", {0x89, 'P', 'N', 'X', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0}, "not a PNG file"},
+      {"empty", {}, "not a PNG file"},
+      {"cut in the signature", Cut(rgba, 5), "not a PNG file"},
+      {"cut in the header", Cut(rgba, 20), "the file ends before its data does"},
+      {"cut in the image data", Cut(rgba, idat.Data() + idat.length / 2), "the file ends before its data does"},
+      {"cut before the end chunk", Cut(rgba, rgba.size() - 12), "the file ends before its data does"},
+      {"bad CRC in the header", WithBadCrc(rgba, "IHDR"), "CRC error"},
+      {"bad CRC in the image data", WithBadCrc(rgba, "IDAT"), "CRC error"},
+      {"bad CRC in the palette", WithBadCrc(palette, "PLTE"), "CRC error"},
+      {"bad CRC in the transparency chunk", WithBadCrc(palette, "tRNS"), "CRC error"},
+      {"bad CRC in a text chunk", WithBadCrc(palette, "tEXt"), "CRC error"},
+      {"bad CRC in the end chunk", WithBadCrc(rgba, "IEND"), "CRC error"},
+      {"wider than 32767", WithHeader(rgba, 0, 40000), "40000 x 7 exceeds the limit"},
+      {"more pixels than the limit", WithHeader(WithHeader(rgba, 0, 20000), 4, 20000),
+       "20000 x 20000 exceeds the limit"},
+      {"a decompression bomb", bomb, "12000 x 12000 exceeds the limit"},
+      {"width beyond PNG's range", WithHeader(rgba, 0, 0x80000000u), "exceeds the limit"},
+      {"zero width", WithHeader(rgba, 0, 0), "has no pixels"},
+      {"bit depth 3", WithHeader(rgba, 8, 3, 1), "Invalid IHDR data"},
+      {"colour type 5", WithHeader(rgba, 9, 5, 1), "Invalid IHDR data"},
+      {"damaged compressed data", damagedDeflate, "IDAT: invalid"},
+      {"too little image data", Replaced(rgba, "IDAT", MakeChunk("IDAT", DeflatedZeros(100))), "Not enough image data"},
+      {"an index past the palette",
+       Replaced(palette, "PLTE",
+                MakeChunk("PLTE", Bytes(palette.begin() + static_cast<std::ptrdiff_t>(plte.Data()),
+                                        palette.begin() + static_cast<std::ptrdiff_t>(plte.Data() + 6)))),
+       "past the palette of 2 entries"},
+      {"a palette picture without a palette", Replaced(palette, "PLTE", {}), "Missing PLTE"},
+      {"an unknown critical chunk", InsertedBefore(rgba, "IDAT", MakeChunk("ABCD", {1, 2, 3})),
+       "unhandled critical chunk"},
+      {"a chunk longer than the file", longChunk, "the file ends before its data does"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string text = InvalidPictureText(c.file);
+    EXPECT_NE(text.find(c.text), std::string::npos) << text;
+    EXPECT_EQ(text.rfind("Invalid picture: PNG: ", 0), 0u) << text;
   }
 }
 
