@@ -32,8 +32,8 @@ using FileTask = std::function<std::optional<std::string>(ImagingComponent& comp
 int ProcessorCount();
 
 // Runs task for every file on min(jobs, files) threads, taking the files in order. Each failure and each
-// note is reported on standard error as "vitrello-batch: FILE: REASON" when it happens. Returns the
-// number of files that failed.
+// note is reported on standard error as "vitrello-batch: FILE: REASON" when it happens, the reason not
+// naming FILE again. Returns the number of files that failed.
 std::size_t RunFiles(const std::vector<std::string>& files, int jobs, const FileTask& task);
 
 // One line on standard error: "vitrello-batch: TEXT".
