@@ -20,11 +20,11 @@ SYNOPSIS
     vitrello-batch --help
 
 DESCRIPTION
-    Opens each FILE (GIF, BMP, JPEG, TIFF or PCX) as Vitrello's File > Open Image
-    does, bringing it to a palette of 256 colours; picks the background at one
-    pixel as a press on the picture does; and saves a GIF 89a file whose Graphic
-    Control Extension makes that colour transparent. For the same image and the
-    same choices the file is byte for byte the one the window saves.
+    Opens each FILE (GIF, BMP, JPEG, TIFF, PCX or PNG) as Vitrello's File > Open
+    Image does, bringing it to a palette of 256 colours; picks the background at
+    one pixel as a press on the picture does; and saves a GIF 89a file whose
+    Graphic Control Extension makes that colour transparent. For the same image
+    and the same choices the file is byte for byte the one the window saves.
 
     The background is colour 0, the colour of pixel X,Y, compared with colour 1,
     the colour of the pixel to its right, X+1,Y. When they are equal, the lowest
