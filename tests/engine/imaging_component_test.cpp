@@ -144,6 +144,9 @@ TEST(ImageFormat, SignaturesAndExtensions) {
            {{0x0A, 5, 2}, ImageFormat::kUnknown},
            {{0x0A, 5}, ImageFormat::kUnknown},
            {{0x89, 'P', 'N', 'G'}, ImageFormat::kUnknown},
+           {{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A}, ImageFormat::kPng},
+           {{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0}, ImageFormat::kPng},
+           {{0x89, 'P', 'N', 'G', 0x0A, 0x0A, 0x1A, 0x0A}, ImageFormat::kUnknown},
            {{}, ImageFormat::kUnknown},
        }) {
     EXPECT_EQ(FormatOfBytes(c.start), c.format) << ::testing::PrintToString(c.start);
@@ -156,7 +159,8 @@ TEST(ImageFormat, SignaturesAndExtensions) {
            {"a.bmp", ImageFormat::kBmp},      {"/x/y/A.BMP", ImageFormat::kBmp},  {"b.Gif", ImageFormat::kGif},
            {"c.jpg", ImageFormat::kJpeg},     {"c.JPEG", ImageFormat::kJpeg},     {"d.tif", ImageFormat::kTiff},
            {"d.TIFF", ImageFormat::kTiff},    {"e.pCx", ImageFormat::kPcx},       {"f.gif.bak", ImageFormat::kUnknown},
-           {"g.png", ImageFormat::kUnknown},  {"noextension", ImageFormat::kUnknown},
+           {"g.png", ImageFormat::kPng},      {"G.PnG", ImageFormat::kPng},       {"g.png.tmp", ImageFormat::kUnknown},
+           {"noextension", ImageFormat::kUnknown},
            {"dir.gif/file", ImageFormat::kUnknown},                               {"h.jpe", ImageFormat::kUnknown},
        }) {
     EXPECT_EQ(FormatOfExtension(c.path), c.format) << c.path;
