@@ -80,8 +80,8 @@ void GIFForm::FormLoad() {
   for (int i : {1, 2, 3}) twips_.SetTop(Thebutton[i], 15);
   state.OpenFilter =
       "GIF 87a and 89a Files(*.gif)|*.gif|Bitmap Files(*.bmp)|*.bmp|JPEG Files(*.jpg)|*.jpg|"
-      "TIFF Files(*.tif)|*.tif|PCX Files(*.pcx)|*.pcx";
-  state.OpenPattern = "*.bmp;*.gif;*.jpg;*.tif;*.pcx";
+      "TIFF Files(*.tif)|*.tif|PCX Files(*.pcx)|*.pcx|PNG Files(*.png)|*.png";
+  state.OpenPattern = "*.bmp;*.gif;*.jpg;*.tif;*.pcx;*.png";
   DoEvents();
   SetCaption(state.AppTitle);
   if (!process_.commandLine.isEmpty()) state.StartupFile = process_.commandLine;

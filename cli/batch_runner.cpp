@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <system_error>
 #include <thread>
 
@@ -20,6 +21,19 @@ namespace {
 
 constexpr const char* kProgramName = "vitrello-batch";
 constexpr const char* kClearLine = "\r\033[K";
+
+// The reason with the file named once: a run-time error's text names the file it concerns ("File not
+// found: FILE", "Invalid picture: FILE: PNG: ..."), and where that is the line's own file, which the
+// line names first, that mention goes.
+std::string WithoutTheFilesName(const std::string& reason, const std::string& file) {
+  const std::string inside = ": " + file + ": ";
+  if (std::size_t at = reason.find(inside); at != std::string::npos) {
+    return reason.substr(0, at) + ": " + reason.substr(at + inside.size());
+  }
+  const std::string last = ": " + file;
+  if (reason.ends_with(last)) return reason.substr(0, reason.size() - last.size());
+  return reason;
+}
 
 // Standard error shared by the workers: failure lines, and the progress line kept last on a terminal.
 class Report {
@@ -40,7 +54,7 @@ class Report {
     if (!line && successes_) line = outcome.done;
     if (line) {
       if (progress_) std::fputs(kClearLine, stderr);
-      std::fprintf(stderr, "%s: %s: %s\n", kProgramName, file.c_str(), line->c_str());
+      std::fprintf(stderr, "%s: %s: %s\n", kProgramName, file.c_str(), WithoutTheFilesName(*line, file).c_str());
     }
     ShowProgress();
   }

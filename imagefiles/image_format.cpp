@@ -33,6 +33,7 @@ ImageFormat FormatOfBytes(std::span<const std::uint8_t> file) {
   if (StartsWith(file, {0xFF, 0xD8, 0xFF})) return ImageFormat::kJpeg;
   if (StartsWith(file, {'I', 'I', '*', 0}) || StartsWith(file, {'M', 'M', 0, '*'})) return ImageFormat::kTiff;
   if (IsPcx(file)) return ImageFormat::kPcx;
+  if (StartsWith(file, {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A})) return ImageFormat::kPng;
   return ImageFormat::kUnknown;
 }
 
@@ -52,7 +53,7 @@ ImageFormat FormatOfExtension(std::string_view path) {
     std::string_view extension;
     ImageFormat format;
   };
-  static constexpr std::array<Entry, 7> kExtensions{{
+  static constexpr std::array<Entry, 8> kExtensions{{
       {".bmp", ImageFormat::kBmp},
       {".gif", ImageFormat::kGif},
       {".jpg", ImageFormat::kJpeg},
@@ -60,6 +61,7 @@ ImageFormat FormatOfExtension(std::string_view path) {
       {".tif", ImageFormat::kTiff},
       {".tiff", ImageFormat::kTiff},
       {".pcx", ImageFormat::kPcx},
+      {".png", ImageFormat::kPng},
   }};
   for (const Entry& entry : kExtensions) {
     if (entry.extension == extension) return entry.format;

@@ -16,13 +16,14 @@
 #include "imagefiles/image_format.h"
 #include "imagefiles/jpeg_codec.h"
 #include "imagefiles/pcx_codec.h"
+#include "imagefiles/png_codec.h"
 #include "imagefiles/tiff_codec.h"
 
 namespace vitrello {
 namespace {
 
 constexpr std::uint64_t kMaxFileBytes = std::uint64_t{1} << 30;  // 1 GiB
-constexpr const char* kAcceptedExtensions = ".bmp, .gif, .jpg, .jpeg, .tif, .tiff or .pcx";
+constexpr const char* kAcceptedExtensions = ".bmp, .gif, .jpg, .jpeg, .tif, .tiff, .pcx or .png";
 
 [[noreturn]] void RaiseInvalidFile(const std::string& path, const std::string& detail) {
   Raise(kErrInvalidPicture, path + ": " + detail);
@@ -44,6 +45,7 @@ Image Decode(ImageFormat format, std::span<const std::uint8_t> bytes) {
     case ImageFormat::kJpeg: return DecodeJpeg(bytes);
     case ImageFormat::kTiff: return DecodeTiff(bytes);
     case ImageFormat::kPcx: return DecodePcx(bytes);
+    case ImageFormat::kPng: return DecodePng(bytes);
     case ImageFormat::kUnknown: break;
   }
   Raise(kErrInvalidPicture);
@@ -58,6 +60,9 @@ std::vector<std::uint8_t> Encode(ImageFormat format, const Image& image) {
     case ImageFormat::kJpeg: return EncodeJpeg(image);
     case ImageFormat::kTiff: return EncodeTiff(image);
     case ImageFormat::kPcx: return EncodePcx(image);
+    case ImageFormat::kPng:
+      // An 8-bit palette PNG without transparency, a true-colour image reduced as for GIF.
+      return EncodePalettePng(image.IsPaletted() ? image : ReduceToPalette(image, 256, false));
     case ImageFormat::kUnknown: break;
   }
   Raise(kErrInvalidProperty);
@@ -71,7 +76,7 @@ void ImagingComponent::ImageFile(const std::string& path) {
   if (bytes.empty()) RaiseInvalidFile(path, "the file is empty");
   ImageFormat format = FormatOfBytes(bytes);
   if (format == ImageFormat::kUnknown) {
-    RaiseInvalidFile(path, "not a GIF, BMP, JPEG, TIFF or PCX file (it starts with " + FirstBytesInHex(bytes) +
+    RaiseInvalidFile(path, "not a GIF, BMP, JPEG, TIFF, PCX or PNG file (it starts with " + FirstBytesInHex(bytes) +
                                ")");
   }
   Image decoded;

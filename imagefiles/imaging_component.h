@@ -1,4 +1,4 @@
-// The imaging component: holds one current image, loads it from any of the five formats, reduces it to
+// The imaging component: holds one current image, loads it from any of the six formats, reduces it to
 // 256 colours and writes it in the format of a path's extension. Failures are numbered run-time errors.
 #pragma once
 
@@ -18,7 +18,7 @@ class ImagingComponent {
   // 1 before a load, 2 before a save. Kept, never read back.
   void IoMode(int mode) { ioMode_ = mode; }
 
-  // Loads the file at path (GIF, BMP, JPEG, TIFF or PCX, told by its contents, not its name) as the
+  // Loads the file at path (GIF, BMP, JPEG, TIFF, PCX or PNG, told by its contents, not its name) as the
   // current image. Raises 53 for a missing file, 481 for an empty, unknown or broken file, 7 for one over
   // 1 GiB, 75 for what is not a regular file, others as RaiseFileError; the current image then stays.
   void ImageFile(const std::string& path);
@@ -37,8 +37,9 @@ class ImagingComponent {
   void ReduceColors(std::int16_t colors, bool dither, bool optimize);
 
   // Writes the current image to path in the format of its extension (.bmp .gif .jpg .jpeg .tif .tiff
-  // .pcx, any letter case), as WriteFileAtomically does: through a temporary file beside it that
-  // replaces the target only once complete; a true-colour image goes to GIF as a reduced copy. Raises 380
+  // .pcx .png, any letter case), as WriteFileAtomically does: through a temporary file beside it that
+  // replaces the target only once complete; PNG is written as an 8-bit palette file without
+  // transparency, and a true-colour image goes to GIF or PNG as a reduced copy. Raises 380
   // for another extension, 481 with no image, the file error otherwise (the target then stays as it
   // was). The image stays.
   void SaveImage(const std::string& path);

@@ -11,7 +11,7 @@ set -euo pipefail
 declare -A purposes=(
   [build]="build-essential cmake ninja-build pkg-config gzip
            qt6-base-dev qt6-base-dev-tools libgl-dev
-           libgif-dev libjpeg62-turbo-dev libtiff-dev libimagequant-dev
+           libgif-dev libjpeg62-turbo-dev libtiff-dev libpng-dev libimagequant-dev
            qt6-qpa-plugins fonts-dejavu-core"
   [package]="dpkg-dev file"
   [test]="googletest libgtest-dev libqt6test6

@@ -117,14 +117,35 @@ TEST_F(BatchCommandTest, ABadFileIsReportedInOneLineAndTheOthersSucceed) {
   std::vector<std::string> lines = Lines(result.output);
   ASSERT_EQ(lines.size(), 2u) << result.output;
   std::sort(lines.begin(), lines.end());
-  EXPECT_EQ(lines[0].rfind("vitrello-batch: " + dir.File("bad.bmp") + ": Invalid picture: ", 0), 0u) << lines[0];
-  EXPECT_EQ(lines[1], "vitrello-batch: " + dir.File("missing.pcx") + ": File not found: " + dir.File("missing.pcx"));
+  EXPECT_EQ(lines[0].rfind("vitrello-batch: " + dir.File("bad.bmp") + ": Invalid picture: BMP: ", 0), 0u) << lines[0];
+  EXPECT_EQ(lines[1], "vitrello-batch: " + dir.File("missing.pcx") + ": File not found");
   EXPECT_EQ(result.output.find('\r'), std::string::npos);  // no progress line off a terminal
   for (const char* name : {"good1.gif", "good2.gif", "good3.gif"}) ExpectTransparentBackground(out + "/" + name);
   EXPECT_FALSE(fs::exists(out + "/bad.gif"));
   // Nothing is left behind under a temporary name.
   std::size_t entries = std::distance(fs::directory_iterator(out), fs::directory_iterator());
   EXPECT_EQ(entries, 3u);
+}
+
+// PNG files open by their contents as the other formats do: an opaque logo, a logo on a transparent
+// background (whose transparent area is one colour, picked at 0,0), and a cut file reported in one line.
+TEST_F(BatchCommandTest, PngFilesOpenAndABrokenOneIsReportedInOneLineNamingItOnce) {
+  std::string opaque = Logo("opaque.png");
+  std::string transparent = dir.File("transparent.png");
+  RunOrFail("convert-im6.q16 -size 24x16 xc:none -fill '#cc2222' -draw 'rectangle 6,4 17,11' PNG32:" +
+            Quote(transparent));
+  std::vector<std::uint8_t> whole = ReadBytes(opaque);  // cut in half
+  std::string cut = dir.File("cut.png");
+  whole.resize(whole.size() / 2);
+  WriteBytes(cut, whole);
+  std::string out = dir.File("out");
+  CommandResult result = BatchErrors("--out-dir " + Quote(out) + " " + Quote(opaque) + " " + Quote(transparent) +
+                                     " " + Quote(cut));
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.output, "vitrello-batch: " + cut + ": Invalid picture: PNG: the file ends before its data does\n");
+  ExpectTransparentBackground(out + "/opaque.gif");
+  ExpectTransparentBackground(out + "/transparent.gif");
+  EXPECT_FALSE(fs::exists(out + "/cut.gif"));
 }
 
 TEST_F(BatchCommandTest, ATwoColourBackgroundNeedsFlatten) {

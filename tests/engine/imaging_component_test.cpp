@@ -144,6 +144,9 @@ TEST(ImageFormat, SignaturesAndExtensions) {
            {{0x0A, 5, 2}, ImageFormat::kUnknown},
            {{0x0A, 5}, ImageFormat::kUnknown},
            {{0x89, 'P', 'N', 'G'}, ImageFormat::kUnknown},
+           {{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A}, ImageFormat::kPng},
+           {{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0}, ImageFormat::kPng},
+           {{0x89, 'P', 'N', 'G', 0x0A, 0x0A, 0x1A, 0x0A}, ImageFormat::kUnknown},
            {{}, ImageFormat::kUnknown},
        }) {
     EXPECT_EQ(FormatOfBytes(c.start), c.format) << ::testing::PrintToString(c.start);
@@ -156,7 +159,8 @@ TEST(ImageFormat, SignaturesAndExtensions) {
            {"a.bmp", ImageFormat::kBmp},      {"/x/y/A.BMP", ImageFormat::kBmp},  {"b.Gif", ImageFormat::kGif},
            {"c.jpg", ImageFormat::kJpeg},     {"c.JPEG", ImageFormat::kJpeg},     {"d.tif", ImageFormat::kTiff},
            {"d.TIFF", ImageFormat::kTiff},    {"e.pCx", ImageFormat::kPcx},       {"f.gif.bak", ImageFormat::kUnknown},
-           {"g.png", ImageFormat::kUnknown},  {"noextension", ImageFormat::kUnknown},
+           {"g.png", ImageFormat::kPng},      {"G.PnG", ImageFormat::kPng},       {"g.png.tmp", ImageFormat::kUnknown},
+           {"noextension", ImageFormat::kUnknown},
            {"dir.gif/file", ImageFormat::kUnknown},                               {"h.jpe", ImageFormat::kUnknown},
        }) {
     EXPECT_EQ(FormatOfExtension(c.path), c.format) << c.path;
@@ -218,6 +222,7 @@ TEST(ImagingComponent, ImageFileFailuresRaiseAndKeepThePreviousImage) {
   WriteBytes(dir.File("empty.gif"), {});
   WriteBytes(dir.File("unknown.bmp"), {'h', 'e', 'l', 'l', 'o', '\n'});
   WriteBytes(dir.File("broken.bmp"), {'B', 'M', 1, 2, 3});
+  WriteBytes(dir.File("broken.png"), {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0});
   std::filesystem::create_directory(dir.Path() / "folder.gif");
   ASSERT_EQ(::mkfifo(dir.File("pipe.bmp").c_str(), 0600), 0);
   WriteBytes(dir.File("huge.bmp"), {'B', 'M'});
@@ -229,8 +234,10 @@ TEST(ImagingComponent, ImageFileFailuresRaiseAndKeepThePreviousImage) {
   };
   for (const Case& c : std::vector<Case>{{"missing.gif", kErrFileNotFound, "File not found"},
                                          {"empty.gif", kErrInvalidPicture, "empty"},
-                                         {"unknown.bmp", kErrInvalidPicture, "68 65 6C 6C 6F 0A"},
+                                         {"unknown.bmp", kErrInvalidPicture,
+                                          "not a GIF, BMP, JPEG, TIFF, PCX or PNG file (it starts with 68 65 6C 6C 6F 0A)"},
                                          {"broken.bmp", kErrInvalidPicture, "BMP"},
+                                         {"broken.png", kErrInvalidPicture, "PNG: the file ends before"},
                                          {"huge.bmp", kErrOutOfMemory, "more than the 1 GiB limit"},
                                          {"folder.gif", kErrPathFileAccess, "not a regular file"},
                                          {"pipe.bmp", kErrPathFileAccess, "not a regular file"}}) {
@@ -262,7 +269,9 @@ TEST(ImagingComponent, PicturesOpenUpTo32767PixelsASideAndLargerOnesAreRefusedWi
                                          {"edge.tif", 2, 32767, true},
                                          {"wide.jpg", 40000, 8, false},
                                          {"edge.jpg", 32767, 8, true},
-                                         {"tall.bmp", 1, 40000, false}}) {
+                                         {"tall.bmp", 1, 40000, false},
+                                         {"edge.png", 32767, 2, true},
+                                         {"wide.png", 32768, 2, false}}) {
     SCOPED_TRACE(c.name);
     std::string path = dir.File(c.name);
     RunOrFail(std::string(testing::kPython) + " -c 'import sys; from PIL import Image; Image.new(\"RGB\", (" +
@@ -308,6 +317,8 @@ TEST(ImagingComponent, ImageFileTellsTheFormatByContents) {
                                          {"PCX:", "e.pcx", 0},
                                          {"BMP3:", "bitmap-named.jpg", 0},
                                          {"PCX:", "pcx-named.gif", 0},
+                                         {"PNG:", "f.png", 0},
+                                         {"PNG:", "png-named.bmp", 0},
                                          {"GIF:", "gif-named.tiff", 0}}) {
     SCOPED_TRACE(c.name);
     RunOrFail(std::string(testing::kImageMagick) + " " + Quote(dir.File("source.ppm")) + " " +
@@ -331,7 +342,8 @@ TEST(ImagingComponent, SaveImagePicksTheFormatByExtensionInAnyCase) {
                                 {"c.TIFF", ImageFormat::kTiff, 0},  {"d.jpeg", ImageFormat::kJpeg, 6},
                                 {"e.jpg", ImageFormat::kJpeg, 6},   {"f.tif", ImageFormat::kTiff, 0},
                                 {"g.pcx", ImageFormat::kPcx, 0},    {"h.PCX", ImageFormat::kPcx, 0},
-                                {"i.bmp", ImageFormat::kBmp, 0},    {"j.GIF", ImageFormat::kGif, 0}};
+                                {"i.bmp", ImageFormat::kBmp, 0},    {"j.GIF", ImageFormat::kGif, 0},
+                                {"k.png", ImageFormat::kPng, 0},    {"l.PnG", ImageFormat::kPng, 0}};
   for (const Image& image : {ThreeColorBlocks(), Paletted16()}) {
     SCOPED_TRACE(image.IsPaletted() ? "paletted" : "true colour");
     for (const Case& c : cases) {
@@ -350,8 +362,32 @@ TEST(ImagingComponent, SaveImagePicksTheFormatByExtensionInAnyCase) {
   }
 }
 
+// A PNG target is an 8-bit palette file without a tRNS chunk: the image's own palette and indices, or a
+// true-colour image reduced as for a GIF.
+TEST(ImagingComponent, SaveImageWritesPngAsAPaletteFileWithoutTransparency) {
+  for (const Image& image : {Paletted16(), ThreeColorBlocks()}) {
+    SCOPED_TRACE(image.IsPaletted() ? "paletted" : "true colour");
+    TempDir dir;
+    ImagingComponent component;
+    component.ImagePicture(image);
+    component.SaveImage(dir.File("out.png"));
+    Bytes file = ReadBytes(dir.File("out.png"));
+    ASSERT_GT(file.size(), 26u);
+    EXPECT_EQ(file[24], 8);  // bit depth
+    EXPECT_EQ(file[25], 3);  // palette
+    EXPECT_EQ(std::search(file.begin(), file.end(), std::begin("tRNS"), std::end("tRNS") - 1), file.end());
+    EXPECT_EQ(testing::DecodeWithPillow(dir.File("out.png")).transparentIndex, -1);
+    EXPECT_EQ(DecodeWithImageMagick(dir.File("out.png")).pixels, testing::ToTrueColor(image).pixels);
+    if (image.IsPaletted()) {
+      std::vector<Rgb> palette = testing::PillowPalette(dir.File("out.png"));
+      ASSERT_GE(palette.size(), image.palette.size());
+      EXPECT_TRUE(std::equal(image.palette.begin(), image.palette.end(), palette.begin()));
+    }
+  }
+}
+
 TEST(ImagingComponent, SaveImageRefusesUnknownExtensionsAndNoImage) {
-  for (const std::string name : {"a.png", "noextension", "b.gif.bak", "c.jpe", "d."}) {
+  for (const std::string name : {"a.webp", "noextension", "b.gif.bak", "c.jpe", "d.", "e.png.tmp"}) {
     SCOPED_TRACE(name);
     TempDir dir;
     ImagingComponent component;
@@ -359,7 +395,8 @@ TEST(ImagingComponent, SaveImageRefusesUnknownExtensionsAndNoImage) {
     Failure failure = FailureOf([&] { component.SaveImage(dir.File(name)); });
     EXPECT_EQ(failure.number, kErrInvalidProperty);
     EXPECT_NE(failure.text.find(std::string(ExtensionOf(name))), std::string::npos) << failure.text;
-    EXPECT_NE(failure.text.find(".bmp, .gif, .jpg"), std::string::npos) << failure.text;
+    EXPECT_NE(failure.text.find(".bmp, .gif, .jpg, .jpeg, .tif, .tiff, .pcx or .png"), std::string::npos)
+        << failure.text;
     EXPECT_TRUE(FolderEntries(dir.Path()).empty());
   }
   TempDir dir;

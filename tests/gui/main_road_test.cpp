@@ -141,5 +141,54 @@ TEST_F(MainRoadTest, ATwoColourBackgroundIsMadeWhiteThenTransparent) {
   EXPECT_NE(info.find("transparent " + std::to_string(form.state.TranspIndex)), std::string::npos) << info;
 }
 
+// A logo on a transparent background as Pillow writes it: its transparent pixels all black, its edge
+// half transparent, and one opaque black pixel, so that black is taken and the transparent area shows
+// white. One press on that white picks the whole area, and the saved GIF is transparent there.
+TEST_F(MainRoadTest, ATransparentPngsWholeTransparentAreaIsPickedByOnePress) {
+  Image logo = Logo([](int, int) { return Rgb{}; });
+  std::vector<int> rgba;
+  auto alphaAt = [](int x, int y) {
+    if (IsLogo(x, y)) return 255;
+    return x >= 9 && x < 31 && y >= 7 && y < 23 ? 128 : 0;  // a half transparent edge round the square
+  };
+  for (int y = 0; y < logo.height; ++y) {
+    for (int x = 0; x < logo.width; ++x) {
+      Rgb c = alphaAt(x, y) == 128 ? kLogoRed : logo.PixelColor(x, y);
+      if (x == 12 && y == 10) c = Rgb{};  // black, in the logo
+      rgba.insert(rgba.end(), {c.red, c.green, c.blue, alphaAt(x, y)});
+    }
+  }
+  std::string list;
+  for (int v : rgba) list += std::to_string(v) + ",";
+  std::string png = files.File("logo.png");
+  RunOrFail(std::string(kPython) + " -c " +
+            Quote("import sys\nfrom PIL import Image\nImage.frombytes('RGBA', (48, 32), bytes([" + list +
+                  "])).save(sys.argv[1])") +
+            " " + Quote(png));
+  OpenFile(png);
+  EXPECT_EQ(form.ViewPointColor(2 * 15, 1 * 15), 0xFFFFFF);
+
+  harness.messages.answers = {kAnswerNo};
+  Press(2, 1);
+  ASSERT_EQ(form.state.MultiColorFlag, 0);
+  std::string saved = files.File("logo.gif");
+  SaveAs(saved);
+  RgbaImage gif = DecodeWithPillow(saved);
+  ASSERT_EQ(gif.width, 48);
+  const Rgb halfRedOnWhite{229, 144, 144};
+  for (int y = 0; y < 32; ++y) {
+    for (int x = 0; x < 48; ++x) {
+      int alpha = alphaAt(x, y);
+      Rgb want = x == 12 && y == 10 ? Rgb{} : alpha == 128 ? halfRedOnWhite : logo.PixelColor(x, y);
+      std::array<int, 4> expected{want.red, want.green, want.blue, 255};
+      if (alpha == 0) {
+        ASSERT_EQ(gif.At(x, y)[3], 0) << x << "," << y;
+      } else {
+        ASSERT_EQ(gif.At(x, y), expected) << x << "," << y;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vitrello::testing

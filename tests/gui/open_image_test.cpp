@@ -111,6 +111,8 @@ TEST_F(OpenImageTest, OpensEveryFormatWithItsColours) {
       {"picture.bmp", "", "BMP3", true},
       {"picture.tif", "-compress LZW", "", true},
       {"picture.pcx", "", "", true},
+      {"picture.png", "", "", true},
+      {"interlaced.png", "-interlace PNG", "PNG48", true},
       {"picture.jpg", "-quality 95", "", false},
   };
   Image source = SourcePicture();
@@ -121,7 +123,7 @@ TEST_F(OpenImageTest, OpensEveryFormatWithItsColours) {
     Open(path);
     ExpectOpened(path);
     ASSERT_TRUE(harness.dialogs.requests.back().filter == form.state.OpenFilter);
-    EXPECT_EQ(harness.dialogs.requests.back().initialName, "*.bmp;*.gif;*.jpg;*.tif;*.pcx");
+    EXPECT_EQ(harness.dialogs.requests.back().initialName, "*.bmp;*.gif;*.jpg;*.tif;*.pcx;*.png");
     EXPECT_EQ(form.dialogcontrol.FileName, path);
     for (int y = 0; y < 5; ++y) {
       for (int x = 0; x < 9; ++x) {
