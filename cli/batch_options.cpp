@@ -5,6 +5,7 @@
 #include <charconv>
 #include <string_view>
 
+#include "cli/color_names.h"
 #include "imagefiles/gif_source.h"
 
 namespace vitrello::batch {
@@ -134,6 +135,30 @@ int ParseFlatten(std::string_view text) {
   Fail("--flatten: \"" + std::string(text) + "\" is not one of white, grey, black, neighbour");
 }
 
+// A percentage from 0 to 100: digits with an optional fraction, an optional "%" after them.
+double ParseFuzz(std::string_view text) {
+  std::string_view number = text.ends_with('%') ? text.substr(0, text.size() - 1) : text;
+  double value = -1;
+  if (!number.empty() && number.front() >= '0' && number.front() <= '9') {
+    auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value,
+                                        std::chars_format::fixed);
+    if (error != std::errc() || end != number.data() + number.size()) value = -1;
+  }
+  if (!(value >= 0 && value <= kMaxTolerancePercent)) {
+    Fail("--fuzz: \"" + std::string(text) + "\" is not a tolerance from 0 to 100 (a percentage such as 5 or 2.5)");
+  }
+  return value;
+}
+
+Rgb ParseTransparent(std::string_view text) {
+  std::optional<Rgb> color = ParseColor(text);
+  if (!color) {
+    Fail("--transparent: \"" + std::string(text) +
+         "\" is not a colour (a CSS colour name such as white, #rrggbb, or r,g,b from 0 to 255)");
+  }
+  return *color;
+}
+
 int ParseJobs(std::string_view text) {
   auto jobs = WholeNumber(text, kMostJobs);
   if (!jobs || *jobs < 1) {
@@ -170,13 +195,19 @@ void CheckCombinations(const BatchOptions& options, const std::vector<std::strin
   };
   if (options.mode == Mode::kInfo || options.mode == Mode::kCancelTransparency) {
     const char* mode = options.mode == Mode::kInfo ? "--info" : "--cancel-transparency";
-    for (const char* other : {"--at", "--flatten", "-o", "--out-dir", "--force"}) {
+    for (const char* other : {"--at", "--flatten", "-o", "--out-dir", "--force", "--fuzz", "--connected",
+                              "--transparent"}) {
       if (wasGiven(other)) Fail(std::string(mode) + " cannot be combined with " + other);
     }
     if (options.mode == Mode::kInfo && wasGiven("-j")) Fail("--info cannot be combined with -j");
     if (options.files.empty()) Fail(std::string(mode) + " needs a FILE");
     if (options.mode == Mode::kInfo && options.files.size() > 1) Fail("--info takes one FILE");
     return;
+  }
+  if (options.transparent) {
+    for (const char* other : {"--at", "--flatten"}) {
+      if (wasGiven(other)) Fail(std::string("--transparent picks the background by its colour; it cannot be combined with ") + other);
+    }
   }
   if (options.files.empty()) Fail("no FILE to convert");
   if (!options.output.empty() && !options.outDir.empty()) Fail("-o and --out-dir cannot be combined");
@@ -230,6 +261,13 @@ BatchOptions ParseArguments(int argc, const char* const argv[]) {
       options.at = ParsePoint(option, arguments.Value(option, attached));
     } else if (option == "--flatten") {
       options.flatten = ParseFlatten(arguments.Value(option, attached));
+    } else if (option == "--fuzz") {
+      options.similar.tolerancePercent = ParseFuzz(arguments.Value(option, attached));
+    } else if (option == "--connected") {
+      if (attached) Fail("--connected takes no value");
+      options.similar.connected = true;
+    } else if (option == "--transparent") {
+      options.transparent = ParseTransparent(arguments.Value(option, attached));
     } else if (option == "-o") {
       options.output = arguments.Value(option, attached);
       if (options.output.empty()) Fail("-o needs a file name");

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/batch_job.h"
+#include "imagefiles/similar_colors.h"
 
 namespace vitrello::batch {
 
@@ -16,6 +17,8 @@ struct BatchOptions {
   Mode mode = Mode::kConvert;
   Point at;                       // --at, or --info's point
   std::optional<int> flatten;     // --flatten, as a background button index
+  SimilarColors similar;          // --fuzz PERCENT and --connected
+  std::optional<Rgb> transparent; // --transparent COLOUR: the background by its colour, not at a pixel
   std::string output;             // -o: one input's output
   std::string outDir;             // --out-dir: many inputs' folder
   bool force = false;             // --force: replace existing outputs

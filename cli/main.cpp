@@ -79,7 +79,7 @@ int ConvertAll(const BatchOptions& options) {
   }
   const std::vector<std::optional<std::size_t>> shared = SharedOutputs(outputs);
   const InputFiles inputs(options.files);
-  const ConvertChoices choices{options.at, options.flatten};
+  const ConvertChoices choices{options.at, options.flatten, options.similar, options.transparent};
 
   auto convert = [&](ImagingComponent& component, std::size_t i) -> std::optional<std::string> {
     const std::string& output = outputs[i];
@@ -94,14 +94,13 @@ int ConvertAll(const BatchOptions& options) {
       throw Refusal(ErrorTextWithDetail(kErrFileExists, output) + " (use --force to replace it)");
     }
     try {
-      ConvertToTransparentGif(component, options.files[i], choices, output,
-                              options.force ? ExistingTarget::kReplace : ExistingTarget::kKeep);
+      return ConvertToTransparentGif(component, options.files[i], choices, output,
+                                     options.force ? ExistingTarget::kReplace : ExistingTarget::kKeep);
     } catch (const RuntimeError& failure) {
       // An output that appeared while its input was converted.
       if (failure.Number() == kErrFileExists) throw Refusal(failure.Text() + " (use --force to replace it)");
       throw;
     }
-    return std::nullopt;
   };
   return ExitFor(RunFiles(options.files, options.jobs, convert));
 }
