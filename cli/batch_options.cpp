@@ -14,11 +14,14 @@ const char* const kUsageText = R"(NAME
     vitrello-batch - make the background of images transparent, as Vitrello does
 
 SYNOPSIS
-    vitrello-batch [--at X,Y] [--flatten COLOUR] [--force] -o OUT.gif FILE
-    vitrello-batch [--at X,Y] [--flatten COLOUR] [--force] [-j N] --out-dir DIR FILE...
+    vitrello-batch [PICK] [--force] -o OUT.gif FILE
+    vitrello-batch [PICK] [--force] [-j N] --out-dir DIR FILE...
     vitrello-batch --info X,Y FILE
     vitrello-batch [-j N] --cancel-transparency FILE.gif...
     vitrello-batch --help
+
+    PICK is [--at X,Y] [--flatten COLOUR] [--fuzz PERCENT] [--connected],
+    or --transparent COLOUR [--fuzz PERCENT] [--connected].
 
 DESCRIPTION
     Opens each FILE (GIF, BMP, JPEG, TIFF or PCX) as Vitrello's File > Open Image
@@ -35,6 +38,12 @@ DESCRIPTION
     one colour, as the window's background buttons do, and the pixel is then
     picked again.
 
+    By default the pixels of exactly that colour become transparent, as in
+    the window. --fuzz also takes the pixels of similar colours (the specks
+    around a JPEG's logo), and --connected only the background around the
+    pixel, so that the same colour inside the picture (white inside a logo
+    on white) keeps its colour and stays opaque.
+
 OPTIONS
     --at X,Y
         The background pixel, counted from 0,0 at the top-left corner.
@@ -47,6 +56,28 @@ OPTIONS
         palette holds a colour at several indices, every entry of it changes.
         Pixels keep their palette indices; only the palette changes. A
         one-colour background is left as it is.
+
+    --fuzz PERCENT
+        Also make transparent every pixel whose colour lies within PERCENT
+        (0 to 100, such as 5 or 2.5) of the background colour: the Euclidean
+        distance in red, green and blue over that of black to white, as
+        ImageMagick's -fuzz counts it. Default: 0, the exact colour alone.
+
+    --connected
+        Only the background around the pixel: the pixels reached from it
+        through pixels within the tolerance, going up, down, left or right.
+        Other pixels of the background colour keep it and stay opaque, on a
+        palette entry of their own; where a picture uses all 256 entries, its
+        two nearest colours are merged at the open to free one, and a note
+        says so.
+
+    --transparent COLOUR
+        Pick the background by its colour instead of at a pixel: a CSS colour
+        name (white, black, silver, ...), #rrggbb, #rgb, or R,G,B from 0 to
+        255. The nearest colour the picture uses is taken, with a note when
+        it is not the same. With --connected the background is what is
+        reached from the picture's edge. Not with --at or --flatten. (grey is
+        CSS grey, 128,128,128; --flatten grey is light grey.)
 
     -o OUT.gif
         The output of a single FILE; the name must end in ".gif".
@@ -85,8 +116,10 @@ OPTIONS
 OUTPUT
     Each file that fails is reported in one line on standard error,
     "vitrello-batch: FILE: REASON", and the other files go on; so is a file
-    left as it was by --cancel-transparency, which does not fail. Outputs are
-    written whole or not at all: a failed file leaves its output as it was.
+    left as it was by --cancel-transparency, and a note on a converted file
+    (the nearest colour taken, two colours merged), neither of which fails.
+    Outputs are written whole or not at all: a failed file leaves its output
+    as it was.
     While standard error is a terminal, a progress line there counts the
     files done.
 
@@ -98,6 +131,8 @@ EXIT STATUS
 EXAMPLES
     vitrello-batch -o logo-web.gif logo.bmp
     vitrello-batch --at 5,5 --flatten white --out-dir web *.jpg
+    vitrello-batch --fuzz 10 --connected --out-dir web logos/*.jpg
+    vitrello-batch --transparent white --fuzz 8 -o logo-web.gif logo.jpg
     vitrello-batch --info 10,4 scan.tif
     vitrello-batch --cancel-transparency web/*.gif
 )";
