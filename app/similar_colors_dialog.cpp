@@ -5,7 +5,7 @@
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QShortcut>
+#include <QKeyEvent>
 #include <QSlider>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -49,8 +49,15 @@ SimilarColorsDialog::SimilarColorsDialog(const SimilarColors& choices, QWidget* 
   connect(OnlyBackground, &QCheckBox::toggled, this, &SimilarColorsDialog::ChoicesChanged);
   connect(Buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(Buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-  connect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, this,
-          &SimilarColorsDialog::HelpRequested);
+}
+
+// F1 reaches the dialog from whichever of its controls has the focus, since none of them takes it.
+void SimilarColorsDialog::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
+    emit HelpRequested();
+    return;
+  }
+  QDialog::keyPressEvent(event);
 }
 
 SimilarColors SimilarColorsDialog::Choices() const {

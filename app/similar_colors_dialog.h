@@ -32,6 +32,9 @@ class SimilarColorsDialog : public QDialog {
  signals:
   void ChoicesChanged();
   void HelpRequested();
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
 };
 
 }  // namespace vitrello
