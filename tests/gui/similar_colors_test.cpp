@@ -282,6 +282,34 @@ TEST_F(SimilarColorsTest, WithTheConnectedChoiceAnOpenOf256ColoursMergesTwoAndSa
       << text.toStdString();
 }
 
+// With the same choices, the batch writes byte for byte the file the window saves: a JPEG logo of white
+// letters in a red circle on white, opened while the connected choice is on.
+TEST_F(SimilarColorsTest, TheBatchWritesTheWindowsFileForTheSameChoices) {
+  Open(FramedIsland());
+  Choose(10, true);
+  const std::string jpeg = files.File("logo.jpg");
+  RunOrFail(std::string(kImageMagick) + " -size 120x80 xc:white -fill '#cc2222' -draw 'circle 60,40 60,8' " +
+            "-fill white -font DejaVu-Sans-Bold -pointsize 24 -gravity center -annotate +0+0 AB -quality 85 " +
+            Quote(jpeg));
+  harness.dialogs.answers.push_back(QString::fromStdString(jpeg));
+  form.submenuopenClick();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(form.Instructions->text().contains("the two nearest colours were merged")) << "a JPEG of 256 colours";
+  Press(3, 2);
+  ASSERT_EQ(form.Backgroundbox->text(), "Index = " + form.Colorindex[0]->text());
+  const std::string windowGif = files.File("window.gif");
+  harness.dialogs.answers.push_back(QString::fromStdString(windowGif));
+  form.mnuSaveAS->trigger();
+  const std::string batchGif = files.File("batch.gif");
+  RunOrFail(Quote(BatchProgram()) + " --at 3,2 --fuzz 10 --connected -o " + Quote(batchGif) + " " + Quote(jpeg) +
+            " 2>/dev/null");
+  EXPECT_TRUE(ReadBytes(batchGif) == ReadBytes(windowGif)) << "the files differ";
+  const RgbaImage saved = DecodeWithPillow(windowGif);
+  EXPECT_EQ(saved.At(0, 0)[3], 0);
+  EXPECT_EQ(saved.At(119, 79)[3], 0);
+  EXPECT_EQ(saved.At(60, 40)[3], 255) << "inside the logo";
+}
+
 // 20 x 20 pixels of 256 colours: seven rows of white, 255 colours of their own, and one more white pixel
 // at (17, 19) among them.
 Image WhiteAmong255Colours() {
