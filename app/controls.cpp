@@ -110,6 +110,7 @@ void PictureBox::ClearPicture() {
 }
 
 void PictureBox::SetCheckered(std::vector<std::uint8_t> mask) {
+  if (mask.empty() && checkered_.empty()) return;
   const auto pixels = static_cast<std::size_t>(picture_.width()) * static_cast<std::size_t>(picture_.height());
   if (mask.size() != pixels) mask.clear();
   checkered_ = std::move(mask);

@@ -241,7 +241,9 @@ void CheckCombinations(const BatchOptions& options, const std::vector<std::strin
   }
   if (options.transparent) {
     for (const char* other : {"--at", "--flatten"}) {
-      if (wasGiven(other)) Fail(std::string("--transparent picks the background by its colour; it cannot be combined with ") + other);
+      if (wasGiven(other)) {
+        Fail(std::string("--transparent picks the background by its colour; it cannot be combined with ") + other);
+      }
     }
   }
   if (options.files.empty()) Fail("no FILE to convert");

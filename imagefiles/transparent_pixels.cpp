@@ -35,15 +35,16 @@ std::int64_t SquaredDistance(Rgb a, Rgb b) {
 MergedColors NearestColors(const std::vector<Rgb>& palette, const IndexCounts& counts, std::optional<int> keep) {
   std::int64_t nearest = std::numeric_limits<std::int64_t>::max();
   MergedColors pair;
-  for (int a = 0; a < static_cast<int>(palette.size()); ++a) {
-    if (a == keep) continue;
-    for (int b = a + 1; b < static_cast<int>(palette.size()); ++b) {
-      if (b == keep) continue;
-      const std::int64_t distance = SquaredDistance(palette[static_cast<std::size_t>(a)], palette[static_cast<std::size_t>(b)]);
+  for (std::size_t a = 0; a < palette.size(); ++a) {
+    if (static_cast<int>(a) == keep) continue;
+    for (std::size_t b = a + 1; b < palette.size(); ++b) {
+      if (static_cast<int>(b) == keep) continue;
+      const std::int64_t distance = SquaredDistance(palette[a], palette[b]);
       if (distance >= nearest) continue;
       nearest = distance;
-      const bool bMoreUsed = counts[static_cast<std::size_t>(b)] > counts[static_cast<std::size_t>(a)];
-      pair = bMoreUsed ? MergedColors{b, a} : MergedColors{a, b};
+      const auto first = static_cast<int>(a);
+      const auto second = static_cast<int>(b);
+      pair = counts[b] > counts[a] ? MergedColors{second, first} : MergedColors{first, second};
     }
   }
   return pair;
@@ -61,8 +62,9 @@ std::array<std::uint8_t, kFullPalette> IdentityMap() {
 
 // An entry other than `index` that holds its colour, else one that no pixel uses; none when neither exists.
 std::optional<int> EntryToShare(const std::vector<Rgb>& palette, const IndexCounts& counts, int index) {
+  const Rgb color = palette[static_cast<std::size_t>(index)];
   for (std::size_t e = 0; e < palette.size(); ++e) {
-    if (static_cast<int>(e) != index && palette[e] == palette[static_cast<std::size_t>(index)]) return static_cast<int>(e);
+    if (static_cast<int>(e) != index && palette[e] == color) return static_cast<int>(e);
   }
   for (std::size_t e = 0; e < palette.size(); ++e) {
     if (static_cast<int>(e) != index && counts[e] == 0) return static_cast<int>(e);

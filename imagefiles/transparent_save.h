@@ -30,11 +30,12 @@ struct SimilarBackground {
 // Writes the component's image to path in the format of its extension and, for a GIF path, patches the
 // written file so that input's index is transparent, all before the file takes path's name: path ends
 // as the complete file or stays exactly as it was. For a GIF path with a chosen background and other
-// than exact choices, the component's image is first rewritten by WriteTransparentPixels so that the
-// pixels PixelsSavedTransparent (or TransparentPixelsOfColor) gives use the transparent index and no other pixel does. Once the save
-// is complete, sourcePacked is adjusted as PatchSavedGif does. An existing file at path is handled as
-// `existing` says. Raises as SaveImage and PatchSavedGif, naming path. Returns the merge of two colours
-// that the rewrite needed to keep the others of the transparent colour opaque, if any.
+// than exact choices, the component's image is first rewritten by WriteTransparentPixels, so that the
+// pixels PixelsSavedTransparent (or TransparentPixelsOfColor) gives use the transparent index and no
+// other pixel does. Once the save is complete, sourcePacked is adjusted as PatchSavedGif does. An
+// existing file at path is handled as `existing` says. Raises as SaveImage and PatchSavedGif, naming
+// path. Returns the merge of two colours that the rewrite needed to keep the other pixels of the
+// transparent colour opaque, if any.
 std::optional<MergedColors> SaveWithTransparency(ImagingComponent& component, const std::string& path,
                                                  const GifPatchInput& input, std::uint8_t& sourcePacked,
                                                  ExistingTarget existing = ExistingTarget::kReplace,

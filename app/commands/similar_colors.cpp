@@ -3,8 +3,8 @@
 // Save As applies to the chosen background, and the view's preview of the pixels the save makes
 // transparent, drawn over the picture and never read back from it.
 #include <QAction>
-#include <QDialogButtonBox>
 #include <QLabel>
+#include <cmath>
 
 #include "app/main_window.h"
 #include "app/similar_colors_dialog.h"

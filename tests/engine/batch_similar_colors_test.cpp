@@ -131,9 +131,8 @@ TEST_F(BatchSimilarColorsTest, KeepingAnEntryFreeForTheConnectedChoiceIsReported
   MakeLogoWithWhiteInside();
   const CommandResult result = BatchErrors("--connected -o " + Quote(dir.File("out.gif")) + " " + Quote(jpeg));
   EXPECT_EQ(result.exitCode, 0);
-  EXPECT_EQ(result.output.rfind("vitrello-batch: " + jpeg + ": its two nearest colours were merged at the open (index ", 0),
-            0u)
-      << result.output;
+  const std::string note = "vitrello-batch: " + jpeg + ": its two nearest colours were merged at the open (index ";
+  EXPECT_EQ(result.output.rfind(note, 0), 0u) << result.output;
 }
 
 // Every colour name takes exactly the pixels of the colour Pillow gives that name, without a note.

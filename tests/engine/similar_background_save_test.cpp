@@ -55,7 +55,8 @@ class SimilarBackgroundSave : public ::testing::Test {
 };
 
 TEST_F(SimilarBackgroundSave, OnlyTheConnectedBackgroundWithItsSpeckIsTransparent) {
-  const RgbaImage saved = DecodeWithPillow(Save("out.gif", SimilarBackground{SimilarColors{2, true}, PixelPoint{0, 0}}));
+  const RgbaImage saved =
+      DecodeWithPillow(Save("out.gif", SimilarBackground{SimilarColors{2, true}, PixelPoint{0, 0}}));
   ASSERT_EQ(saved.width, 12);
   EXPECT_EQ(saved.transparentIndex, 0);
   const Image source = FramedIsland();
