@@ -238,12 +238,15 @@ TEST(HelpSections, TheHelpWindowOpensAtASectionAndTheHelpFileHasTheDialogs) {
   viewer.Window()->close();
 }
 
-TEST_F(SimilarColorsTest, AButtonRedrawsThePreviewForTheNewColour) {
-  // A background of two alternating colours around the frame.
+// After Grey, a light grey already inside the logo stays: in the preview, which the button redraws, and
+// in the saved file.
+TEST_F(SimilarColorsTest, AfterGreyTheGreyInsideTheLogoStaysOpaque) {
+  constexpr Rgb kLightGrey{192, 192, 192};
+  // A background of two alternating colours around the frame, whose island is light grey.
   std::vector<Rgb> pixels;
   for (int y = 0; y < kHeight; ++y) {
     for (int x = 0; x < kWidth; ++x) {
-      pixels.push_back(InFrame(x, y) ? kLogoRed : (x + y) % 2 ? kBackground : kSpeck);
+      pixels.push_back(InIsland(x, y) ? kLightGrey : InFrame(x, y) ? kLogoRed : (x + y) % 2 ? kBackground : kSpeck);
     }
   }
   Open(TrueColor(kWidth, kHeight, pixels));
@@ -252,12 +255,31 @@ TEST_F(SimilarColorsTest, AButtonRedrawsThePreviewForTheNewColour) {
   Press(3, 2);
   EXPECT_FALSE(form.Picture1->HasCheckered()) << "two colours: nothing chosen";
   harness.messages.answers = {};
-  QTest::mouseClick(form.Backgroundbutton[0], Qt::LeftButton);  // White
-  const QImage shown = Shown();
+  QTest::mouseClick(form.Backgroundbutton[2], Qt::LeftButton);  // Grey
+  auto shownAfterGrey = [&](int x, int y) {
+    return InIsland(x, y) ? qRgb(192, 192, 192) : InFrame(x, y) ? qRgb(0xCC, 0x22, 0x22) : CheckerColor(x, y);
+  };
+  QImage shown = Shown();
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) ASSERT_EQ(shown.pixel(x, y), shownAfterGrey(x, y)) << x << "," << y;
+  }
+
+  Press(3, 2);  // the background is one colour now
+  shown = Shown();
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) ASSERT_EQ(shown.pixel(x, y), shownAfterGrey(x, y)) << x << "," << y;
+  }
+  const std::string gif = files.File("out.gif");
+  harness.dialogs.answers.push_back(QString::fromStdString(gif));
+  form.mnuSaveAS->trigger();
+  const RgbaImage saved = DecodeWithPillow(gif);
   for (int y = 0; y < kHeight; ++y) {
     for (int x = 0; x < kWidth; ++x) {
-      const QRgb want = InFrame(x, y) ? qRgb(kLogoRed.red, kLogoRed.green, kLogoRed.blue) : CheckerColor(x, y);
-      ASSERT_EQ(shown.pixel(x, y), want) << x << "," << y;
+      if (!InFrame(x, y)) {
+        ASSERT_EQ(saved.At(x, y)[3], 0) << x << "," << y;
+      } else if (InIsland(x, y)) {
+        ASSERT_EQ(saved.At(x, y), (std::array<int, 4>{192, 192, 192, 255})) << x << "," << y;
+      }
     }
   }
 }
