@@ -99,12 +99,43 @@ void PictureBox::SetBorder(bool border) {
 
 void PictureBox::SetPicture(const QImage& picture) {
   picture_ = picture;
+  checkered_.clear();
   update();
 }
 
 void PictureBox::ClearPicture() {
   picture_ = QImage();
+  checkered_.clear();
   update();
+}
+
+void PictureBox::SetCheckered(std::vector<std::uint8_t> mask) {
+  if (mask.empty() && checkered_.empty()) return;
+  const auto pixels = static_cast<std::size_t>(picture_.width()) * static_cast<std::size_t>(picture_.height());
+  if (mask.size() != pixels) mask.clear();
+  checkered_ = std::move(mask);
+  update();
+}
+
+// The drawn part of the picture with its checkered pixels: squares of kSquare pixels, white where the
+// square's column and row add up to an even number, light grey elsewhere, counted from the picture's
+// top-left corner so that scrolling moves them with it.
+QImage PictureBox::Checkered(const QRect& drawn) const {
+  constexpr int kSquare = 8;
+  const QRgb white = qRgb(255, 255, 255);
+  const QRgb grey = qRgb(204, 204, 204);
+  QImage part = picture_.copy(drawn).convertToFormat(QImage::Format_RGB32);
+  const auto width = static_cast<std::size_t>(picture_.width());
+  for (int y = 0; y < part.height(); ++y) {
+    const int pictureY = drawn.top() + y;
+    const std::uint8_t* mask = checkered_.data() + static_cast<std::size_t>(pictureY) * width;
+    auto* line = reinterpret_cast<QRgb*>(part.scanLine(y));
+    for (int x = 0; x < part.width(); ++x) {
+      const int pictureX = drawn.left() + x;
+      if (mask[pictureX]) line[x] = (pictureX / kSquare + pictureY / kSquare) % 2 == 0 ? white : grey;
+    }
+  }
+  return part;
 }
 
 // Only the exposed part is filled and drawn: a picture of many megapixels inside a small viewport costs
@@ -114,7 +145,9 @@ void PictureBox::paintEvent(QPaintEvent* event) {
   const QRect exposed = event->rect();
   painter.fillRect(exposed, backColor_);
   const QRect drawn = exposed & picture_.rect();
-  if (!picture_.isNull() && !drawn.isEmpty()) painter.drawImage(drawn.topLeft(), picture_.copy(drawn));
+  if (!picture_.isNull() && !drawn.isEmpty()) {
+    painter.drawImage(drawn.topLeft(), checkered_.empty() ? picture_.copy(drawn) : Checkered(drawn));
+  }
   if (border_) {
     painter.setPen(palette().color(QPalette::Dark));
     painter.drawLine(0, 0, width() - 1, 0);

@@ -4,7 +4,9 @@
 
 #include <QImage>
 #include <QWidget>
+#include <cstdint>
 #include <map>
+#include <vector>
 
 #include "base/runtime_error.h"
 #include "imagefiles/image.h"
@@ -57,7 +59,9 @@ class ControlArray {
 };
 
 // A picture box: fills itself with its back colour, draws its picture (if any) at its top-left corner,
-// and can draw a sunken single border.
+// and can draw a sunken single border. Chosen pixels of the picture can be drawn as a grey and white
+// checkerboard instead, as image editors show transparency; what the box reports of its picture never
+// includes them.
 class PictureBox : public QWidget {
   Q_OBJECT
 
@@ -67,17 +71,25 @@ class PictureBox : public QWidget {
   void SetBackColor(QColor color);
   QColor BackColor() const { return backColor_; }
   void SetBorder(bool border);
+  // A new picture, or none, drops the checkered pixels.
   void SetPicture(const QImage& picture);
   void ClearPicture();
   const QImage& Picture() const { return picture_; }
   bool HasPicture() const { return !picture_.isNull(); }
+  // Pixels drawn checkered: one byte per picture pixel, rows top-down, 1 for checkered. A mask that
+  // does not match the picture's size, or an empty one, checkers nothing.
+  void SetCheckered(std::vector<std::uint8_t> mask);
+  bool HasCheckered() const { return !checkered_.empty(); }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  QImage Checkered(const QRect& drawn) const;
+
   QColor backColor_;
   QImage picture_;
+  std::vector<std::uint8_t> checkered_;
   bool border_ = false;
 };
 

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QScreen>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QUrl>
 
@@ -41,6 +42,14 @@ void HelpWindow::PlaceOn(const QScreen& screen) {
   // A top-level window's position is that of its frame.
   move(available.x() + std::max(0, (available.width() - outer.width()) / 2),
        available.y() + std::max(0, (available.height() - outer.height()) / 2));
+}
+
+void HelpWindow::ShowSection(const QString& section) {
+  if (section.isEmpty()) {
+    verticalScrollBar()->setValue(0);
+  } else {
+    scrollToAnchor(section);
+  }
 }
 
 void HelpWindow::ShowFile(const QString& helpFile) {

@@ -15,6 +15,8 @@ class HelpWindow : public QTextBrowser {
   explicit HelpWindow(QWidget* parent = nullptr);
   // Shows the help file, or a message naming it when it cannot be read.
   void ShowFile(const QString& helpFile);
+  // Scrolls the shown file to the section that the anchor name marks; to its start for an empty name.
+  void ShowSection(const QString& section);
 
   // Sizes the window to its preferred size, shrunk to what the screen's available area holds with room
   // for the window's frame, and centres it there, so that the whole window opens on that screen.

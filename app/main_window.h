@@ -15,10 +15,12 @@
 #include "app/common_dialog.h"
 #include "app/controls.h"
 #include "app/services.h"
+#include "app/similar_colors_dialog.h"
 #include "app/support_window.h"
 #include "app/working_state.h"
 #include "base/error_policy.h"
 #include "imagefiles/imaging_component.h"
+#include "imagefiles/transparent_pixels.h"
 
 class QAction;
 class QGroupBox;
@@ -65,6 +67,8 @@ class GIFForm : public QMainWindow {
   void ColorsampleClick(int index);
   void mnuDetailClick();                                            // hints.cpp
   void Command1Click();
+  void mnuSimilarColorsClick();                                     // commands/similar_colors.cpp
+  void mnuShowTransparencyClick();
   void mnuOnlineHelpClick();                                        // help.cpp
   void mnuTechInfoClick();
   void mnuTechSupportClick();
@@ -131,6 +135,8 @@ class GIFForm : public QMainWindow {
   QMenu* mnuOptions = nullptr;
   QAction* mnuDeleteTrans = nullptr;
   QAction* mnuDetail = nullptr;
+  QAction* mnuSimilarColors = nullptr;
+  QAction* mnuShowTransparency = nullptr;  // checked while the view shows what the save makes transparent
   QMenu* mnuHelp = nullptr;
   QAction* mnuOnlineHelp = nullptr;
   QAction* mnuTechInfo = nullptr;
@@ -143,6 +149,16 @@ class GIFForm : public QMainWindow {
 
   // The picture that Picture1 shows, as the engine holds it.
   const Image& ShownPicture() const { return shownPicture_; }
+
+  // The Similar Colors dialog while it is open (commands/similar_colors.cpp).
+  SimilarColorsDialog* SimilarColorsWindow() const { return similarColors_; }
+  // The pixel of the last press on the picture (ClickX and ClickY).
+  PixelPoint PressedPixel() const;
+  // While Show Transparency is checked, checkers the pixels that Save As would make transparent now;
+  // otherwise, or with no background chosen, none.
+  void ShowTransparencyPreview();
+  // The instruction line's sentence on two colours merged to keep a palette entry free.
+  static QString MergedColorsNote(const MergedColors& merged);
 
  protected:
   void changeEvent(QEvent* event) override;
@@ -169,6 +185,7 @@ class GIFForm : public QMainWindow {
   QWidget* client_ = nullptr;
   Image shownPicture_;
   QPointer<Support> support_;
+  QPointer<SimilarColorsDialog> similarColors_;
   bool hourglass_ = false;
   int hScrollTwips_ = 1;
   int vScrollTwips_ = 1;

@@ -211,6 +211,9 @@ void GIFForm::BuildMenus() {
   mnuOptions = bar->addMenu("&Options");
   mnuDeleteTrans = MenuItem(mnuOptions, "&Cancel Transparency", &GIFForm::mnuDeleteTransClick);
   mnuDetail = MenuItem(mnuOptions, "&Detail", &GIFForm::mnuDetailClick);
+  mnuSimilarColors = MenuItem(mnuOptions, "&Similar Colors...", &GIFForm::mnuSimilarColorsClick);
+  mnuShowTransparency = MenuItem(mnuOptions, "Show &Transparency", &GIFForm::mnuShowTransparencyClick);
+  mnuShowTransparency->setCheckable(true);
   SetMenuEnabled(mnuOptions, false);
 
   mnuHelp = bar->addMenu("&Help");

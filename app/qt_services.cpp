@@ -146,7 +146,9 @@ std::optional<std::vector<Rgb>> QtClipboard::Palette() const {
   return palette;
 }
 
-void QtHelpViewer::Open(const QString& helpFile) {
+void QtHelpViewer::Open(const QString& helpFile) { OpenAt(helpFile, QString()); }
+
+void QtHelpViewer::OpenAt(const QString& helpFile, const QString& section) {
   if (!window_) {
     window_ = new HelpWindow;
     // On the screen of the window the user asked from.
@@ -157,6 +159,7 @@ void QtHelpViewer::Open(const QString& helpFile) {
   window_->show();
   window_->raise();
   window_->activateWindow();
+  window_->ShowSection(section);
 }
 
 double QtDisplay::ScreenWidthTwips() const {

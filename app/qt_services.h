@@ -36,6 +36,7 @@ class QtClipboard : public Clipboard {
 class QtHelpViewer : public HelpViewer {
  public:
   void Open(const QString& helpFile) override;
+  void OpenAt(const QString& helpFile, const QString& section) override;
   HelpWindow* Window() const { return window_; }
 
  private:

@@ -57,6 +57,12 @@ class HelpViewer {
   virtual ~HelpViewer() = default;
   // Opens the help file (the viewer reports a missing file itself).
   virtual void Open(const QString& helpFile) = 0;
+  // Opens the help file at the section that the anchor name `section` marks; at its start for an
+  // empty name or a viewer that cannot go to a section.
+  virtual void OpenAt(const QString& helpFile, const QString& section) {
+    (void)section;
+    Open(helpFile);
+  }
 };
 
 class Display {

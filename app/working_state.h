@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "imagefiles/gif_transparency.h"
+#include "imagefiles/similar_colors.h"
 #include "palette/palette_table.h"
 
 namespace vitrello {
@@ -36,6 +37,7 @@ struct WorkingState {
   QString OpenFilter;
   QString OpenPattern;
   QString HelpFile;                  // AppFolder + the executable's name + ".hlp"
+  vitrello::SimilarColors SimilarColors;  // Options > Similar Colors: tolerance and the connected choice
 };
 
 }  // namespace vitrello

@@ -2,11 +2,14 @@
 // cancelling the transparency of a saved GIF.
 #include "cli/batch_job.h"
 
+#include <array>
 #include <utility>
+#include <vector>
 
 #include "base/conversions.h"
 #include "base/runtime_error.h"
 #include "cli/batch_runner.h"
+#include "cli/color_names.h"
 #include "imagefiles/gif_transparency.h"
 #include "imagefiles/open_steps.h"
 #include "imagefiles/picture_colors.h"
@@ -66,15 +69,23 @@ void Flatten(OpenedPicture& opened, int button, const BackgroundPick& pick, Poin
   LoadPaletteTable(opened.table, opened.shown);
 }
 
+// The note on two colours merged so that the pixels of the transparent colour outside the background
+// keep an entry of their own.
+std::string MergedNote(const MergedColors& merged, const char* when) {
+  return std::string("its two nearest colours were merged ") + when + " (index " + Decimal(merged.freed) +
+         " now shows the colour of index " + Decimal(merged.kept) + ") to keep a palette entry free for --connected";
+}
+
 }  // namespace
 
-OpenedPicture OpenPicture(ImagingComponent& component, const std::string& path) {
+OpenedPicture OpenPicture(ImagingComponent& component, const std::string& path, bool keepEntryFree) {
   component.IoMode(1);
   component.ImageFile(path);
   MemoryWorkspace workspace;
   BringTo256Colors(component, workspace);
 
   OpenedPicture opened;
+  if (keepEntryFree) opened.merged = KeepOneEntryFree(component);
   opened.height = ToInt16(component.PixelHeight());
   opened.width = ToInt16(component.PixelWidth());
   workspace.SaveWorkingBitmap(component);
@@ -95,26 +106,72 @@ BackgroundPick PressAt(const OpenedPicture& opened, Point at) {
   return PickBackground(opened.table, PackedColorAt(shown, at.x, at.y), PackedColorAt(shown, at.x + 1, at.y));
 }
 
-void ConvertToTransparentGif(ImagingComponent& component, const std::string& input, const ConvertChoices& choices,
-                             const std::string& gifPath, ExistingTarget existing) {
-  OpenedPicture opened = OpenPicture(component, input);
-  BackgroundPick pick = PressAt(opened, choices.at);
-  if (IsTwoColorBackground(pick.color0, pick.color1)) {
-    // On the last column no button helps: colour 1 stays outside the picture.
-    if (!choices.flatten || pick.color1 == kPointOutsidePicture) RaiseTwoColours(pick, choices.at, "; use --flatten");
-    Flatten(opened, *choices.flatten, pick, choices.at);
-    pick = PressAt(opened, choices.at);
-    if (IsTwoColorBackground(pick.color0, pick.color1)) {
-      RaiseTwoColours(pick, choices.at, std::string(" after --flatten ") + kButtonNames[*choices.flatten]);
+int NearestUsedIndex(const Image& picture, Rgb color) {
+  if (!picture.IsPaletted()) Raise(kErrInvalidPicture, "the picture has no palette");
+  std::array<bool, 256> used{};
+  for (std::uint8_t index : picture.pixels) used[index] = true;
+  std::optional<std::size_t> nearest;
+  std::int64_t nearestDistance = 0;
+  for (std::size_t e = 0; e < picture.palette.size(); ++e) {
+    if (!used[e]) continue;
+    const Rgb& entry = picture.palette[e];
+    const std::int64_t red = entry.red - color.red;
+    const std::int64_t green = entry.green - color.green;
+    const std::int64_t blue = entry.blue - color.blue;
+    const std::int64_t distance = red * red + green * green + blue * blue;
+    if (!nearest || distance < nearestDistance) {
+      nearest = e;
+      nearestDistance = distance;
     }
   }
-  std::int16_t transpIndex = ChosenIndex(pick, choices.at);
+  if (!nearest) Raise(kErrInvalidPicture, "the picture has no pixels");
+  // The hand-over gives every pixel of that colour its lowest index, used or not.
+  for (std::size_t e = 0; e < *nearest; ++e) {
+    if (picture.palette[e] == picture.palette[*nearest]) return static_cast<int>(e);
+  }
+  return static_cast<int>(*nearest);
+}
+
+std::optional<std::string> ConvertToTransparentGif(ImagingComponent& component, const std::string& input,
+                                                   const ConvertChoices& choices, const std::string& gifPath,
+                                                   ExistingTarget existing) {
+  OpenedPicture opened = OpenPicture(component, input, choices.similar.connected);
+  std::vector<std::string> notes;
+  if (opened.merged) notes.push_back(MergedNote(*opened.merged, "at the open"));
+  SimilarBackground similar{choices.similar, std::nullopt};
+  std::int16_t transpIndex = 0;
+  if (choices.transparent) {
+    transpIndex = static_cast<std::int16_t>(NearestUsedIndex(opened.shown, *choices.transparent));
+    const Rgb taken = opened.shown.palette[static_cast<std::size_t>(transpIndex)];
+    if (!(taken == *choices.transparent)) {
+      notes.push_back("the picture has no " + ColorText(*choices.transparent) + "; the nearest colour it uses, " +
+                      ColorText(taken) + " (index " + Decimal(transpIndex) + "), is transparent");
+    }
+  } else {
+    BackgroundPick pick = PressAt(opened, choices.at);
+    if (IsTwoColorBackground(pick.color0, pick.color1)) {
+      // On the last column no button helps: colour 1 stays outside the picture.
+      if (!choices.flatten || pick.color1 == kPointOutsidePicture) RaiseTwoColours(pick, choices.at, "; use --flatten");
+      Flatten(opened, *choices.flatten, pick, choices.at);
+      pick = PressAt(opened, choices.at);
+      if (IsTwoColorBackground(pick.color0, pick.color1)) {
+        RaiseTwoColours(pick, choices.at, std::string(" after --flatten ") + kButtonNames[*choices.flatten]);
+      }
+    }
+    transpIndex = ChosenIndex(pick, choices.at);
+    similar.pressed = PixelPoint{choices.at.x, choices.at.y};
+  }
 
   component.ImagePicture(WithLowestIndices(std::move(opened.shown)));
   FinishForSave(component);
   const GifPatchInput patch{opened.width, opened.height, transpIndex, opened.source.aspect, true};
   std::uint8_t sourcePacked = opened.source.packed;
-  SaveWithTransparency(component, gifPath, patch, sourcePacked, existing);
+  std::optional<MergedColors> merged = SaveWithTransparency(component, gifPath, patch, sourcePacked, existing, similar);
+  if (merged) notes.push_back(MergedNote(*merged, "at the save"));
+  if (notes.empty()) return std::nullopt;
+  std::string note = notes.front();
+  for (std::size_t i = 1; i < notes.size(); ++i) note += "; " + notes[i];
+  return note;
 }
 
 std::string DetailPanelText(const BackgroundPick& pick, Point at) {

@@ -11,6 +11,8 @@
 #include "imagefiles/gif_source.h"
 #include "imagefiles/image.h"
 #include "imagefiles/imaging_component.h"
+#include "imagefiles/similar_colors.h"
+#include "imagefiles/transparent_pixels.h"
 #include "palette/background_choice.h"
 #include "palette/palette_table.h"
 
@@ -28,11 +30,14 @@ struct OpenedPicture {
   std::int16_t width = 0;      // the pixel size the patch writes into the screen descriptor
   std::int16_t height = 0;
   SourceScreenBytes source;    // of a source whose name ends in ".gif"; 0 and 0 otherwise
+  std::optional<MergedColors> merged;  // the two nearest colours merged to keep an entry free
 };
 
-// Opens path with the component as the window does, with the working files in memory. Raises the
-// component's error for a file it cannot load, and as the open for the rest.
-OpenedPicture OpenPicture(ImagingComponent& component, const std::string& path);
+// Opens path with the component as the window does, with the working files in memory; with
+// keepEntryFree, as the window does while only the background around the pressed point is to become
+// transparent (KeepOneEntryFree). Raises the component's error for a file it cannot load, and as the
+// open for the rest.
+OpenedPicture OpenPicture(ImagingComponent& component, const std::string& path, bool keepEntryFree = false);
 
 // The press on pixel `at`: colour 0 there, colour 1 at the pixel to its right (outside the picture at
 // the right edge, so that it matches nothing). Raises 5 when `at` lies outside the picture.
@@ -41,13 +46,22 @@ BackgroundPick PressAt(const OpenedPicture& opened, Point at);
 struct ConvertChoices {
   Point at;
   std::optional<int> flatten;  // the background button for a two-colour background; none: refuse one
+  SimilarColors similar;       // the tolerance, and whether only the connected background goes
+  std::optional<Rgb> transparent;  // the background by its colour instead of the pixel at `at`
 };
 
-// Opens input, chooses its background at choices.at and writes the transparent GIF to gifPath (a name
-// ending in ".gif") as Save As does, whole or not at all; an existing gifPath is handled as `existing`
-// says. Raises with a text saying why the file was not converted.
-void ConvertToTransparentGif(ImagingComponent& component, const std::string& input, const ConvertChoices& choices,
-                             const std::string& gifPath, ExistingTarget existing);
+// The lowest palette index of the colour nearest to `color` (Euclidean in RGB) among the colours the
+// picture's pixels use. Raises 481 for a picture without a palette.
+int NearestUsedIndex(const Image& picture, Rgb color);
+
+// Opens input, chooses its background at choices.at (or by choices.transparent: the nearest colour the
+// picture uses) and writes the transparent GIF to gifPath (a name ending in ".gif") as Save As does,
+// with the Similar Colors choices, whole or not at all; an existing gifPath is handled as `existing`
+// says. Raises with a text saying why the file was not converted. Returns a note for the report: the
+// nearest colour taken for one the picture lacks, two colours merged to keep an entry free.
+std::optional<std::string> ConvertToTransparentGif(ImagingComponent& component, const std::string& input,
+                                                   const ConvertChoices& choices, const std::string& gifPath,
+                                                   ExistingTarget existing);
 
 // What the detail panel shows after a press at `at` on the opened picture: palette index, packed colour,
 // red, green and blue of colour 0 and colour 1, and whether the background is one colour.

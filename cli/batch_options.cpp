@@ -7,6 +7,7 @@
 #include <charconv>
 #include <string_view>
 
+#include "cli/color_names.h"
 #include "imagefiles/gif_source.h"
 
 namespace vitrello::batch {
@@ -48,6 +49,30 @@ int ParseFlatten(std::string_view text) {
   Fail("--flatten: \"" + std::string(text) + "\" is not one of white, grey, black, neighbour");
 }
 
+// A percentage from 0 to 100: digits with an optional fraction, an optional "%" after them.
+double ParseFuzz(std::string_view text) {
+  std::string_view number = text.ends_with('%') ? text.substr(0, text.size() - 1) : text;
+  double value = -1;
+  if (!number.empty() && number.front() >= '0' && number.front() <= '9') {
+    auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value,
+                                        std::chars_format::fixed);
+    if (error != std::errc() || end != number.data() + number.size()) value = -1;
+  }
+  if (!(value >= 0 && value <= kMaxTolerancePercent)) {
+    Fail("--fuzz: \"" + std::string(text) + "\" is not a tolerance from 0 to 100 (a percentage such as 5 or 2.5)");
+  }
+  return value;
+}
+
+Rgb ParseTransparent(std::string_view text) {
+  std::optional<Rgb> color = ParseColor(text);
+  if (!color) {
+    Fail("--transparent: \"" + std::string(text) +
+         "\" is not a colour (a CSS colour name such as white, #rrggbb, or r,g,b from 0 to 255)");
+  }
+  return *color;
+}
+
 int ParseJobs(std::string_view text) {
   auto jobs = WholeNumber(text, kMostJobs);
   if (!jobs || *jobs < 1) {
@@ -57,7 +82,8 @@ int ParseJobs(std::string_view text) {
 }
 
 enum class Option {
-  kAt, kFlatten, kOutput, kOutDir, kForce, kJobs, kQuiet, kVerbose, kInfo, kCancelTransparency, kHelp, kVersion
+  kAt, kFlatten, kFuzz, kConnected, kTransparent, kOutput, kOutDir, kForce, kJobs, kQuiet, kVerbose, kInfo,
+  kCancelTransparency, kHelp, kVersion
 };
 
 struct OptionName {
@@ -70,6 +96,9 @@ struct OptionName {
 constexpr OptionName kOptionNames[] = {
     {Option::kAt, "at", 0, true},
     {Option::kFlatten, "flatten", 0, true},
+    {Option::kFuzz, "fuzz", 0, true},
+    {Option::kConnected, "connected", 0, false},
+    {Option::kTransparent, "transparent", 0, true},
     {Option::kOutput, "output", 'o', true},
     {Option::kOutDir, "out-dir", 0, true},
     {Option::kForce, "force", 0, false},
@@ -204,6 +233,9 @@ class Parser {
     switch (option) {
       case Option::kAt: options_.at = ParsePoint("--at", value); break;
       case Option::kFlatten: options_.flatten = ParseFlatten(value); break;
+      case Option::kFuzz: options_.similar.tolerancePercent = ParseFuzz(value); break;
+      case Option::kConnected: options_.similar.connected = true; break;
+      case Option::kTransparent: options_.transparent = ParseTransparent(value); break;
       case Option::kOutput:
         options_.output = value;
         if (value.empty()) Fail("-o needs a file name");
@@ -241,7 +273,8 @@ class Parser {
     if (standardInputs > 1) Fail("standard input (-) can be read only once");
     if (options.mode == Mode::kInfo || options.mode == Mode::kCancelTransparency) {
       const char* mode = options.mode == Mode::kInfo ? "--info" : "--cancel-transparency";
-      for (Option other : {Option::kAt, Option::kFlatten, Option::kOutput, Option::kOutDir, Option::kForce}) {
+      for (Option other : {Option::kAt, Option::kFlatten, Option::kOutput, Option::kOutDir, Option::kForce,
+                           Option::kFuzz, Option::kConnected, Option::kTransparent}) {
         if (WasGiven(other)) Fail(std::string(mode) + " cannot be combined with " + Shown(other));
       }
       if (options.mode == Mode::kInfo && WasGiven(Option::kJobs)) Fail("--info cannot be combined with -j");
@@ -251,6 +284,13 @@ class Parser {
         Fail("--cancel-transparency changes files in place; standard input (-) is none");
       }
       return;
+    }
+    if (options.transparent) {
+      for (Option other : {Option::kAt, Option::kFlatten}) {
+        if (WasGiven(other)) {
+          Fail("--transparent picks the background by its colour; it cannot be combined with " + Shown(other));
+        }
+      }
     }
     if (options.files.empty()) Fail("no FILE to convert");
     if (!options.output.empty() && !options.outDir.empty()) Fail("-o and --out-dir cannot be combined");

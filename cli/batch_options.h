@@ -8,6 +8,7 @@
 
 #include "cli/batch_job.h"
 #include "cli/batch_runner.h"
+#include "imagefiles/similar_colors.h"
 
 namespace vitrello::batch {
 
@@ -20,6 +21,8 @@ struct BatchOptions {
   Mode mode = Mode::kConvert;
   Point at;                       // --at, or --info's point
   std::optional<int> flatten;     // --flatten, as a background button index
+  SimilarColors similar;          // --fuzz PERCENT and --connected
+  std::optional<Rgb> transparent; // --transparent COLOUR: the background by its colour, not at a pixel
   std::string output;             // -o: one input's output
   std::string outDir;             // --out-dir: many inputs' folder
   bool force = false;             // --force: replace existing outputs

@@ -92,16 +92,17 @@ int ConvertAll(const BatchOptions& options) {
   }
   const std::vector<std::optional<std::size_t>> shared = SharedOutputs(outputs);
   const InputFiles inputs(options.files);
-  const ConvertChoices choices{options.at, options.flatten};
+  const ConvertChoices choices{options.at, options.flatten, options.similar, options.transparent};
   StandardStreams streams;
 
   auto convert = [&](ImagingComponent& component, std::size_t i) {
     const std::string& output = outputs[i];
     if (output == kStandardStream) {
       std::string gif = streams.OutputFile();
-      ConvertToTransparentGif(component, InputPath(options.files[i], streams), choices, gif, ExistingTarget::kReplace);
+      std::optional<std::string> note =
+          ConvertToTransparentGif(component, InputPath(options.files[i], streams), choices, gif, ExistingTarget::kReplace);
       streams.WriteStandardOutput(gif);
-      return FileOutcome{"standard output", std::nullopt};
+      return FileOutcome{"standard output", note};
     }
     if (shared[i]) {
       throw Refusal("its output " + output + " is also the output of " + options.files[*shared[i]]);
@@ -114,14 +115,15 @@ int ConvertAll(const BatchOptions& options) {
       throw Refusal(ErrorTextWithDetail(kErrFileExists, output) + " (use --force to replace it)");
     }
     try {
-      ConvertToTransparentGif(component, InputPath(options.files[i], streams), choices, output,
-                              options.force ? ExistingTarget::kReplace : ExistingTarget::kKeep);
+      std::optional<std::string> note =
+          ConvertToTransparentGif(component, InputPath(options.files[i], streams), choices, output,
+                                  options.force ? ExistingTarget::kReplace : ExistingTarget::kKeep);
+      return FileOutcome{output, note};
     } catch (const RuntimeError& failure) {
       // An output that appeared while its input was converted.
       if (failure.Number() == kErrFileExists) throw Refusal(failure.Text() + " (use --force to replace it)");
       throw;
     }
-    return FileOutcome{output, std::nullopt};
   };
   return ExitFor(RunFiles(options.files, options.jobs, convert, options.verbosity));
 }

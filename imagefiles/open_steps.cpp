@@ -40,6 +40,14 @@ void BringTo256Colors(ImagingComponent& component, OpenWorkspace& workspace) {
   workspace.Skip([&] { component.Refresh(); });
 }
 
+std::optional<MergedColors> KeepOneEntryFree(ImagingComponent& component) {
+  if (!component.Current().IsPaletted() || HasSpareEntry(component.Current())) return std::nullopt;
+  Image picture = component.Current();
+  std::optional<MergedColors> merged = FreeOneEntry(picture);
+  if (merged) component.ImagePicture(std::move(picture));
+  return merged;
+}
+
 void MemoryWorkspace::Skip(const std::function<void()>& step) {
   try {
     step();

@@ -6,11 +6,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "imagefiles/image.h"
 #include "imagefiles/imaging_component.h"
 #include "imagefiles/picture_colors.h"
+#include "imagefiles/transparent_pixels.h"
 
 namespace vitrello {
 
@@ -42,6 +44,12 @@ class OpenWorkspace {
 // GIF, so that its 256-entry palette is the one a press on the picture sees. An image of exactly 256
 // colours passes untouched.
 void BringTo256Colors(ImagingComponent& component, OpenWorkspace& workspace);
+
+// For the choice that keeps the pressed colour opaque outside the background: after BringTo256Colors, a
+// picture that uses all 256 entries with 256 different colours has its two nearest colours merged, so
+// that a save can give the other pixels of the transparent colour an entry of their own. Returns the
+// merge; none when an entry was spare already.
+std::optional<MergedColors> KeepOneEntryFree(ImagingComponent& component);
 
 // The working bitmap and GIF as bytes in memory, through the same codecs as the component's SaveImage
 // and ImageFile; a failing step is skipped without a word. For the batch command.

@@ -10,6 +10,23 @@ namespace {
 
 constexpr std::int32_t kFullPalette = 256;
 
+// The component's image rewritten so that the similar background alone uses the transparent index.
+std::optional<MergedColors> WithSimilarBackground(ImagingComponent& component, std::int16_t transpIndex,
+                                                  const SimilarBackground& similar) {
+  const Image& current = component.Current();
+  if (!current.IsPaletted() || transpIndex < 0 || transpIndex >= static_cast<int>(current.palette.size())) {
+    return std::nullopt;
+  }
+  Image picture = current;
+  const PixelMask mask =
+      similar.pressed ? PixelsSavedTransparent(picture, transpIndex, *similar.pressed, similar.choices)
+                      : TransparentPixelsOfColor(picture, picture.palette[static_cast<std::size_t>(transpIndex)],
+                                                 similar.choices);
+  std::optional<MergedColors> merged = WriteTransparentPixels(picture, mask, transpIndex);
+  component.ImagePicture(std::move(picture));
+  return merged;
+}
+
 }  // namespace
 
 void FinishForSave(ImagingComponent& component) {
@@ -17,8 +34,13 @@ void FinishForSave(ImagingComponent& component) {
   component.FinishImage();
 }
 
-void SaveWithTransparency(ImagingComponent& component, const std::string& path, const GifPatchInput& input,
-                          std::uint8_t& sourcePacked, ExistingTarget existing) {
+std::optional<MergedColors> SaveWithTransparency(ImagingComponent& component, const std::string& path,
+                                                 const GifPatchInput& input, std::uint8_t& sourcePacked,
+                                                 ExistingTarget existing, const SimilarBackground& similar) {
+  std::optional<MergedColors> merged;
+  if (IsGifPath(path) && input.backgroundChosen && !similar.choices.IsExact()) {
+    merged = WithSimilarBackground(component, input.transpIndex, similar);
+  }
   std::uint8_t patchedPacked = sourcePacked;
   auto patch = [&](ByteFile& written) {
     if (IsGifPath(path)) PatchSavedGif(written, input, patchedPacked);
@@ -26,6 +48,7 @@ void SaveWithTransparency(ImagingComponent& component, const std::string& path, 
   component.IoMode(2);
   component.SaveImage(path, patch, existing);
   sourcePacked = patchedPacked;
+  return merged;
 }
 
 }  // namespace vitrello

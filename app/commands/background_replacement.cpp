@@ -73,6 +73,7 @@ void GIFForm::BackgroundbuttonClick(int index) {
 
     Backgroundbox->setText("Index = " + Number(state.TranspIndex));
     Colorsample[0]->SetBackColor(PackedToColor(CaptionLong(Clrlong[0])));
+    ShowTransparencyPreview();
 
     for (int i : {1, 2, 0, 3}) Backgroundbutton[i]->hide();
     Label1->hide();
@@ -88,6 +89,7 @@ void GIFForm::BackgroundbuttonClick(int index) {
   if (outcome == Outcome::kEnded) return;
 
   SetNormalPointer();
+  ShowTransparencyPreview();
   ShowError(err);
 }
 

@@ -76,6 +76,7 @@ void GIFForm::Picture1MouseDown(int /*button*/, int /*shift*/, double x, double 
       Label1->setText("Change to:");
       Instructions->setText(QString());
       Backgroundbox->setText(QString());
+      ShowTransparencyPreview();
       MsgBox(kSingleColorDemand, kExclamation);
       Instructions->setText(kSingleColorDemand);
       mnuSaveAS->setEnabled(false);
@@ -87,6 +88,7 @@ void GIFForm::Picture1MouseDown(int /*button*/, int /*shift*/, double x, double 
       Colorsample[1]->hide();
       Backgroundbox->setText("Index = " + Colorindex[0]->text());
       state.TranspIndex = CaptionToInt16(Colorindex[0]->text().toStdString());
+      ShowTransparencyPreview();
       if (MsgBox(kSaveQuestion, kYesNoCancel + kQuestion) == kAnswerYes) {
         mnuSaveASClick();
       } else {
@@ -108,6 +110,7 @@ void GIFForm::Picture1MouseDown(int /*button*/, int /*shift*/, double x, double 
     return StepsEnd::kRanThrough;
   });
 
+  ShowTransparencyPreview();
   if (!err.Recorded()) return;
   if (err.Number() == kErrTypeMismatch) {
     Instructions->setText(QString());

@@ -140,6 +140,8 @@ void GIFForm::submenuopenClick() {
     BringTo256Colors(ImageMan1, workspace);
 
     err.Arm();  // the end block's policy again
+    const std::optional<MergedColors> merged =
+        state.SimilarColors.connected ? KeepOneEntryFree(ImageMan1) : std::nullopt;
     state.ImageHeight = ToInt16(ImageMan1.PixelHeight());
     state.ImageWidth = ToInt16(ImageMan1.PixelWidth());
     ImageMan1.SaveImage(state.WorkBmpPath.toStdString());
@@ -150,6 +152,7 @@ void GIFForm::submenuopenClick() {
     LoadPaletteTable(state.PaletteTable, state.WorkBmpPath.toStdString());
     SetMenuEnabled(mnuOptions, true);
     Instructions->setText("Click and select the background area of the image.");
+    if (merged) Instructions->setText(Instructions->text() + MergedColorsNote(*merged));
     // The palette goes through the clipboard's palette format, which keeps it afterwards; the swatches
     // show plain back colours and need no palette of their own.
     Platform().clipboard->Clear();

@@ -46,12 +46,15 @@ void GIFForm::mnuSaveASClick() {
     // The background counts as chosen while Backgroundbox names it ("Index = " and the index).
     const GifPatchInput input{state.ImageWidth, state.ImageHeight, state.TranspIndex, state.SourceAspect,
                               !TrimSpaces(Backgroundbox->text().toStdString()).empty()};
-    SaveWithTransparency(ImageMan1, path.toStdString(), input, state.SourcePacked);
+    const std::optional<MergedColors> merged =
+        SaveWithTransparency(ImageMan1, path.toStdString(), input, state.SourcePacked, ExistingTarget::kReplace,
+                             SimilarBackground{state.SimilarColors, PressedPixel()});
     Instructions->setText(IsGifPath(path.toStdString())
                               ? "The image has been saved as " + path +
                                     ".  View the effect in web browser.  If not transparent, repeat the "
                                     "process but use the " + path + " (not the original) file."
                               : "The image has been saved as " + path + ". ");
+    if (merged) Instructions->setText(Instructions->text() + MergedColorsNote(*merged));
     Label1->hide();
     Label2->hide();
     Backgroundbox->setText(QString());

@@ -65,7 +65,12 @@ class MemoryClipboard : public Clipboard {
 class RecordingHelp : public HelpViewer {
  public:
   std::vector<QString> opened;
-  void Open(const QString& helpFile) override { opened.push_back(helpFile); }
+  std::vector<QString> sections;  // the section of each, empty for the file's start
+  void Open(const QString& helpFile) override { OpenAt(helpFile, QString()); }
+  void OpenAt(const QString& helpFile, const QString& section) override {
+    opened.push_back(helpFile);
+    sections.push_back(section);
+  }
 };
 
 class FixedDisplay : public Display {

@@ -153,8 +153,10 @@ Image DecodeWithImageMagick(const std::string& path) {
   return DecodePnm(std::vector<std::uint8_t>(result.output.begin(), result.output.end()));
 }
 
+std::string SourceFile(const std::string& relative) { return std::string(VITRELLO_SOURCE_DIR) + "/" + relative; }
+
 RgbaImage DecodeWithPillow(const std::string& path) {
-  std::string script = std::string(VITRELLO_SOURCE_DIR) + "/tests/support/decode_rgba.py";
+  std::string script = SourceFile("tests/support/decode_rgba.py");
   CommandResult result = Run(std::string(kPython) + " " + Quote(script) + " " + Quote(path));
   if (result.exitCode != 0) throw std::runtime_error("Pillow cannot decode " + path);
   std::istringstream in(result.output);

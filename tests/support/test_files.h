@@ -80,6 +80,9 @@ struct RgbaImage {
 };
 RgbaImage DecodeWithPillow(const std::string& path);
 
+// The path of a file of the source tree, given relative to its top.
+std::string SourceFile(const std::string& relative);
+
 // Renders a page with headless Chromium into a PNG screenshot of the given size.
 void RenderPageWithChromium(const std::string& pagePath, const std::string& pngPath, int width, int height);
 

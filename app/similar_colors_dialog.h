@@ -1,0 +1,40 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The Similar Colors dialog: the tolerance (a slider and a spin box, 0-100 %) and whether only the
+// background around the pressed point becomes transparent. It reports each change as it is made, so
+// that the window can show its effect; F1 asks for the help at its section.
+#pragma once
+
+#include <QDialog>
+
+#include "imagefiles/similar_colors.h"
+
+class QCheckBox;
+class QDialogButtonBox;
+class QSlider;
+class QSpinBox;
+
+namespace vitrello {
+
+class SimilarColorsDialog : public QDialog {
+  Q_OBJECT
+
+ public:
+  SimilarColorsDialog(const SimilarColors& choices, QWidget* parent);
+
+  // The choices as the dialog's controls now show them; the tolerance in whole percents.
+  SimilarColors Choices() const;
+
+  QSlider* ToleranceSlider = nullptr;
+  QSpinBox* ToleranceBox = nullptr;
+  QCheckBox* OnlyBackground = nullptr;
+  QDialogButtonBox* Buttons = nullptr;
+
+ signals:
+  void ChoicesChanged();
+  void HelpRequested();
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+};
+
+}  // namespace vitrello

@@ -1,0 +1,137 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# How much of the background becomes transparent, and how much of the logo with it: four logos made by
+# ImageMagick from lossless masters (on white, on a colour, with the background's colour inside the logo,
+# with thin anti-aliased lines and small text), each saved as JPEG of quality 75, 85 and 95 and as a
+# GIF. vitrello-batch (picked at 0,0) runs at every tolerance from 0 to 40 % with and without
+# --connected, ImageMagick's `convert IN -fuzz N% -transparent COLOUR OUT.gif` at every N from 0 to 40
+# with the true background colour. For each file the table gives each tool at its best setting: the most
+# background made transparent without losing a logo pixel or, when every setting loses some, the fewest
+# wrong pixels (background left opaque plus logo made transparent); the lower setting on a tie.
+# The truth comes from the masters' alpha: background where the logo covers nothing, logo where it covers
+# half a pixel or more (the edge pixels between count for neither).
+# Goal: at quality 85, at least 99.5 % of the background transparent with no logo pixel lost.
+# Usage: bench/background_bench.sh [BUILD_FOLDER]   (default build/; work files in BUILD/bench-background)
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+build=$(cd "${1:-$top/build}" && pwd)
+batch="$build/bin/vitrello-batch"
+for tool in "$batch" convert-im6.q16 /usr/bin/python3; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "background_bench: $tool is missing" >&2
+    exit 1
+  fi
+done
+work="$build/bench-background"
+rm -rf "$work"
+mkdir -p "$work/masters" "$work/inputs" "$work/vitrello" "$work/imagemagick"
+jobs=$(nproc)
+largest=40
+
+# --- The masters: the logo alone on a transparent canvas, and the colour it lies on -------------------
+font=DejaVu-Sans-Bold
+im() { convert-im6.q16 "$@"; }
+im -size 480x320 xc:none -fill '#1f4e9c' -draw 'roundrectangle 40,60 200,260 24,24' \
+  -fill '#f28c28' -draw 'circle 330,150 330,60' -fill '#333333' -font $font -pointsize 40 \
+  -annotate +226+300 'Logo' "$work/masters/white.png"
+im -size 480x320 xc:none -fill '#ffd23f' -draw 'roundrectangle 40,60 200,260 24,24' \
+  -fill '#ee4266' -draw 'circle 330,150 330,60' -fill '#ffffff' -font $font -pointsize 40 \
+  -annotate +226+300 'Logo' "$work/masters/colour.png"
+im -size 480x320 xc:none -fill '#cc2222' -draw 'circle 240,160 240,30' -fill white -font $font \
+  -pointsize 84 -annotate +150+190 'AB' -draw 'rectangle 200,215 280,235' "$work/masters/inside.png"
+im -size 480x320 xc:none -fill none -stroke '#1b998b' -strokewidth 1.5 -draw 'circle 120,160 120,60' \
+  -draw 'line 250,40 450,290' -draw 'line 250,290 450,60' -stroke '#8e44ad' -strokewidth 0.8 \
+  -draw 'ellipse 350,160 90,40 0,360' -stroke none -fill '#222222' -font DejaVu-Sans -pointsize 13 \
+  -annotate +40+300 'thin anti-aliased lines and small text' "$work/masters/thin.png"
+declare -A background=([white]='#ffffff' [colour]='#2a6f97' [inside]='#ffffff' [thin]='#ffffff')
+logos=(white colour inside thin)
+formats=(q75 q85 q95 gif)
+
+for logo in "${logos[@]}"; do
+  flat=(-background "${background[$logo]}" -flatten)
+  for q in 75 85 95; do im "$work/masters/$logo.png" "${flat[@]}" -quality $q "$work/inputs/$logo-q$q.jpg"; done
+  im "$work/masters/$logo.png" "${flat[@]}" "$work/inputs/$logo-gif.gif"
+done
+inputs=("$work"/inputs/*)
+
+# --- Every setting of both tools ----------------------------------------------------------------------
+for n in $(seq 0 $largest); do
+  for connected in "" "--connected"; do
+    out="$work/vitrello/$n${connected:+c}"
+    mkdir -p "$out"
+    "$batch" -j "$jobs" --fuzz "$n" $connected --out-dir "$out" "${inputs[@]}" 2>/dev/null
+  done
+  mkdir -p "$work/imagemagick/$n"
+done
+for input in "${inputs[@]}"; do
+  name=$(basename "$input")
+  logo=${name%%-*}
+  for n in $(seq 0 $largest); do
+    echo "$input ${background[$logo]} $n $work/imagemagick/$n/${name%.*}.gif"
+  done
+done | xargs -P "$jobs" -n 4 sh -c 'convert-im6.q16 "$1" -fuzz "$3%" -transparent "$2" "$4"' _
+
+# --- Counting against the masters ---------------------------------------------------------------------
+/usr/bin/python3 - "$work" "$largest" "${logos[@]}" <<'EOF'
+import os, sys
+from PIL import Image, ImageChops
+
+work, largest, logos = sys.argv[1], int(sys.argv[2]), sys.argv[3:]
+formats = [("q75", "JPEG 75"), ("q85", "JPEG 85"), ("q95", "JPEG 95"), ("gif", "GIF")]
+titles = {"white": "on white", "colour": "on a colour", "inside": "white inside, on white",
+          "thin": "thin lines, on white"}
+
+def mask(image, test):
+    return image.point(lambda a: 255 if test(a) else 0).convert("1")
+
+def count(image):
+    return image.histogram()[255]
+
+def shares(master, gif):
+    alpha = Image.open(master).convert("RGBA").getchannel("A")
+    background, logo = mask(alpha, lambda a: a == 0), mask(alpha, lambda a: a >= 128)
+    clear = mask(Image.open(gif).convert("RGBA").getchannel("A"), lambda a: a == 0)
+    total = count(background)
+    taken = count(ImageChops.logical_and(background, clear))
+    lost = count(ImageChops.logical_and(logo, clear))
+    return taken, total, lost
+
+def best(master, settings):
+    """The setting that makes the most background transparent without losing a logo pixel; when every
+    setting loses some, the one with the fewest wrong pixels. The first on a tie."""
+    found = None
+    for label, gif in settings:
+        taken, total, lost = shares(master, gif)
+        rank = (lost > 0, total - taken + lost if lost else total - taken)
+        if found is None or rank < found[0]:
+            found = (rank, label, 100.0 * taken / total, lost)
+    return found
+
+def cell(result):
+    return "%s | %.2f %% | %d" % (result[1], result[2], result[3])
+
+print("| Logo | File | Vitrello: setting | background transparent | logo pixels lost "
+      "| ImageMagick: -fuzz | background transparent | logo pixels lost |")
+print("|---|---|---|---:|---:|---|---:|---:|")
+fixed = []
+for logo in logos:
+    master = os.path.join(work, "masters", logo + ".png")
+    for key, title in formats:
+        stem = "%s-%s" % (logo, key)
+        ours = [("%d %%%s" % (n, c and ", connected"), os.path.join(work, "vitrello", "%d%s" % (n, c), stem + ".gif"))
+                for c in ("", "c") for n in range(largest + 1)]
+        theirs = [("%d %%" % n, os.path.join(work, "imagemagick", str(n), stem + ".gif")) for n in range(largest + 1)]
+        print("| %s | %s | %s | %s |" % (titles[logo], title, cell(best(master, ours)), cell(best(master, theirs))))
+        row = [titles[logo], title]
+        for setting in ("0", "10", "10c"):
+            taken, total, lost = shares(master, os.path.join(work, "vitrello", setting, stem + ".gif"))
+            row.append("%.2f %% / %d" % (100.0 * taken / total, lost))
+        fixed.append(row)
+print()
+print("Vitrello at one setting for every file (background transparent / logo pixels lost):")
+print()
+print("| Logo | File | default (exact colour) | --fuzz 10 | --fuzz 10 --connected |")
+print("|---|---|---:|---:|---:|")
+for row in fixed:
+    print("| %s |" % " | ".join(row))
+EOF

@@ -1,0 +1,185 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// vitrello-batch's --fuzz, --connected and --transparent: their usage errors, a JPEG logo with the
+// background's colour inside it, the colour names beside Pillow's, and the notes on what was taken.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/test_files.h"
+#include "tests/support/test_images.h"
+
+namespace vitrello::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Batch() { return Quote(BatchProgram()); }
+
+class BatchSimilarColorsTest : public ::testing::Test {
+ protected:
+  // Standard error and the exit code of a run.
+  CommandResult BatchErrors(const std::string& arguments) {
+    return vitrello::testing::Run(Batch() + " " + arguments + " 2>&1 >/dev/null");
+  }
+  // White "AB" in a red circle on white, as a lossless RGBA layer (the logo's coverage in its alpha)
+  // and flattened on white as a JPEG of quality 85, both made by ImageMagick.
+  void MakeLogoWithWhiteInside() {
+    RunOrFail(std::string(kImageMagick) + " -size 240x160 xc:none -fill '#cc2222' -draw 'circle 120,80 120,20' " +
+              "-fill white -font DejaVu-Sans-Bold -pointsize 44 -gravity center -annotate +0+0 AB " + Quote(layer));
+    RunOrFail(std::string(kImageMagick) + " " + Quote(layer) + " -background white -flatten -quality 85 " +
+              Quote(jpeg));
+  }
+  // "BACKGROUND LOGO": the share of the layer's background (alpha 0) in per mille that the GIF makes
+  // transparent, and the number of logo pixels (alpha 128 or more) it makes transparent.
+  std::string Shares(const std::string& gif) {
+    return RunOrFail(std::string(kPython) + " -c 'import sys; from PIL import Image\n"
+                     "layer = Image.open(sys.argv[1]).convert(\"RGBA\").getdata()\n"
+                     "out = Image.open(sys.argv[2]).convert(\"RGBA\").getdata()\n"
+                     "bg = [o[3] == 0 for l, o in zip(layer, out) if l[3] == 0]\n"
+                     "logo = [o[3] == 0 for l, o in zip(layer, out) if l[3] >= 128]\n"
+                     "print(1000 * sum(bg) // len(bg), sum(logo))' " + Quote(layer) + " " + Quote(gif));
+  }
+
+  TempDir dir;
+  std::string layer = dir.File("layer.png");
+  std::string jpeg = dir.File("logo.jpg");
+};
+
+TEST_F(BatchSimilarColorsTest, UsageErrorsExitWithTwoAndSaySo) {
+  const std::string in = dir.File("in.bmp");
+  RunOrFail(std::string(kImageMagick) + " -size 8x8 xc:white BMP3:" + Quote(in));
+  const std::string out = " -o " + Quote(dir.File("out.gif")) + " " + Quote(in);
+  struct Case {
+    std::string arguments;
+    std::string says;  // in the first line
+  };
+  const std::vector<Case> cases = {
+      {"--fuzz 101" + out, "--fuzz: \"101\" is not a tolerance from 0 to 100"},
+      {"--fuzz -1" + out, "is not a tolerance from 0 to 100"},
+      {"--fuzz 100.5%" + out, "is not a tolerance"},
+      {"--fuzz five" + out, "is not a tolerance"},
+      {"--fuzz=" + out, "is not a tolerance"},
+      {"--fuzz" , "--fuzz needs a value"},
+      {"--transparent nocolour" + out, "--transparent: \"nocolour\" is not a colour"},
+      {"--transparent '#12345'" + out, "is not a colour"},
+      {"--transparent 1,2" + out, "is not a colour"},
+      {"--transparent 256,0,0" + out, "is not a colour"},
+      {"--transparent white --at 1,1" + out, "cannot be combined with --at"},
+      {"--transparent white --flatten white" + out, "cannot be combined with --flatten"},
+      {"--connected=yes" + out, "--connected takes no value"},
+      {"--info 1,1 --fuzz 5 " + Quote(in), "--info cannot be combined with --fuzz"},
+      {"--info 1,1 --connected " + Quote(in), "--info cannot be combined with --connected"},
+      {"--cancel-transparency --transparent white " + Quote(in), "cannot be combined with --transparent"},
+  };
+  for (const Case& c : cases) {
+    CommandResult result = BatchErrors(c.arguments);
+    EXPECT_EQ(result.exitCode, 2) << c.arguments << "\n" << result.output;
+    EXPECT_NE(result.output.find(c.says), std::string::npos) << c.arguments << "\n" << result.output;
+    EXPECT_NE(result.output.find("Try 'vitrello-batch --help'"), std::string::npos) << c.arguments;
+  }
+  EXPECT_FALSE(fs::exists(dir.File("out.gif")));
+  for (const char* fuzz : {"0", "5", "5%", "2.5", "100"}) {
+    EXPECT_EQ(BatchErrors(std::string("--force --fuzz ") + fuzz + out).exitCode, 0) << fuzz;
+  }
+}
+
+TEST_F(BatchSimilarColorsTest, HelpDescribesTheBackgroundOptions) {
+  const CommandResult result = vitrello::testing::Run(Batch() + " --help");
+  EXPECT_EQ(result.exitCode, 0);
+  for (const char* words : {"--fuzz PERCENT", "--connected", "--transparent COLOUR", "ImageMagick's -fuzz",
+                            "from the picture's edge"}) {
+    EXPECT_NE(result.output.find(words), std::string::npos) << words;
+  }
+}
+
+// The connected background at a tolerance takes the JPEG's near-white halo and leaves the white inside
+// the logo; the same tolerance over the whole picture takes the inner white too.
+TEST_F(BatchSimilarColorsTest, TheConnectedBackgroundOfAJpegLogoLeavesTheWhiteInsideIt) {
+  MakeLogoWithWhiteInside();
+  const std::string exact = dir.File("exact.gif");
+  const std::string connected = dir.File("connected.gif");
+  const std::string everywhere = dir.File("everywhere.gif");
+  const std::string byColour = dir.File("by-colour.gif");
+  RunOrFail(Batch() + " -o " + Quote(exact) + " " + Quote(jpeg));
+  RunOrFail(Batch() + " --fuzz 10 --connected -o " + Quote(connected) + " " + Quote(jpeg) + " 2>/dev/null");
+  RunOrFail(Batch() + " --fuzz 10 -o " + Quote(everywhere) + " " + Quote(jpeg));
+  RunOrFail(Batch() + " --transparent white --fuzz 10 --connected -o " + Quote(byColour) + " " + Quote(jpeg) +
+            " 2>/dev/null");
+
+  std::istringstream exactShares(Shares(exact));
+  int exactBackground = 0;
+  exactShares >> exactBackground;
+  EXPECT_LT(exactBackground, 900) << "the JPEG's specks stay opaque at 0 %";
+  std::istringstream connectedShares(Shares(connected));
+  int background = 0;
+  int logoLost = -1;
+  connectedShares >> background >> logoLost;
+  EXPECT_GE(background, 995);
+  EXPECT_EQ(logoLost, 0);
+  std::istringstream everywhereShares(Shares(everywhere));
+  everywhereShares >> background >> logoLost;
+  EXPECT_GE(background, 995);
+  EXPECT_GT(logoLost, 500) << "the white inside the logo";
+  // The background touches every edge: filled from the edge, it is the background filled from 0,0.
+  EXPECT_EQ(ReadBytes(byColour), ReadBytes(connected));
+}
+
+TEST_F(BatchSimilarColorsTest, KeepingAnEntryFreeForTheConnectedChoiceIsReported) {
+  MakeLogoWithWhiteInside();
+  const CommandResult result = BatchErrors("--connected -o " + Quote(dir.File("out.gif")) + " " + Quote(jpeg));
+  EXPECT_EQ(result.exitCode, 0);
+  const std::string note = "vitrello-batch: " + jpeg + ": its two nearest colours were merged at the open (index ";
+  EXPECT_EQ(result.output.rfind(note, 0), 0u) << result.output;
+}
+
+// Every colour name takes exactly the pixels of the colour Pillow gives that name, without a note.
+TEST_F(BatchSimilarColorsTest, ColourNamesAreTheColoursPillowNames) {
+  const std::string picture = dir.File("names.bmp");
+  const std::string names = dir.File("names.txt");
+  RunOrFail(std::string(kPython) + " -c 'import sys; from PIL import Image, ImageColor\n"
+            "names = sorted(ImageColor.colormap)\n"
+            "open(sys.argv[2], \"w\").write(\"\\n\".join(names) + \"\\n\")\n"
+            "im = Image.new(\"RGB\", (len(names), 2))\n"
+            "im.putdata([ImageColor.getrgb(n) for n in names] * 2)\n"
+            "im.save(sys.argv[1])' " + Quote(picture) + " " + Quote(names));
+  const std::string out = dir.File("out");
+  fs::create_directory(out);
+  const CommandResult runs = vitrello::testing::Run(
+      "while read name; do " + Batch() + " --transparent \"$name\" -o " + Quote(out) + "/\"$name\".gif " +
+      Quote(picture) + " || echo \"failed: $name\"; done < " + Quote(names) + " 2>&1");
+  EXPECT_EQ(runs.output, "");
+  const std::string checked = RunOrFail(
+      std::string(kPython) + " -c 'import sys; from PIL import Image, ImageColor\n"
+      "bad = []\n"
+      "src = list(Image.open(sys.argv[1]).convert(\"RGB\").getdata())\n"
+      "for name in open(sys.argv[2]).read().split():\n"
+      "  out = list(Image.open(sys.argv[3] + \"/\" + name + \".gif\").convert(\"RGBA\").getdata())\n"
+      "  want = ImageColor.getrgb(name)\n"
+      "  if [o[3] == 0 for o in out] != [s == want for s in src]: bad.append(name)\n"
+      "print(len(src) // 2, bad)' " + Quote(picture) + " " + Quote(names) + " " + Quote(out));
+  EXPECT_EQ(checked, "148 []\n");
+}
+
+TEST_F(BatchSimilarColorsTest, AColourThePictureLacksTakesTheNearestAndSaysSo) {
+  const std::string in = dir.File("in.bmp");
+  RunOrFail(std::string(kImageMagick) + " -size 8x6 xc:white -fill '#cc2222' -draw 'rectangle 2,2 5,3' BMP3:" +
+            Quote(in));
+  for (const char* colour : {"'#fefefe'", "254,254,254"}) {
+    const std::string out = dir.File("out.gif");
+    const CommandResult result = BatchErrors(std::string("--force --transparent ") + colour + " -o " + Quote(out) +
+                                             " " + Quote(in));
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.output, "vitrello-batch: " + in +
+                                 ": the picture has no #fefefe; the nearest colour it uses, #ffffff (index 0), is "
+                                 "transparent\n");
+    const RgbaImage saved = DecodeWithPillow(out);
+    EXPECT_EQ(saved.At(0, 0)[3], 0);
+    EXPECT_EQ(saved.At(3, 2), (std::array<int, 4>{0xCC, 0x22, 0x22, 255}));
+  }
+}
+
+}  // namespace
+}  // namespace vitrello::testing
