@@ -1,7 +1,6 @@
 // The batch's worker threads and its report on standard error.
 #include "cli/batch_runner.h"
 
-#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +12,7 @@
 #include <thread>
 
 #include "base/runtime_error.h"
+#include "imagefiles/reduction_threads.h"
 
 namespace vitrello::batch {
 
@@ -62,12 +62,7 @@ class Report {
 
 }  // namespace
 
-int ProcessorCount() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return CPU_COUNT(&set);
-  return std::max(1u, std::thread::hardware_concurrency());
-}
+int ProcessorCount() { return CoresAvailable(); }
 
 std::string FailureReason() {
   try {
@@ -96,6 +91,8 @@ std::size_t RunFiles(const std::vector<std::string>& files, int jobs, const File
     }
   };
   std::size_t threads = std::min<std::size_t>(static_cast<std::size_t>(std::max(jobs, 1)), files.size());
+  // N jobs are N threads in all: each worker's reductions share out what the workers leave.
+  SetReductionThreads(std::max(jobs, 1) / static_cast<int>(std::max<std::size_t>(threads, 1)));
   std::vector<std::thread> workers;
   try {
     for (std::size_t i = 1; i < threads; ++i) workers.emplace_back(worker);
