@@ -20,11 +20,16 @@ void FinishForSave(ImagingComponent& component) {
 void SaveWithTransparency(ImagingComponent& component, const std::string& path, const GifPatchInput& input,
                           std::uint8_t& sourcePacked, ExistingTarget existing) {
   std::uint8_t patchedPacked = sourcePacked;
-  auto patch = [&](ByteFile& written) {
-    if (IsGifPath(path)) PatchSavedGif(written, input, patchedPacked);
+  // The patched GIF is written as such: the block goes in its place as the file is written.
+  auto write = [&](ByteFile& file, std::span<const std::uint8_t> encoded) {
+    if (IsGifPath(path)) {
+      WritePatchedGif(file, encoded, input, patchedPacked);
+    } else {
+      file.WriteAt(0, encoded);
+    }
   };
   component.IoMode(2);
-  component.SaveImage(path, patch, existing);
+  component.SaveImage(path, existing, write);
   sourcePacked = patchedPacked;
 }
 
