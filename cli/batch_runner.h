@@ -31,7 +31,8 @@ using FileTask = std::function<std::optional<std::string>(ImagingComponent& comp
 // The number of processors this process may run on.
 int ProcessorCount();
 
-// Runs task for every file on min(jobs, files) threads, taking the files in order. Each failure and each
+// Runs task for every file on min(jobs, files) threads, taking the files in order on one thread and the
+// largest first on several. Each failure and each
 // note is reported on standard error as "vitrello-batch: FILE: REASON" when it happens. Returns the
 // number of files that failed.
 std::size_t RunFiles(const std::vector<std::string>& files, int jobs, const FileTask& task);
