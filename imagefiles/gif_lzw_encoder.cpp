@@ -1,0 +1,137 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// giflib's LZW encoding with a table that is quick to search and to clear.
+#include "imagefiles/gif_lzw_encoder.h"
+
+#include <algorithm>
+#include <array>
+
+namespace vitrello {
+
+namespace {
+
+constexpr int kCodeSize = 8;                       // the minimum code size: 8-bit indices
+constexpr int kClearCode = 1 << kCodeSize;         // 256
+constexpr int kEndCode = kClearCode + 1;           // 257
+constexpr int kFirstFreeCode = kEndCode + 1;       // 258
+constexpr int kTableLimit = 4095;                  // a clear code is due when the next code reaches it
+constexpr int kLargestCode = 4095;
+constexpr std::size_t kSubBlock = 255;
+
+// The string table: a code for each (prefix code, next index) met so far, open addressing with linear
+// probing. It holds at most kTableLimit - kFirstFreeCode entries, under half of its slots.
+class StringTable {
+ public:
+  StringTable() { Clear(); }
+  void Clear() { keys_.fill(kEmpty); }
+  // The code of prefix followed by index, or -1.
+  int Find(std::uint32_t key) const {
+    for (std::size_t slot = Slot(key);; slot = (slot + 1) & (kSlots - 1)) {
+      if (keys_[slot] == key) return codes_[slot];
+      if (keys_[slot] == kEmpty) return -1;
+    }
+  }
+  void Insert(std::uint32_t key, int code) {
+    std::size_t slot = Slot(key);
+    while (keys_[slot] != kEmpty) slot = (slot + 1) & (kSlots - 1);
+    keys_[slot] = key;
+    codes_[slot] = static_cast<std::uint16_t>(code);
+  }
+  static std::uint32_t Key(int prefix, std::uint8_t index) { return (static_cast<std::uint32_t>(prefix) << 8) | index; }
+
+ private:
+  static constexpr std::size_t kSlotBits = 13;
+  static constexpr std::size_t kSlots = std::size_t{1} << kSlotBits;
+  static constexpr std::uint32_t kEmpty = 0xFFFFFFFF;
+  static std::size_t Slot(std::uint32_t key) { return (key * 2654435761u) >> (32 - kSlotBits); }
+
+  std::array<std::uint32_t, kSlots> keys_;
+  std::array<std::uint16_t, kSlots> codes_{};
+};
+
+// Codes packed least significant bit first into sub-blocks, with giflib's rule for the code width.
+class CodeWriter {
+ public:
+  explicit CodeWriter(std::vector<std::uint8_t>& out) : out_(out) {}
+
+  // Writes code at the present width; widens the codes that follow once the table has outgrown it.
+  void Put(int code, int nextCode) {
+    bits_ |= static_cast<std::uint64_t>(code) << pending_;
+    pending_ += width_;
+    while (pending_ >= 8) {
+      PutByte(static_cast<std::uint8_t>(bits_));
+      bits_ >>= 8;
+      pending_ -= 8;
+    }
+    if (nextCode >= (1 << width_) && code <= kLargestCode) ++width_;
+  }
+  void ResetWidth() { width_ = kCodeSize + 1; }
+  // The last bits, the last sub-block and the empty one.
+  void Finish() {
+    while (pending_ > 0) {
+      PutByte(static_cast<std::uint8_t>(bits_));
+      bits_ >>= 8;
+      pending_ -= 8;
+    }
+    if (blockLength_ > 0) WriteBlock();
+    out_.push_back(0);
+  }
+
+ private:
+  void PutByte(std::uint8_t byte) {
+    if (blockLength_ == kSubBlock) WriteBlock();
+    block_[blockLength_++] = byte;
+  }
+  void WriteBlock() {
+    out_.push_back(static_cast<std::uint8_t>(blockLength_));
+    out_.insert(out_.end(), block_.begin(), block_.begin() + static_cast<std::ptrdiff_t>(blockLength_));
+    blockLength_ = 0;
+  }
+
+  std::vector<std::uint8_t>& out_;
+  std::uint64_t bits_ = 0;
+  int pending_ = 0;  // bits in bits_ not yet written
+  int width_ = kCodeSize + 1;
+  std::array<std::uint8_t, kSubBlock> block_{};
+  std::size_t blockLength_ = 0;
+};
+
+}  // namespace
+
+void AppendLzwImageData(std::span<const std::uint8_t> indices, std::vector<std::uint8_t>& out) {
+  out.push_back(kCodeSize);
+  out.reserve(out.size() + indices.size() / 2 + 64);
+  CodeWriter writer(out);
+  StringTable table;
+  int nextCode = kFirstFreeCode;
+  writer.Put(kClearCode, nextCode);
+  if (indices.empty()) {
+    writer.Put(kEndCode, nextCode);
+    writer.Finish();
+    return;
+  }
+  int current = indices[0];
+  for (std::size_t i = 1; i < indices.size(); ++i) {
+    const std::uint8_t index = indices[i];
+    const std::uint32_t key = StringTable::Key(current, index);
+    const int known = table.Find(key);
+    if (known >= 0) {
+      current = known;
+      continue;
+    }
+    writer.Put(current, nextCode);
+    current = index;
+    if (nextCode >= kTableLimit) {
+      writer.Put(kClearCode, nextCode);
+      nextCode = kFirstFreeCode;
+      writer.ResetWidth();
+      table.Clear();
+    } else {
+      table.Insert(key, nextCode++);
+    }
+  }
+  writer.Put(current, nextCode);
+  writer.Put(kEndCode, nextCode);
+  writer.Finish();
+}
+
+}  // namespace vitrello
