@@ -126,15 +126,13 @@ int ReadFirstImageDescriptor(GifFileType* gif, MemorySource& source) {
   }
 }
 
-// The LZW string table of one image. Each entry is a previous entry plus one pixel.
+// The LZW string table of one image. Each entry is a previous entry plus one pixel, and its string
+// stands in the pixels already decoded: the previous entry's string and the first pixel after it. A
+// string is therefore copied from where it stands.
 class LzwTable {
  public:
   LzwTable(int clearCode, int colorCount) : clearCode_(clearCode), colorCount_(colorCount) {
-    for (int code = 0; code < clearCode; ++code) {
-      suffix_[code] = static_cast<std::uint8_t>(code);
-      first_[code] = static_cast<std::uint8_t>(code);
-      length_[code] = 1;
-    }
+    for (int code = 0; code < clearCode; ++code) length_[code] = 1;
     Clear();
   }
 
@@ -145,9 +143,8 @@ class LzwTable {
 
   // Appends the string of `code` to pixels[at...], cut at pixels.size(); returns how many pixels the
   // string has. Raises 481 for a code that is neither in the table nor the one being defined, and for
-  // a pixel index past the colour table.
+  // a pixel index past the colour table. `at` lies inside pixels, right after the previous string.
   std::size_t Expand(int code, std::span<std::uint8_t> pixels, std::size_t at) {
-    int entry = code;
     std::size_t length = 0;
     if (code < clearCode_) {
       if (code >= colorCount_) {
@@ -156,46 +153,43 @@ class LzwTable {
                                          " entries");
       }
       length = 1;
+      pixels[at] = static_cast<std::uint8_t>(code);
     } else if (code < nextFree_ && code > clearCode_ + 1) {
       length = length_[code];
+      Copy(pixels, start_[code], at, length);
     } else if (code == nextFree_ && previous_ >= 0) {
       // The entry being defined: the previous string and its own first pixel.
       length = length_[previous_] + 1u;
-      entry = previous_;
-      WritePixel(pixels, at + length - 1, first_[previous_]);
+      Copy(pixels, previousAt_, at, length - 1);
+      if (at + length - 1 < pixels.size()) pixels[at + length - 1] = pixels[previousAt_];
     } else {
       RaiseInvalidPicture(kFormat, "LZW code " + std::to_string(code) + " at pixel " + std::to_string(at) +
                                        " is past the string table (next free code " +
                                        std::to_string(nextFree_) + ")");
     }
-    std::size_t position = at + length_[entry];
-    while (entry >= 0) {
-      WritePixel(pixels, --position, suffix_[entry]);
-      entry = entry < clearCode_ ? -1 : prefix_[entry];
-    }
     if (previous_ >= 0 && nextFree_ < kLzwTableSize) {
-      prefix_[nextFree_] = static_cast<std::int16_t>(previous_);
-      suffix_[nextFree_] = first_[code == nextFree_ ? previous_ : code];
-      first_[nextFree_] = first_[previous_];
+      start_[nextFree_] = previousAt_;
       length_[nextFree_] = static_cast<std::uint16_t>(length_[previous_] + 1);
       ++nextFree_;
     }
     previous_ = code;
+    previousAt_ = at;
     return length;
   }
 
  private:
-  static void WritePixel(std::span<std::uint8_t> pixels, std::size_t at, std::uint8_t value) {
-    if (at < pixels.size()) pixels[at] = value;
+  // Copies the string at `from` (whole, before `to`) to `to`, cut at the end of pixels.
+  static void Copy(std::span<std::uint8_t> pixels, std::size_t from, std::size_t to, std::size_t length) {
+    const std::size_t count = std::min(length, pixels.size() - to);
+    std::memcpy(pixels.data() + to, pixels.data() + from, count);
   }
 
   int clearCode_;
   int colorCount_;
   int nextFree_ = 0;
-  int previous_ = -1;  // the code before, -1 right after a clear code
-  std::array<std::int16_t, kLzwTableSize> prefix_{};
-  std::array<std::uint8_t, kLzwTableSize> suffix_{};
-  std::array<std::uint8_t, kLzwTableSize> first_{};
+  int previous_ = -1;           // the code before, -1 right after a clear code
+  std::size_t previousAt_ = 0;  // where the previous code's string starts
+  std::array<std::size_t, kLzwTableSize> start_{};  // where each entry's string stands
   std::array<std::uint16_t, kLzwTableSize> length_{};
 };
 

@@ -16,36 +16,40 @@ constexpr int kFirstFreeCode = kEndCode + 1;       // 258
 constexpr int kTableLimit = 4095;                  // a clear code is due when the next code reaches it
 constexpr int kLargestCode = 4095;
 constexpr std::size_t kSubBlock = 255;
+constexpr std::uint32_t kNoExtension = 0xFFFFFFFF;  // no index is 0xFFFF
 
 // The string table: a code for each (prefix code, next index) met so far, open addressing with linear
-// probing. It holds at most kTableLimit - kFirstFreeCode entries, under half of its slots.
+// probing; each slot holds the key in its high 20 bits and the code in its low 12. It holds at most
+// kTableLimit - kFirstFreeCode entries, under half of its slots.
 class StringTable {
  public:
   StringTable() { Clear(); }
-  void Clear() { keys_.fill(kEmpty); }
-  // The code of prefix followed by index, or -1.
+  void Clear() { slots_.fill(kEmpty); }
+  // The code of the key, or -1.
   int Find(std::uint32_t key) const {
     for (std::size_t slot = Slot(key);; slot = (slot + 1) & (kSlots - 1)) {
-      if (keys_[slot] == key) return codes_[slot];
-      if (keys_[slot] == kEmpty) return -1;
+      const std::uint32_t entry = slots_[slot];
+      if ((entry >> kCodeBits) == key) return static_cast<int>(entry & kCodeMask);
+      if (entry == kEmpty) return -1;
     }
   }
   void Insert(std::uint32_t key, int code) {
     std::size_t slot = Slot(key);
-    while (keys_[slot] != kEmpty) slot = (slot + 1) & (kSlots - 1);
-    keys_[slot] = key;
-    codes_[slot] = static_cast<std::uint16_t>(code);
+    while (slots_[slot] != kEmpty) slot = (slot + 1) & (kSlots - 1);
+    slots_[slot] = (key << kCodeBits) | static_cast<std::uint32_t>(code);
   }
+  // A prefix code and the index that follows it, in 20 bits.
   static std::uint32_t Key(int prefix, std::uint8_t index) { return (static_cast<std::uint32_t>(prefix) << 8) | index; }
 
  private:
   static constexpr std::size_t kSlotBits = 13;
   static constexpr std::size_t kSlots = std::size_t{1} << kSlotBits;
-  static constexpr std::uint32_t kEmpty = 0xFFFFFFFF;
+  static constexpr int kCodeBits = 12;
+  static constexpr std::uint32_t kCodeMask = (1u << kCodeBits) - 1;
+  static constexpr std::uint32_t kEmpty = 0xFFFFFFFF;  // key 0xFFFFF: prefix 4095 is never one
   static std::size_t Slot(std::uint32_t key) { return (key * 2654435761u) >> (32 - kSlotBits); }
 
-  std::array<std::uint32_t, kSlots> keys_;
-  std::array<std::uint16_t, kSlots> codes_{};
+  std::array<std::uint32_t, kSlots> slots_;
 };
 
 // Codes packed least significant bit first into sub-blocks, with giflib's rule for the code width.
@@ -109,9 +113,18 @@ void AppendLzwImageData(std::span<const std::uint8_t> indices, std::vector<std::
     writer.Finish();
     return;
   }
+  // For each code, the last string made from it and one more index: runs of one index, the bulk of a
+  // flat picture, find their next code here rather than in the table.
+  std::array<std::uint32_t, kLargestCode + 1> lastExtension;
+  lastExtension.fill(kNoExtension);
   int current = indices[0];
   for (std::size_t i = 1; i < indices.size(); ++i) {
     const std::uint8_t index = indices[i];
+    const std::uint32_t extension = lastExtension[static_cast<std::size_t>(current)];
+    if ((extension >> 16) == index) {
+      current = static_cast<int>(extension & 0xFFFF);
+      continue;
+    }
     const std::uint32_t key = StringTable::Key(current, index);
     const int known = table.Find(key);
     if (known >= 0) {
@@ -125,7 +138,9 @@ void AppendLzwImageData(std::span<const std::uint8_t> indices, std::vector<std::
       nextCode = kFirstFreeCode;
       writer.ResetWidth();
       table.Clear();
+      lastExtension.fill(kNoExtension);
     } else {
+      lastExtension[key >> 8] = (std::uint32_t{index} << 16) | static_cast<std::uint32_t>(nextCode);
       table.Insert(key, nextCode++);
     }
   }
