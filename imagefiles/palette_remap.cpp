@@ -27,13 +27,16 @@ int SquaredDistance(int red, int green, int blue, const Rgb& entry) {
   return r * r + g * g + b * b;
 }
 
-// The nearest entry of a palette for any colour. The colour cube is cut into cells of 16 x 16 x 16;
+// The nearest entry of a palette for any colour. The colour cube is cut into cells of 2^kCellBits on a
+// side;
 // each cell lists the entries that can be nearest to some colour in it: those no farther from the cell
 // than the entry whose farthest point of the cell is nearest. The nearest entry of a colour is then
 // always among those listed for its cell.
+template <int kCellBits>
 class NearestEntries {
  public:
-  explicit NearestEntries(const std::vector<Rgb>& palette) : palette_(palette) {
+  // The table is made on `threads` threads.
+  NearestEntries(const std::vector<Rgb>& palette, int threads) : palette_(palette) {
     // Per channel, cell row and entry: the squared distances to the cell's nearest and farthest value.
     const std::size_t n = palette_.size();
     std::array<std::vector<int>, 3 * kSide> nearest, farthest;
@@ -52,25 +55,41 @@ class NearestEntries {
         }
       }
     }
-    std::vector<Candidate> cell;
-    for (int at = 0; at < kCells; ++at) {
-      const int r = at >> (2 * kSideBits);
-      const int g = kSide + ((at >> kSideBits) & (kSide - 1));
-      const int b = 2 * kSide + (at & (kSide - 1));
-      const std::vector<int>&nearR = nearest[r], &nearG = nearest[g], &nearB = nearest[b];
-      const std::vector<int>&farR = farthest[r], &farG = farthest[g], &farB = farthest[b];
-      int bound = std::numeric_limits<int>::max();
-      for (std::size_t e = 0; e < n; ++e) bound = std::min(bound, farR[e] + farG[e] + farB[e]);
-      cell.clear();
-      for (std::size_t e = 0; e < n; ++e) {
-        const int near = nearR[e] + nearG[e] + nearB[e];
-        if (near <= bound) cell.push_back(Candidate{near, static_cast<std::uint8_t>(e)});
+    // The cells in `parts` runs of cells, each on a thread of its own, joined in cell order.
+    const int parts = std::clamp(threads, 1, kCells);
+    std::vector<std::vector<Candidate>> lists(static_cast<std::size_t>(parts));
+    auto listCells = [&](int part) {
+      std::vector<Candidate>& list = lists[static_cast<std::size_t>(part)];
+      std::vector<Candidate> cell;
+      for (int at = kCells * part / parts; at < kCells * (part + 1) / parts; ++at) {
+        const int r = at >> (2 * kSideBits);
+        const int g = kSide + ((at >> kSideBits) & (kSide - 1));
+        const int b = 2 * kSide + (at & (kSide - 1));
+        const std::vector<int>&nearR = nearest[r], &nearG = nearest[g], &nearB = nearest[b];
+        const std::vector<int>&farR = farthest[r], &farG = farthest[g], &farB = farthest[b];
+        int bound = std::numeric_limits<int>::max();
+        for (std::size_t e = 0; e < n; ++e) bound = std::min(bound, farR[e] + farG[e] + farB[e]);
+        cell.clear();
+        for (std::size_t e = 0; e < n; ++e) {
+          const int near = nearR[e] + nearG[e] + nearB[e];
+          if (near <= bound) cell.push_back(Candidate{near, static_cast<std::uint8_t>(e)});
+        }
+        std::sort(cell.begin(), cell.end(), [](const Candidate& x, const Candidate& y) {
+          return x.nearest != y.nearest ? x.nearest < y.nearest : x.index < y.index;
+        });
+        first_[at] = static_cast<std::uint32_t>(list.size());  // within the part's list for now
+        list.insert(list.end(), cell.begin(), cell.end());
       }
-      std::sort(cell.begin(), cell.end(), [](const Candidate& a, const Candidate& b) {
-        return a.nearest != b.nearest ? a.nearest < b.nearest : a.index < b.index;
-      });
-      first_[at] = static_cast<std::uint32_t>(candidates_.size());
-      candidates_.insert(candidates_.end(), cell.begin(), cell.end());
+    };
+    std::vector<std::thread> helpers;
+    for (int part = 1; part < parts; ++part) helpers.emplace_back(listCells, part);
+    listCells(0);
+    for (std::thread& helper : helpers) helper.join();
+    for (int part = 0; part < parts; ++part) {
+      const auto offset = static_cast<std::uint32_t>(candidates_.size());
+      for (int at = kCells * part / parts; at < kCells * (part + 1) / parts; ++at) first_[at] += offset;
+      candidates_.insert(candidates_.end(), lists[static_cast<std::size_t>(part)].begin(),
+                         lists[static_cast<std::size_t>(part)].end());
     }
     first_[kCells] = static_cast<std::uint32_t>(candidates_.size());
   }
@@ -93,7 +112,6 @@ class NearestEntries {
   }
 
  private:
-  static constexpr int kCellBits = 4;
   static constexpr int kCellSide = 1 << kCellBits;
   static constexpr int kSideBits = 8 - kCellBits;
   static constexpr int kSide = 1 << kSideBits;  // cells along each channel
@@ -106,8 +124,14 @@ class NearestEntries {
 
   const std::vector<Rgb>& palette_;
   std::vector<Candidate> candidates_;
-  std::array<std::uint32_t, kCells + 1> first_{};
+  std::vector<std::uint32_t> first_ = std::vector<std::uint32_t>(kCells + 1);
 };
+
+// Cells of 16 on a side are quick to make, cells of 8 quick to search: the finer grid pays from about
+// this many pixels on each thread.
+using CoarseEntries = NearestEntries<4>;
+using FineEntries = NearestEntries<3>;
+constexpr std::size_t kFineGridPixels = 4'000'000;
 
 // The colour sums and pixel counts of each entry over the pixels mapped to it. Whole numbers, so that
 // the sums of parts add up to the same whatever the parts.
@@ -132,9 +156,12 @@ struct EntrySums {
 };
 
 // Maps the true-colour pixels [begin, end) and sums them up by entry. Colours met before are looked up
-// in a small cache of the last one met at each slot.
-void MapTrueColor(const Image& image, const NearestEntries& nearest, std::size_t begin, std::size_t end,
+// in a small cache of the last one met at each slot. Neighbouring pixels, often of one entry, go to two
+// sets of sums in turn, so that adding one need not wait for the other.
+template <typename Nearest>
+void MapTrueColor(const Image& image, const Nearest& nearest, std::size_t begin, std::size_t end,
                   std::uint8_t* indices, EntrySums& sums) {
+  std::array<EntrySums, 2> halves;
   constexpr std::size_t kCacheSlots = std::size_t{1} << 14;
   std::vector<std::uint32_t> cached(kCacheSlots, 0);  // colour + 1; 0 marks an empty slot
   std::vector<std::uint8_t> cachedIndex(kCacheSlots, 0);
@@ -151,12 +178,15 @@ void MapTrueColor(const Image& image, const NearestEntries& nearest, std::size_t
       cachedIndex[slot] = index;
     }
     indices[i] = index;
-    sums.Add(index, rgb[0], rgb[1], rgb[2]);
+    halves[i & 1].Add(index, rgb[0], rgb[1], rgb[2]);
   }
+  sums.Add(halves[0]);
+  sums.Add(halves[1]);
 }
 
 // One pass over a true-colour image, shared out by rows to `threads` threads.
-void TrueColorPass(const Image& image, const NearestEntries& nearest, int threads, std::uint8_t* indices,
+template <typename Nearest>
+void TrueColorPass(const Image& image, const Nearest& nearest, int threads, std::uint8_t* indices,
                    EntrySums& total) {
   const std::size_t count = PixelCount(image);
   const std::size_t width = static_cast<std::size_t>(image.width);
@@ -175,7 +205,8 @@ void TrueColorPass(const Image& image, const NearestEntries& nearest, int thread
 }
 
 // One pass over a paletted image: each of its entries is mapped once, its pixels through that.
-void PalettedPass(const Image& image, const NearestEntries& nearest, std::uint8_t* indices, EntrySums& total) {
+template <typename Nearest>
+void PalettedPass(const Image& image, const Nearest& nearest, std::uint8_t* indices, EntrySums& total) {
   std::array<std::uint64_t, kMaxPalette> uses{};
   for (std::uint8_t index : image.pixels) ++uses[index];
   std::array<std::uint8_t, kMaxPalette> mapped{};
@@ -193,12 +224,13 @@ RemappedPixels RemapToMeans(const Image& image, std::vector<Rgb> palette, int pa
   RemappedPixels result;
   result.indices.resize(PixelCount(image));
   for (int pass = 0; pass < std::max(passes, 1); ++pass) {
-    const NearestEntries nearest(palette);
     EntrySums sums;
     if (image.IsPaletted()) {
-      PalettedPass(image, nearest, result.indices.data(), sums);
+      PalettedPass(image, CoarseEntries(palette, 1), result.indices.data(), sums);
+    } else if (result.indices.size() / static_cast<std::size_t>(std::max(threads, 1)) >= kFineGridPixels) {
+      TrueColorPass(image, FineEntries(palette, threads), threads, result.indices.data(), sums);
     } else {
-      TrueColorPass(image, nearest, threads, result.indices.data(), sums);
+      TrueColorPass(image, CoarseEntries(palette, threads), threads, result.indices.data(), sums);
     }
     sums.MoveToMeans(palette);
   }
@@ -207,7 +239,7 @@ RemappedPixels RemapToMeans(const Image& image, std::vector<Rgb> palette, int pa
 }
 
 std::vector<std::uint8_t> RemapDithered(const Image& image, const std::vector<Rgb>& palette) {
-  const NearestEntries nearest(palette);
+  const CoarseEntries nearest(palette, 1);
   const std::size_t width = static_cast<std::size_t>(image.width);
   std::vector<std::uint8_t> indices(PixelCount(image));
   // Errors in sixteenths, for the columns -1 to width: this row's still to come and the next row's.
