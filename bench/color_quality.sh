@@ -89,7 +89,7 @@ measure() {
   measure imagemagick bmp convert-im6.q16 {bmp} -colors 256 BMP3:{out}
   measure imagemagick-nodither bmp convert-im6.q16 {bmp} +dither -colors 256 BMP3:{out}
   measure ours bmp "$program" {bmp} {out}
-  for setting in "10 1" "10 2" "7 1" "5 1" "4 1" "4 3"; do
+  for setting in "10 1" "10 2" "10 6" "7 1" "5 1" "4 1" "4 3"; do
     read -r speed passes <<<"$setting"
     measure "ours-speed$speed-passes$passes" bmp "$program" {bmp} {out} "$speed" "$passes"
   done

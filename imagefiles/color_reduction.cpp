@@ -182,18 +182,10 @@ using LiqAttr = std::unique_ptr<liq_attr, LiqDeleter>;
 using LiqImage = std::unique_ptr<liq_image, LiqDeleter>;
 using LiqResult = std::unique_ptr<liq_result, LiqDeleter>;
 
-// What the row callbacks read: the source pixels and, for a paletted image, its padded palette.
+// What the row callback reads: the source pixels and, for a paletted image, its padded palette.
 struct RowSource {
   const Image* image = nullptr;
   std::array<liq_color, kMaxPalette> palette{};
-  int sampleStep = 1;  // the sample image takes one pixel of each sampleStep x sampleStep block
-
-  liq_color At(std::size_t x, std::size_t y) const {
-    std::size_t at = y * static_cast<std::size_t>(image->width) + x;
-    if (image->IsPaletted()) return palette[image->pixels[at]];
-    const std::uint8_t* rgb = image->pixels.data() + 3 * at;
-    return liq_color{rgb[0], rgb[1], rgb[2], 255};
-  }
 };
 
 // Hands libimagequant one row of the image as opaque RGBA. It may call this for any row, several times,
@@ -210,23 +202,33 @@ void ReadRgbaRow(liq_color rowOut[], int row, int width, void* userInfo) {
   for (int x = 0; x < width; ++x, rgb += 3) rowOut[x] = liq_color{rgb[0], rgb[1], rgb[2], 255};
 }
 
-// The same for the sample image: pixel (x, y) comes from block (x, y) of the full image, shifted inside
-// the block by y along the rows and by x down the columns, so that a line one pixel wide on any row or
-// column still shows in the sample.
-void ReadSampleRow(liq_color rowOut[], int row, int width, void* userInfo) {
-  const RowSource& source = *static_cast<const RowSource*>(userInfo);
-  const std::size_t step = static_cast<std::size_t>(source.sampleStep);
-  const std::size_t y = static_cast<std::size_t>(row);
-  for (std::size_t x = 0; x < static_cast<std::size_t>(width); ++x) {
-    rowOut[x] = source.At(step * x + y % step, step * y + x % step);
+// The sample of an image of the same kind: pixel (x, y) comes from block (x, y) of step x step pixels,
+// shifted inside the block by y along the rows and by x down the columns, so that a line one pixel wide
+// on any row or column still shows in the sample.
+Image SampleOf(const Image& image, int step) {
+  Image sample;
+  sample.width = image.width / step;
+  sample.height = image.height / step;
+  sample.palette = image.palette;
+  const std::size_t bytes = image.IsPaletted() ? 1 : 3;
+  const std::size_t s = static_cast<std::size_t>(step);
+  sample.pixels.resize(PixelCount(sample) * bytes);
+  std::uint8_t* out = sample.pixels.data();
+  for (std::size_t y = 0; y < static_cast<std::size_t>(sample.height); ++y) {
+    for (std::size_t x = 0; x < static_cast<std::size_t>(sample.width); ++x, out += bytes) {
+      const std::size_t at = (s * y + x % s) * static_cast<std::size_t>(image.width) + s * x + y % s;
+      std::copy_n(image.pixels.data() + at * bytes, bytes, out);
+    }
   }
+  return sample;
 }
 
 // The palette comes from a sample of the image: every pixel of an image up to kWholeImagePixels, a
 // quarter of the pixels of a larger one, and at most kLargestSample. What libimagequant takes for it
 // grows with the sample (about 20 bytes a pixel), so that the sample keeps the peak memory of a
 // reduction within a few bytes a pixel of the image, growing with it; and libimagequant keeps whole
-// only images of up to 4 million pixels. The palette is then refined on the whole image.
+// only images of up to 4 million pixels. The palette is then refined on the sample, and once more on
+// the whole image as the image is remapped.
 constexpr std::size_t kWholeImagePixels = 1'000'000;
 constexpr std::size_t kLargestSample = 4'000'000;
 
@@ -246,7 +248,7 @@ int SampleStep(const Image& image) {
                              std::to_string(static_cast<int>(error)) + ")");
 }
 
-// libimagequant's palette of 2-256 colours for the image, from a sample of a large one.
+// libimagequant's palette of 2-256 colours for the image.
 std::vector<Rgb> QuantizerPalette(const Image& image, int colors, const QuantizerSettings& settings) {
   UseOneQuantizerThreadHere();
   LiqAttr attr(liq_attr_create());
@@ -264,15 +266,10 @@ std::vector<Rgb> QuantizerPalette(const Image& image, int colors, const Quantize
     source->palette[i] = liq_color{color.red, color.green, color.blue, 255};
   }
   for (std::size_t i = image.palette.size(); i < kMaxPalette; ++i) source->palette[i] = liq_color{0, 0, 0, 255};
-  source->sampleStep = SampleStep(image);
-  const int step = source->sampleStep;
-  LiqImage sample(step > 1 ? liq_image_create_custom(attr.get(), ReadSampleRow, source.get(), image.width / step,
-                                                     image.height / step, 0)
-                           : liq_image_create_custom(attr.get(), ReadRgbaRow, source.get(), image.width,
-                                                     image.height, 0));
-  if (!sample) RaiseQuantizerError(LIQ_OUT_OF_MEMORY, "sample image");
+  LiqImage input(liq_image_create_custom(attr.get(), ReadRgbaRow, source.get(), image.width, image.height, 0));
+  if (!input) RaiseQuantizerError(LIQ_OUT_OF_MEMORY, "image");
   liq_result* rawResult = nullptr;
-  if (liq_error error = liq_image_quantize(sample.get(), attr.get(), &rawResult); error != LIQ_OK) {
+  if (liq_error error = liq_image_quantize(input.get(), attr.get(), &rawResult); error != LIQ_OK) {
     RaiseQuantizerError(error, "palette");
   }
   LiqResult result(rawResult);
@@ -287,14 +284,28 @@ std::vector<Rgb> QuantizerPalette(const Image& image, int colors, const Quantize
   return entries;
 }
 
-// libimagequant's palette refined on the whole image, and the image remapped to it.
+// libimagequant's palette of the sample refined on it, then once more on the whole image as the image is
+// remapped to it.
 Image Quantized(const Image& image, int colors, bool dither, const QuantizerSettings& settings) {
-  std::vector<Rgb> palette = QuantizerPalette(image, colors, settings);
+  const int threads = ReductionThreads();
+  const int step = SampleStep(image);
   Image reduced;
   reduced.width = image.width;
   reduced.height = image.height;
   try {
-    RemappedPixels remapped = RemapToMeans(image, std::move(palette), settings.refiningPasses, ReductionThreads());
+    std::vector<Rgb> palette;
+    int wholePasses = settings.refiningPasses;
+    if (step > 1) {
+      const Image sample = SampleOf(image, step);
+      palette = QuantizerPalette(sample, colors, settings);
+      if (settings.refiningPasses > 1) {
+        palette = RemapToMeans(sample, std::move(palette), settings.refiningPasses - 1, threads).palette;
+      }
+      wholePasses = 1;
+    } else {
+      palette = QuantizerPalette(image, colors, settings);
+    }
+    RemappedPixels remapped = RemapToMeans(image, std::move(palette), wholePasses, threads);
     reduced.palette = std::move(remapped.palette);
     reduced.pixels = dither ? RemapDithered(image, reduced.palette) : std::move(remapped.indices);
   } catch (const std::bad_alloc&) {
