@@ -10,6 +10,8 @@ packages=(
   clang libclang-rt-14-dev
   xvfb xauth x11-apps xdotool fonts-dejavu-core fonts-liberation2
   netpbm imagemagick gifsicle python3 python3-pil chromium time
+  # the benchmarks' peers (bench/): pngquant, and djpeg for the decode alone
+  pngquant libjpeg-turbo-progs
 )
 
 missing=()
