@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
 namespace vitrello {
 
@@ -113,36 +114,55 @@ void AppendLzwImageData(std::span<const std::uint8_t> indices, std::vector<std::
     writer.Finish();
     return;
   }
-  // For each code, the last string made from it and one more index: runs of one index, the bulk of a
-  // flat picture, find their next code here rather than in the table.
+  // For each code, the last string made from it and one more index; and for each index, the codes of
+  // the runs of it known, of 2, 3, ... pixels. Runs of one index, the bulk of a flat picture, find
+  // their code there rather than in the table, a whole run of pixels at once.
   std::array<std::uint32_t, kLargestCode + 1> lastExtension;
   lastExtension.fill(kNoExtension);
+  std::array<std::vector<std::uint16_t>, 256> runCodes;
   int current = indices[0];
-  for (std::size_t i = 1; i < indices.size(); ++i) {
+  int runIndex = indices[0];  // the index of which current's string is a run, or -1
+  std::size_t runLength = 1;
+  std::size_t i = 1;
+  while (i < indices.size()) {
     const std::uint8_t index = indices[i];
-    const std::uint32_t extension = lastExtension[static_cast<std::size_t>(current)];
-    if ((extension >> 16) == index) {
-      current = static_cast<int>(extension & 0xFFFF);
+    if (runIndex == index && runLength < runCodes[index].size() + 1) {
+      // As many more pixels of the run as the longest run string known takes, one lookup each.
+      const std::size_t limit = std::min(indices.size(), i + (runCodes[index].size() + 1 - runLength));
+      std::size_t end = i;
+      while (end < limit && indices[end] == index) ++end;
+      runLength += end - i;
+      current = runCodes[index][runLength - 2];
+      i = end;
       continue;
     }
+    ++i;
+    const std::uint32_t extension = lastExtension[static_cast<std::size_t>(current)];
+    int known = (extension >> 16) == index ? static_cast<int>(extension & 0xFFFF) : -1;
     const std::uint32_t key = StringTable::Key(current, index);
-    const int known = table.Find(key);
+    if (known < 0) known = table.Find(key);
     if (known >= 0) {
       current = known;
+      if (runIndex != index) runIndex = -1;
+      ++runLength;
       continue;
     }
     writer.Put(current, nextCode);
-    current = index;
     if (nextCode >= kTableLimit) {
       writer.Put(kClearCode, nextCode);
       nextCode = kFirstFreeCode;
       writer.ResetWidth();
       table.Clear();
       lastExtension.fill(kNoExtension);
+      for (std::vector<std::uint16_t>& codes : runCodes) codes.clear();
     } else {
+      if (runIndex == index) runCodes[index].push_back(static_cast<std::uint16_t>(nextCode));
       lastExtension[key >> 8] = (std::uint32_t{index} << 16) | static_cast<std::uint32_t>(nextCode);
       table.Insert(key, nextCode++);
     }
+    current = index;
+    runIndex = index;
+    runLength = 1;
   }
   writer.Put(current, nextCode);
   writer.Put(kEndCode, nextCode);

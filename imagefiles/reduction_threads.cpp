@@ -60,7 +60,13 @@ void QuietThreadsAtStart(int, char** argv, char** envp) {
   }
   for (const char* entry : kSetEntries) environment[kept++] = entry;
   environment[kept] = nullptr;
-  ::execve("/proc/self/exe", argv, const_cast<char**>(environment));
+  // The program's own file by its name, so that a tool that runs it under watch (a debugger, valgrind)
+  // sees the same program start again.
+  static char program[4096];
+  const ssize_t length = ::readlink("/proc/self/exe", program, sizeof program - 1);
+  if (length <= 0) return;
+  program[length] = '\0';
+  ::execve(program, argv, const_cast<char**>(environment));
 }
 
 [[gnu::used, gnu::section(".preinit_array")]] void (*const kQuietThreadsAtStart)(int, char**, char**) =

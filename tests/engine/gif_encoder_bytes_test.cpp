@@ -52,7 +52,7 @@ struct Kind {
 TEST(GifEncoderBytes, EveryPictureIsWrittenAsGiflibWritesIt) {
   std::mt19937 random(20261220);
   const Kind kinds[] = {{"noise", 256, 1}, {"few colours", 3, 1}, {"runs", 16, 40}, {"one colour", 1, 1},
-                        {"short runs", 200, 3}};
+                        {"short runs", 200, 3}, {"long runs of many colours", 256, 97}};
   const std::pair<int, int> sizes[] = {{1, 1}, {2, 1}, {1, 300}, {255, 1}, {256, 1}, {510, 2}, {97, 61},
                                        {640, 480}, {1500, 7}};
   std::vector<Rgb> palette;
