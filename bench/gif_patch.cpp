@@ -124,6 +124,18 @@ void SaveAtomically(const std::string& path, const std::vector<std::uint8_t>& en
   });
 }
 
+// The same write into a plain new file, neither atomic nor durable: what writing the bytes costs.
+void WritePlainly(const std::string& path, const std::vector<std::uint8_t>& encoded) {
+  std::filesystem::remove(path);
+  std::FILE* created = std::fopen(path.c_str(), "wb");
+  if (!created) vitrello::Raise(vitrello::kErrPathFileAccess, "cannot create " + path);
+  std::fclose(created);
+  ByteFile file(path, ByteFile::Mode::kReadWrite);
+  std::uint8_t sourcePacked = 0xF7;
+  vitrello::WritePatchedGif(file, encoded, kInput, sourcePacked);
+  file.Close();
+}
+
 void RunOrThrow(const std::string& command) {
   if (std::system(command.c_str()) != 0) vitrello::Raise(vitrello::kErrDeviceIo, "failed: " + command);
 }
@@ -163,7 +175,7 @@ bool BenchOneSize(const std::filesystem::path& folder, const char* label, std::u
   const std::string gif = (folder / "bench_gif_patch.gif").string();
   const std::string copy = (folder / "bench_gif_patch_copy.gif").string();
   const std::string saved = (folder / "bench_gif_patch_saved.gif").string();
-  std::vector<Measurement> patch, copyFile, copyLoop, cp, cpSync, save, saveWithBlock;
+  std::vector<Measurement> patch, copyFile, copyLoop, cp, cpSync, save, saveWithBlock, plainWrite;
   bool patched = true;
   std::vector<std::uint8_t> encoded;
   auto readEncoded = [&] { encoded = vitrello::ReadWholeFile(gif, length); };
@@ -177,6 +189,7 @@ bool BenchOneSize(const std::filesystem::path& folder, const char* label, std::u
     copyLoop.push_back(MeasureInChild([&] { CopyWithLoop(gif, copy); }));
     save.push_back(MeasureInChild([&] { SaveAtomically(saved, encoded, false); }, readEncoded));
     saveWithBlock.push_back(MeasureInChild([&] { SaveAtomically(saved, encoded, true); }, readEncoded));
+    plainWrite.push_back(MeasureInChild([&] { WritePlainly(saved, encoded); }, readEncoded));
     patch.push_back(MeasureInChild([&] { Patch(gif); }));
     patched = patched && LooksPatched(gif, length) && LooksPatched(saved, length);
   }
@@ -186,6 +199,7 @@ bool BenchOneSize(const std::filesystem::path& folder, const char* label, std::u
   Print(label, "read/write loop, 64 KiB", Best(copyLoop));
   Print(label, "save, block in place, fsync", Best(saveWithBlock));
   Print(label, "save, no block, fsync", Best(save));
+  Print(label, "block in place, plain file", Best(plainWrite));
   Print(label, "cp, then sync of the copy", Best(cpSync));
   std::filesystem::remove(gif);
   std::filesystem::remove(copy);
