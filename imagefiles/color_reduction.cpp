@@ -1,4 +1,5 @@
-// Colour reduction: exact palettes for images of few colours, libimagequant for the others.
+// Colour reduction: exact palettes for images of few colours; for the others libimagequant's palette
+// from a sample, refined on the picture by palette_remap.
 #include "imagefiles/color_reduction.h"
 
 #include <libimagequant.h>
@@ -7,7 +8,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
 #include <new>
 #include <optional>
