@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # vitrello-batch side by side with ImageMagick and gifsicle on the same files, each tool as parallel as
 # the machine: 50 photographs and 50 logos of 800 x 600 as JPEG, the 50 logos as GIF, and one
-# 4000 x 3000 JPEG photograph. For each set and for the whole set it prints wall time, CPU time and peak
-# memory of each tool, the ratios, and whether every output is transparent where it should be (checked
-# with Pillow: the top-left pixel and every pixel of the source's top-left colour).
-# Goals: at least 3 times faster than ImageMagick on the whole set; within 1.5 times of gifsicle on the
-# GIF logos; a peak memory for the 4000 x 3000 JPEG of at most 3 times its decoded RGBA size.
+# 4000 x 3000 JPEG photograph; then the JPEGs and the GIF logos again with one job at a time. For each
+# set and for the whole set it prints wall time, CPU time and peak memory of each tool, the ratios, and
+# whether every output is transparent where it should be (checked with Pillow: the top-left pixel and
+# every pixel of the source's top-left colour).
+# Goals: at least 5 times faster than ImageMagick on the whole set; at most 0.7 of gifsicle's wall time
+# on the GIF logos, with every core and with one job; with one job, CPU time at most 1.5 times the wall
+# time; a peak memory for the 4000 x 3000 JPEG of at most 3 times its decoded RGBA size.
 # Usage: [BENCH_REPEATS=3] bench/batch_bench.sh [BUILD_FOLDER]
 #   (default build/; the inputs are made once and kept in BUILD_FOLDER/bench-batch/inputs)
 set -euo pipefail
@@ -65,7 +67,12 @@ set_files[jpeg]=$(ls "$inputs"/photo*.jpg "$inputs"/logo*.jpg)
 set_files[gif]=$(ls "$inputs"/glogo*.gif)
 set_files[large]="$inputs/large.jpg"
 set_files[all]=$(printf '%s\n' "${set_files[jpeg]}" "${set_files[gif]}" "${set_files[large]}")
-declare -A set_title=([jpeg]="JPEG 800x600" [gif]="GIF logos 800x600" [large]="JPEG 4000x3000" [all]="Whole set")
+set_files[jpeg1]=${set_files[jpeg]}
+set_files[gif1]=${set_files[gif]}
+declare -A set_title=([jpeg]="JPEG 800x600" [gif]="GIF logos 800x600" [large]="JPEG 4000x3000" [all]="Whole set"
+                      [jpeg1]="JPEG 800x600, one job" [gif1]="GIF logos 800x600, one job")
+# How many files each tool runs at a time.
+declare -A set_jobs=([jpeg]=$jobs [gif]=$jobs [large]=$jobs [all]=$jobs [jpeg1]=1 [gif1]=1)
 
 # The colour each other tool is told to make transparent: the top-left pixel's colour in what the tool
 # itself writes (ImageMagick's after its own -colors 256, which a colour of the source need not survive),
@@ -99,7 +106,7 @@ name_of() { local base; base=$(basename "$1"); echo "${base%.*}"; }
 # run SET TOOL: runs TOOL on SET `repeats` times, outputs in out/SET/TOOL, and keeps the run of median
 # wall time in results/SET.TOOL as "wall user sys peak-KiB".
 run() {
-  local set=$1 tool=$2 out="$work/out/$1/$2" list="$work/out/$1.$2.jobs"
+  local set=$1 tool=$2 out="$work/out/$1/$2" list="$work/out/$1.$2.jobs" jobs=${set_jobs[$1]}
   local -a files command
   mapfile -t files <<<"${set_files[$set]}"
   mkdir -p "$work/out"
@@ -171,9 +178,10 @@ print("%d/%d %d/%d %.1f" % (corner, total, whole, total, 100 * least))
 EOF
 }
 
-for set in jpeg gif large all; do
+for set in jpeg gif large all jpeg1 gif1; do
   tools="vitrello-batch imagemagick"
-  [ "$set" = gif ] && tools="$tools gifsicle"
+  [ "$set" = gif1 ] && tools="vitrello-batch"
+  case $set in gif | gif1) tools="$tools gifsicle" ;; esac
   for tool in $tools; do
     echo "batch_bench: $set: $tool" >&2
     run "$set" "$tool"
@@ -185,7 +193,7 @@ done
 
 count() { printf '%s\n' "${set_files[$1]}" | wc -l; }
 {
-  for set in jpeg gif large all; do
+  for set in jpeg gif large all jpeg1 gif1; do
     for tool in vitrello-batch imagemagick gifsicle; do
       [ -f "$results/$set.$tool" ] || continue
       read -r wall user sys kib <"$results/$set.$tool"
@@ -194,8 +202,12 @@ count() { printf '%s\n' "${set_files[$1]}" | wc -l; }
     done
   done
 } | awk -v jobs="$jobs" -v t_jpeg="${set_title[jpeg]}" -v t_gif="${set_title[gif]}" \
-        -v t_large="${set_title[large]}" -v t_all="${set_title[all]}" '
-  BEGIN { title["jpeg"] = t_jpeg; title["gif"] = t_gif; title["large"] = t_large; title["all"] = t_all }
+        -v t_large="${set_title[large]}" -v t_all="${set_title[all]}" -v t_jpeg1="${set_title[jpeg1]}" \
+        -v t_gif1="${set_title[gif1]}" '
+  BEGIN {
+    title["jpeg"] = t_jpeg; title["gif"] = t_gif; title["large"] = t_large; title["all"] = t_all
+    title["jpeg1"] = t_jpeg1; title["gif1"] = t_gif1
+  }
   {
     set = $1; tool = $2; files[set] = $3
     wall[set, tool] = $4; cpu[set, tool] = $5 + $6; mb[set, tool] = $7 * 1024 / 1e6
@@ -204,7 +216,7 @@ count() { printf '%s\n' "${set_files[$1]}" | wc -l; }
     tools[set] = tools[set] " " tool
   }
   END {
-    printf "%d processor cores; every tool runs %d files at a time.\n\n", jobs, jobs
+    printf "%d processor cores; every tool runs %d files at a time, one in the sets of one job.\n\n", jobs, jobs
     printf "| Set | Files | Tool | Wall (s) | CPU (s) | Peak memory (MB) | Wall: other / ours | CPU: other / ours | Top-left pixel transparent | Top-left colour area transparent (least share) |\n"
     printf "|---|---:|---|---:|---:|---:|---:|---:|---|---|\n"
     for (i = 1; i <= sets; ++i) {
@@ -222,11 +234,15 @@ count() { printf '%s\n' "${set_files[$1]}" | wc -l; }
     rgba = 4000 * 3000 * 4 / 1e6
     speed = wall["all", "imagemagick"] / wall["all", "vitrello-batch"]
     gif = wall["gif", "vitrello-batch"] / wall["gif", "gifsicle"]
+    gif1 = wall["gif1", "vitrello-batch"] / wall["gif1", "gifsicle"]
+    one = cpu["jpeg1", "vitrello-batch"] / wall["jpeg1", "vitrello-batch"]
     peak = mb["large", "vitrello-batch"]
     printf "\nPeak memory is the largest single process (one per file for ImageMagick and gifsicle).\n"
     printf "Goals:\n"
-    printf "- whole set, ImageMagick / ours wall time: %.2f (at least 3): %s\n", speed, (speed >= 3 ? "met" : "MISSED")
-    printf "- GIF logos, ours / gifsicle wall time: %.2f (at most 1.5): %s\n", gif, (gif <= 1.5 ? "met" : "MISSED")
+    printf "- whole set, ImageMagick / ours wall time: %.2f (at least 5): %s\n", speed, (speed >= 5 ? "met" : "MISSED")
+    printf "- GIF logos, ours / gifsicle wall time: %.2f with %d jobs, %.2f with one (at most 0.7): %s\n", gif, jobs, gif1, \
+      (gif <= 0.7 && gif1 <= 0.7 ? "met" : "MISSED")
+    printf "- JPEGs with one job, our CPU / wall time: %.2f (at most 1.5): %s\n", one, (one <= 1.5 ? "met" : "MISSED")
     printf "- 4000 x 3000 JPEG, our peak memory: %.1f MB = %.2f x the %.0f MB RGBA image (at most 3): %s\n", \
       peak, peak / rgba, rgba, (peak <= 3 * rgba ? "met" : "MISSED")
   }'

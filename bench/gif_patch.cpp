@@ -1,5 +1,7 @@
-// Times the in-place GIF transparency patch on large GIF-shaped files beside copying the same file, and
-// shows that its peak memory does not grow with the file. Usage: bench_gif_patch [folder] (default /tmp).
+// Times the in-place GIF transparency patch on large GIF-shaped files beside copying the same file (cp,
+// the kernel's copy, a read/write loop), and the save's own way, the block written in place as the
+// atomic save writes the file, beside the same save without the block; shows that the patch's peak
+// memory does not grow with the file. Usage: bench_gif_patch [folder] (default /tmp).
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,11 +11,13 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "base/atomic_file.h"
 #include "base/byte_file.h"
 #include "base/runtime_error.h"
 #include "imagefiles/gif_transparency.h"
@@ -31,9 +35,9 @@ struct Measurement {
   bool ok = false;
 };
 
-// Runs work in a child process, so that the peak memory of each measurement is its own; the child
-// times the work itself and reports it through a pipe.
-Measurement MeasureInChild(const std::function<void()>& work) {
+// Runs setup and then work in a child process, so that the peak memory of each measurement is its own;
+// the child times the work alone and reports it through a pipe.
+Measurement MeasureInChild(const std::function<void()>& work, const std::function<void()>& setup = {}) {
   int fds[2];
   if (::pipe(fds) != 0) return {};
   std::fflush(stdout);
@@ -43,6 +47,7 @@ Measurement MeasureInChild(const std::function<void()>& work) {
     ::close(fds[0]);
     double seconds = -1;
     try {
+      if (setup) setup();
       auto start = std::chrono::steady_clock::now();
       work();
       seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -98,11 +103,41 @@ void CopyWithLoop(const std::string& from, const std::string& to) {
   if (std::fclose(out) != 0) vitrello::Raise(vitrello::kErrDeviceIo, "cannot write " + to);
 }
 
+const vitrello::GifPatchInput kInput{.imageWidth = 4000, .imageHeight = 3000, .transpIndex = 12,
+                                     .sourceAspect = 0, .backgroundChosen = true};
+
 void Patch(const std::string& path) {
-  vitrello::GifPatchInput input{.imageWidth = 4000, .imageHeight = 3000, .transpIndex = 12,
-                                .sourceAspect = 0, .backgroundChosen = true};
   std::uint8_t sourcePacked = 0xF7;
-  vitrello::PatchSavedGif(path, input, sourcePacked);
+  vitrello::PatchSavedGif(path, kInput, sourcePacked);
+}
+
+// The save's write of an encoded GIF held in memory: whole or not at all, made durable, with the block
+// written in place or, for comparison, without it.
+void SaveAtomically(const std::string& path, const std::vector<std::uint8_t>& encoded, bool withBlock) {
+  vitrello::WriteFileAtomically(path, [&](ByteFile& file) {
+    std::uint8_t sourcePacked = 0xF7;
+    if (withBlock) {
+      vitrello::WritePatchedGif(file, encoded, kInput, sourcePacked);
+    } else {
+      file.WriteAt(0, encoded);
+    }
+  });
+}
+
+// The same write into a plain new file, neither atomic nor durable: what writing the bytes costs.
+void WritePlainly(const std::string& path, const std::vector<std::uint8_t>& encoded) {
+  std::filesystem::remove(path);
+  std::FILE* created = std::fopen(path.c_str(), "wb");
+  if (!created) vitrello::Raise(vitrello::kErrPathFileAccess, "cannot create " + path);
+  std::fclose(created);
+  ByteFile file(path, ByteFile::Mode::kReadWrite);
+  std::uint8_t sourcePacked = 0xF7;
+  vitrello::WritePatchedGif(file, encoded, kInput, sourcePacked);
+  file.Close();
+}
+
+void RunOrThrow(const std::string& command) {
+  if (std::system(command.c_str()) != 0) vitrello::Raise(vitrello::kErrDeviceIo, "failed: " + command);
 }
 
 // Checks the patched file's length, block, shifted separator, shifted trailer and fill.
@@ -139,22 +174,36 @@ Measurement Best(std::vector<Measurement> runs) {
 bool BenchOneSize(const std::filesystem::path& folder, const char* label, std::uint64_t length) {
   const std::string gif = (folder / "bench_gif_patch.gif").string();
   const std::string copy = (folder / "bench_gif_patch_copy.gif").string();
-  std::vector<Measurement> patch, copyFile, copyLoop;
+  const std::string saved = (folder / "bench_gif_patch_saved.gif").string();
+  std::vector<Measurement> patch, copyFile, copyLoop, cp, cpSync, save, saveWithBlock, plainWrite;
   bool patched = true;
+  std::vector<std::uint8_t> encoded;
+  auto readEncoded = [&] { encoded = vitrello::ReadWholeFile(gif, length); };
   for (int run = 0; run < kRuns; ++run) {
     if (!MeasureInChild([&] { BuildGifShapedFile(gif, length); }).ok) return false;
+    cp.push_back(MeasureInChild([&] { RunOrThrow("cp " + gif + " " + copy); }));
+    cpSync.push_back(MeasureInChild([&] { RunOrThrow("cp " + gif + " " + copy + " && sync " + copy); }));
     copyFile.push_back(MeasureInChild([&] {
       std::filesystem::copy_file(gif, copy, std::filesystem::copy_options::overwrite_existing);
     }));
     copyLoop.push_back(MeasureInChild([&] { CopyWithLoop(gif, copy); }));
+    save.push_back(MeasureInChild([&] { SaveAtomically(saved, encoded, false); }, readEncoded));
+    saveWithBlock.push_back(MeasureInChild([&] { SaveAtomically(saved, encoded, true); }, readEncoded));
+    plainWrite.push_back(MeasureInChild([&] { WritePlainly(saved, encoded); }, readEncoded));
     patch.push_back(MeasureInChild([&] { Patch(gif); }));
-    patched = patched && LooksPatched(gif, length);
+    patched = patched && LooksPatched(gif, length) && LooksPatched(saved, length);
   }
   Print(label, "PatchSavedGif (in place)", Best(patch));
+  Print(label, "cp", Best(cp));
   Print(label, "std::filesystem::copy_file", Best(copyFile));
   Print(label, "read/write loop, 64 KiB", Best(copyLoop));
+  Print(label, "save, block in place, fsync", Best(saveWithBlock));
+  Print(label, "save, no block, fsync", Best(save));
+  Print(label, "block in place, plain file", Best(plainWrite));
+  Print(label, "cp, then sync of the copy", Best(cpSync));
   std::filesystem::remove(gif);
   std::filesystem::remove(copy);
+  std::filesystem::remove(saved);
   if (!patched) std::printf("%-6s the patched file is not as expected\n", label);
   return patched;
 }
@@ -163,7 +212,9 @@ bool BenchOneSize(const std::filesystem::path& folder, const char* label, std::u
 
 int main(int argc, char** argv) {
   const std::filesystem::path folder = argc > 1 ? argv[1] : "/tmp";
-  std::printf("best of %d runs, files warm in the page cache, no fsync; peak RSS per child process\n",
+  std::printf("best of %d runs, files warm in the page cache; the saves hold the encoded file in memory\n"
+              "(its bytes count in their peak) and make it durable (fsync) as the program's saves do;\n"
+              "peak RSS per child process\n",
               kRuns);
   std::printf("%-6s %-28s %11s %13s\n", "file", "operation", "time", "peak RSS");
   Print("-", "empty child (baseline)", MeasureInChild([] {}));

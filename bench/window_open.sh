@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# The window's open of large photographs, from launch to the caption that names the file, side by side
-# with ImageMagick's reduction of the same file (convert-im6.q16 IN +dither -colors 256 BMP3:OUT); then
-# the time of one scroll step and one press on the opened 48-megapixel picture.
+# The window's open of photographs of 3, 12 and 48 megapixels, from launch to the caption that names the
+# file, side by side with ImageMagick's reduction of the same file (convert-im6.q16 IN +dither -colors
+# 256 BMP3:OUT); then the time of one scroll step and one press on the opened 48-megapixel picture.
 # The window runs under Xvfb (1280 x 1024, 96 DPI) and is watched with xdotool; its peak memory is read
 # from /proc when the caption appears, and the toolkit's own is the peak of the same launch with a 4 x 3
-# picture. Goals: at least 3 times faster than ImageMagick on the 4000 x 3000 photograph; a peak of at most
-# 3 times the 48 MB RGBA picture plus the toolkit's own; the 8000 x 6000 photograph opens.
+# picture. Goals: the 2000 x 1500 photograph opens in at most 0.25 of ImageMagick's time; at least 3 times
+# faster than ImageMagick on the 4000 x 3000 photograph; a peak of at most 3 times the 48 MB RGBA picture
+# plus the toolkit's own; the 8000 x 6000 photograph opens.
 # Usage: [BENCH_REPEATS=3] bench/window_open.sh [BUILD_FOLDER]   (default build/, from scripts/build.sh)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -56,6 +57,7 @@ photo() {  # WIDTH HEIGHT: clouds of colour at every scale, softened like a lens
 }
 small="$work/small.bmp"
 [ -s "$small" ] || convert-im6.q16 -size 4x3 xc:'#336699' BMP3:"$small"
+photo2k=$(photo 2000 1500)
 photo4k=$(photo 4000 3000)
 photo8k=$(photo 8000 6000)
 
@@ -109,21 +111,27 @@ measure_magick() {  # FILE -> "median seconds, median peak KiB"
 }
 
 read -r base_s base_kib < <(measure_window "$small")
+read -r w2_s w2_kib < <(measure_window "$photo2k")
+read -r m2_s m2_kib < <(measure_magick "$photo2k")
 read -r w4_s w4_kib < <(measure_window "$photo4k")
 read -r m4_s m4_kib < <(measure_magick "$photo4k")
 read -r w8_s w8_kib < <(measure_window "$photo8k")
 read -r m8_s m8_kib < <(measure_magick "$photo8k")
 
-awk -v bs="$base_s" -v bk="$base_kib" -v w4s="$w4_s" -v w4k="$w4_kib" -v m4s="$m4_s" -v m4k="$m4_kib" \
+awk -v bs="$base_s" -v bk="$base_kib" -v w2s="$w2_s" -v w2k="$w2_kib" -v m2s="$m2_s" -v m2k="$m2_kib" -v w4s="$w4_s" -v w4k="$w4_kib" -v m4s="$m4_s" -v m4k="$m4_kib" \
     -v w8s="$w8_s" -v w8k="$w8_kib" -v m8s="$m8_s" -v m8k="$m8_kib" 'BEGIN {
   mb = 1024 / 1e6
   printf "| Picture | Tool | Wall (s) | Peak memory (MB) | Wall: ImageMagick / window | Peak less the toolkit / RGBA |\n"
   printf "|---|---|---:|---:|---:|---:|\n"
   printf "| 4 x 3 BMP | window, launch to caption | %.3f | %.1f | | (the toolkit'"'"'s own) |\n", bs, bk * mb
+  printf "| 2000 x 1500 JPEG | window, launch to caption | %.3f | %.1f | %.2f | %.2f |\n", w2s, w2k * mb, m2s / w2s, (w2k - bk) * 1024 / 12e6
+  printf "| | ImageMagick +dither -colors 256 | %.3f | %.1f | | |\n", m2s, m2k * mb
   printf "| 4000 x 3000 JPEG | window, launch to caption | %.3f | %.1f | %.2f | %.2f |\n", w4s, w4k * mb, m4s / w4s, (w4k - bk) * 1024 / 48e6
   printf "| | ImageMagick +dither -colors 256 | %.3f | %.1f | | |\n", m4s, m4k * mb
   printf "| 8000 x 6000 JPEG | window, launch to caption | %.3f | %.1f | %.2f | %.2f |\n", w8s, w8k * mb, m8s / w8s, (w8k - bk) * 1024 / 192e6
   printf "| | ImageMagick +dither -colors 256 | %.3f | %.1f | | |\n", m8s, m8k * mb
+  printf "\nGoals: 2000 x 1500, window / ImageMagick %.2f (at most 0.25): %s; 4000 x 3000, ImageMagick / window %.2f (at least 3): %s\n", \
+    w2s / m2s, (w2s / m2s <= 0.25 ? "met" : "MISSED"), m4s / w4s, (m4s / w4s >= 3 ? "met" : "MISSED")
 }'
 echo
 QT_QPA_PLATFORM=offscreen "$steps" "$photo8k" 2>/dev/null

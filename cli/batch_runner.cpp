@@ -1,11 +1,12 @@
 // The batch's worker threads and its report on standard error.
 #include "cli/batch_runner.h"
 
-#include <sched.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <mutex>
 #include <optional>
@@ -14,6 +15,7 @@
 #include <thread>
 
 #include "base/runtime_error.h"
+#include "imagefiles/reduction_threads.h"
 
 namespace vitrello::batch {
 
@@ -84,12 +86,7 @@ class Report {
 
 }  // namespace
 
-int ProcessorCount() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return CPU_COUNT(&set);
-  return std::max(1u, std::thread::hardware_concurrency());
-}
+int ProcessorCount() { return CoresAvailable(); }
 
 std::string FailureReason() {
   try {
@@ -101,11 +98,34 @@ std::string FailureReason() {
   }
 }
 
+namespace {
+
+// The order the files are taken in: on several threads the largest files first (by their length, those
+// that cannot be read last), so that a large file started late does not keep the others waiting; on
+// one thread as given.
+std::vector<std::size_t> StartingOrder(const std::vector<std::string>& files, std::size_t threads) {
+  std::vector<std::size_t> order(files.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  if (threads <= 1) return order;
+  std::vector<std::uintmax_t> lengths(files.size(), 0);
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    struct stat info {};
+    if (::stat(files[i].c_str(), &info) == 0) lengths[i] = static_cast<std::uintmax_t>(info.st_size);
+  }
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return lengths[a] > lengths[b]; });
+  return order;
+}
+
+}  // namespace
+
 std::size_t RunFiles(const std::vector<std::string>& files, int jobs, const FileTask& task, Verbosity verbosity) {
   Report report(files.size(), verbosity);
+  std::size_t threads = std::min<std::size_t>(static_cast<std::size_t>(std::max(jobs, 1)), files.size());
+  const std::vector<std::size_t> order = StartingOrder(files, threads);
   std::atomic<std::size_t> next{0};
   auto worker = [&] {
-    for (std::size_t index = next++; index < files.size(); index = next++) {
+    for (std::size_t taken = next++; taken < files.size(); taken = next++) {
+      const std::size_t index = order[taken];
       std::optional<std::string> failure;
       FileOutcome outcome;
       try {
@@ -117,7 +137,8 @@ std::size_t RunFiles(const std::vector<std::string>& files, int jobs, const File
       report.Ended(files[index], failure, outcome);
     }
   };
-  std::size_t threads = std::min<std::size_t>(static_cast<std::size_t>(std::max(jobs, 1)), files.size());
+  // N jobs are N threads in all: each worker's reductions share out what the workers leave.
+  SetReductionThreads(std::max(jobs, 1) / static_cast<int>(std::max<std::size_t>(threads, 1)));
   std::vector<std::thread> workers;
   try {
     for (std::size_t i = 1; i < threads; ++i) workers.emplace_back(worker);

@@ -42,9 +42,10 @@ using FileTask = std::function<FileOutcome(ImagingComponent& component, std::siz
 // The number of processors this process may run on.
 int ProcessorCount();
 
-// Runs task for every file on min(jobs, files) threads, taking the files in order. Each failure, and each
-// note unless kQuiet, is reported on standard error as "vitrello-batch: FILE: REASON" when it happens, the
-// reason not naming FILE again; with kVerbose each success as "vitrello-batch: FILE: WHAT". Returns the
+// Runs task for every file on min(jobs, files) threads, taking the files in order on one thread and the
+// largest first on several. Each failure, and each note unless kQuiet, is reported on standard error as
+// "vitrello-batch: FILE: REASON" when it happens, the reason not naming FILE again; with kVerbose each
+// success as "vitrello-batch: FILE: WHAT". Returns the
 // number of files that failed.
 std::size_t RunFiles(const std::vector<std::string>& files, int jobs, const FileTask& task,
                      Verbosity verbosity = Verbosity::kNormal);

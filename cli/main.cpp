@@ -55,19 +55,26 @@ int CancelAll(const BatchOptions& options) {
   return ExitFor(RunFiles(options.files, options.jobs, cancel, options.verbosity));
 }
 
-// The folder for --out-dir, made when it does not exist. False, with the reason reported, when it
-// cannot be had.
+// The folder for --out-dir, made with every folder above it that does not exist. False, with the
+// reason reported, when it cannot be had.
 bool HaveOutputFolder(const std::string& folder) {
-  if (::mkdir(folder.c_str(), 0777) == 0) return true;
-  int error = errno;
-  struct stat info {};
-  if (error == EEXIST && ::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return true;
-  try {
-    RaiseFileError(error == EEXIST ? ENOTDIR : error, folder);
-  } catch (const RuntimeError& failure) {
-    ReportLine("--out-dir: " + failure.Text());
+  std::string made;
+  std::size_t at = 0;
+  while (at != std::string::npos) {
+    at = folder.find('/', at + 1);
+    made = folder.substr(0, at);
+    if (::mkdir(made.c_str(), 0777) == 0) continue;
+    int error = errno;
+    struct stat info {};
+    if (error == EEXIST && ::stat(made.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) continue;
+    try {
+      RaiseFileError(error == EEXIST ? ENOTDIR : error, made);
+    } catch (const RuntimeError& failure) {
+      ReportLine("--out-dir: " + failure.Text());
+    }
+    return false;
   }
-  return false;
+  return true;
 }
 
 // For each file, the earlier file with the same output, or none.

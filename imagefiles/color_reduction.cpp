@@ -1,4 +1,5 @@
-// Colour reduction: exact palettes for images of few colours, libimagequant for the others.
+// Colour reduction: exact palettes for images of few colours; for the others libimagequant's palette
+// from a sample, refined on the picture by palette_remap.
 #include "imagefiles/color_reduction.h"
 
 #include <libimagequant.h>
@@ -7,16 +8,16 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
-#include <mutex>
 #include <new>
 #include <optional>
 #include <string>
-#include <unordered_set>
+#include <system_error>
 #include <vector>
 
 #include "base/runtime_error.h"
+#include "imagefiles/palette_remap.h"
+#include "imagefiles/reduction_threads.h"
 
 namespace vitrello {
 namespace {
@@ -172,56 +173,6 @@ Image SingleColor(const Image& image) {
   return result;
 }
 
-// libimagequant 2.17 loses a row buffer of each image over 4 million pixels that it remaps (the one made
-// with the image is overwritten by another). The allocations of such a reduction therefore go through
-// these two functions, which remember what is live, and the reduction frees what is left once its handles
-// are destroyed. Those reductions run one at a time (libimagequant's threads allocate concurrently within
-// one); smaller images reduce with the default allocator, in parallel.
-constexpr std::size_t kLeakingPixels = 4'000'000;
-std::mutex reductionMutex;
-std::mutex allocationMutex;
-std::unordered_set<void*>* liveAllocations = nullptr;  // set while a reduction runs
-
-static_assert(alignof(std::max_align_t) >= 16, "libimagequant needs 16-byte aligned buffers");
-
-void* LiqMalloc(std::size_t size) {
-  void* block = std::malloc(size);
-  if (!block) return nullptr;
-  std::lock_guard lock(allocationMutex);
-  try {
-    liveAllocations->insert(block);
-  } catch (const std::bad_alloc&) {
-    std::free(block);
-    return nullptr;
-  }
-  return block;
-}
-
-void LiqFree(void* block) {
-  if (!block) return;
-  {
-    std::lock_guard lock(allocationMutex);
-    liveAllocations->erase(block);
-  }
-  std::free(block);
-}
-
-// Holds the reduction lock and frees what libimagequant left allocated; declare it before the handles.
-class LiqAllocationScope {
- public:
-  LiqAllocationScope() : lock_(reductionMutex) { liveAllocations = &live_; }
-  ~LiqAllocationScope() {
-    for (void* block : live_) std::free(block);
-    liveAllocations = nullptr;
-  }
-  LiqAllocationScope(const LiqAllocationScope&) = delete;
-  LiqAllocationScope& operator=(const LiqAllocationScope&) = delete;
-
- private:
-  std::lock_guard<std::mutex> lock_;
-  std::unordered_set<void*> live_;
-};
-
 struct LiqDeleter {
   void operator()(liq_attr* attr) const { liq_attr_destroy(attr); }
   void operator()(liq_image* image) const { liq_image_destroy(image); }
@@ -231,18 +182,10 @@ using LiqAttr = std::unique_ptr<liq_attr, LiqDeleter>;
 using LiqImage = std::unique_ptr<liq_image, LiqDeleter>;
 using LiqResult = std::unique_ptr<liq_result, LiqDeleter>;
 
-// What the row callbacks read: the source pixels and, for a paletted image, its padded palette.
+// What the row callback reads: the source pixels and, for a paletted image, its padded palette.
 struct RowSource {
   const Image* image = nullptr;
   std::array<liq_color, kMaxPalette> palette{};
-  int sampleStep = 1;  // the sample image takes one pixel of each sampleStep x sampleStep block
-
-  liq_color At(std::size_t x, std::size_t y) const {
-    std::size_t at = y * static_cast<std::size_t>(image->width) + x;
-    if (image->IsPaletted()) return palette[image->pixels[at]];
-    const std::uint8_t* rgb = image->pixels.data() + 3 * at;
-    return liq_color{rgb[0], rgb[1], rgb[2], 255};
-  }
 };
 
 // Hands libimagequant one row of the image as opaque RGBA. It may call this for any row, several times,
@@ -259,25 +202,40 @@ void ReadRgbaRow(liq_color rowOut[], int row, int width, void* userInfo) {
   for (int x = 0; x < width; ++x, rgb += 3) rowOut[x] = liq_color{rgb[0], rgb[1], rgb[2], 255};
 }
 
-// The same for the sample image: pixel (x, y) comes from block (x, y) of the full image, shifted inside
-// the block by y along the rows and by x down the columns, so that a line one pixel wide on any row or
-// column still shows in the sample.
-void ReadSampleRow(liq_color rowOut[], int row, int width, void* userInfo) {
-  const RowSource& source = *static_cast<const RowSource*>(userInfo);
-  const std::size_t step = static_cast<std::size_t>(source.sampleStep);
-  const std::size_t y = static_cast<std::size_t>(row);
-  for (std::size_t x = 0; x < static_cast<std::size_t>(width); ++x) {
-    rowOut[x] = source.At(step * x + y % step, step * y + x % step);
+// The sample of an image of the same kind: pixel (x, y) comes from block (x, y) of step x step pixels,
+// shifted inside the block by y along the rows and by x down the columns, so that a line one pixel wide
+// on any row or column still shows in the sample.
+Image SampleOf(const Image& image, int step) {
+  Image sample;
+  sample.width = image.width / step;
+  sample.height = image.height / step;
+  sample.palette = image.palette;
+  const std::size_t bytes = image.IsPaletted() ? 1 : 3;
+  const std::size_t s = static_cast<std::size_t>(step);
+  sample.pixels.resize(PixelCount(sample) * bytes);
+  std::uint8_t* out = sample.pixels.data();
+  for (std::size_t y = 0; y < static_cast<std::size_t>(sample.height); ++y) {
+    for (std::size_t x = 0; x < static_cast<std::size_t>(sample.width); ++x, out += bytes) {
+      const std::size_t at = (s * y + x % s) * static_cast<std::size_t>(image.width) + s * x + y % s;
+      std::copy_n(image.pixels.data() + at * bytes, bytes, out);
+    }
   }
+  return sample;
 }
 
-// Images beyond this many pixels get their palette from a sample of about this size (a palette from a
-// quarter of a photograph's pixels is as good, at a third of the time); all pixels are then remapped.
-constexpr std::size_t kPalettePixels = 4'000'000;
+// The palette comes from a sample of the image: every pixel of an image up to kWholeImagePixels, a
+// quarter of the pixels of a larger one, and at most kLargestSample. What libimagequant takes for it
+// grows with the sample (about 20 bytes a pixel), so that the sample keeps the peak memory of a
+// reduction within a few bytes a pixel of the image, growing with it; and libimagequant keeps whole
+// only images of up to 4 million pixels. The palette is then refined on the sample, and once more on
+// the whole image as the image is remapped.
+constexpr std::size_t kWholeImagePixels = 1'000'000;
+constexpr std::size_t kLargestSample = 4'000'000;
 
 int SampleStep(const Image& image) {
-  std::size_t step = 1;
-  while (PixelCount(image) / (step * step) > kPalettePixels) ++step;
+  const std::size_t count = PixelCount(image);
+  std::size_t step = count > kWholeImagePixels ? 2 : 1;
+  while (count / (step * step) > kLargestSample) ++step;
   int sampleStep = static_cast<int>(step);
   return sampleStep <= image.width && sampleStep <= image.height ? sampleStep : 1;
 }
@@ -290,18 +248,15 @@ int SampleStep(const Image& image) {
                              std::to_string(static_cast<int>(error)) + ")");
 }
 
-// libimagequant's palette of 2-256 colours for the image (or a sample of a large one) and the whole image
-// remapped to it.
-Image Quantized(const Image& image, int colors, bool dither) {
-  const bool leaks = PixelCount(image) > kLeakingPixels;
-  std::optional<LiqAllocationScope> allocations;  // before the handles, so that it outlives them
-  if (leaks) allocations.emplace();
-  LiqAttr attr(leaks ? liq_attr_create_with_allocator(LiqMalloc, LiqFree) : liq_attr_create());
+// libimagequant's palette of 2-256 colours for the image.
+std::vector<Rgb> QuantizerPalette(const Image& image, int colors, const QuantizerSettings& settings) {
+  UseOneQuantizerThreadHere();
+  LiqAttr attr(liq_attr_create());
   if (!attr) RaiseQuantizerError(LIQ_OUT_OF_MEMORY, "settings");
   if (liq_error error = liq_set_max_colors(attr.get(), colors); error != LIQ_OK) {
     RaiseQuantizerError(error, "number of colours");
   }
-  if (liq_error error = liq_set_speed(attr.get(), kQuantizerSpeed); error != LIQ_OK) {
+  if (liq_error error = liq_set_speed(attr.get(), settings.speed); error != LIQ_OK) {
     RaiseQuantizerError(error, "speed");
   }
   auto source = std::make_unique<RowSource>();
@@ -313,37 +268,50 @@ Image Quantized(const Image& image, int colors, bool dither) {
   for (std::size_t i = image.palette.size(); i < kMaxPalette; ++i) source->palette[i] = liq_color{0, 0, 0, 255};
   LiqImage input(liq_image_create_custom(attr.get(), ReadRgbaRow, source.get(), image.width, image.height, 0));
   if (!input) RaiseQuantizerError(LIQ_OUT_OF_MEMORY, "image");
-  source->sampleStep = SampleStep(image);
-  LiqImage sample;
-  if (source->sampleStep > 1) {
-    sample.reset(liq_image_create_custom(attr.get(), ReadSampleRow, source.get(),
-                                         image.width / source->sampleStep, image.height / source->sampleStep, 0));
-    if (!sample) RaiseQuantizerError(LIQ_OUT_OF_MEMORY, "sample image");
-  }
   liq_result* rawResult = nullptr;
-  liq_image* paletteSource = sample ? sample.get() : input.get();
-  if (liq_error error = liq_image_quantize(paletteSource, attr.get(), &rawResult); error != LIQ_OK) {
+  if (liq_error error = liq_image_quantize(input.get(), attr.get(), &rawResult); error != LIQ_OK) {
     RaiseQuantizerError(error, "palette");
   }
   LiqResult result(rawResult);
-  if (liq_error error = liq_set_dithering_level(result.get(), dither ? 1.0f : 0.0f); error != LIQ_OK) {
-    RaiseQuantizerError(error, "dithering");
-  }
-  Image reduced;
-  reduced.width = image.width;
-  reduced.height = image.height;
-  reduced.pixels.resize(PixelCount(image));
-  if (liq_error error = liq_write_remapped_image(result.get(), input.get(), reduced.pixels.data(),
-                                                 reduced.pixels.size());
-      error != LIQ_OK) {
-    RaiseQuantizerError(error, "remapping");
-  }
-  const liq_palette* palette = liq_get_palette(result.get());  // final only after remapping
+  const liq_palette* palette = liq_get_palette(result.get());
   if (!palette || palette->count == 0 || palette->count > static_cast<unsigned>(colors)) {
     RaiseQuantizerError(LIQ_UNSUPPORTED, "palette size");
   }
+  std::vector<Rgb> entries;
   for (unsigned i = 0; i < palette->count; ++i) {
-    reduced.palette.push_back(Rgb{palette->entries[i].r, palette->entries[i].g, palette->entries[i].b});
+    entries.push_back(Rgb{palette->entries[i].r, palette->entries[i].g, palette->entries[i].b});
+  }
+  return entries;
+}
+
+// libimagequant's palette of the sample refined on it, then once more on the whole image as the image is
+// remapped to it.
+Image Quantized(const Image& image, int colors, bool dither, const QuantizerSettings& settings) {
+  const int threads = ReductionThreads();
+  const int step = SampleStep(image);
+  Image reduced;
+  reduced.width = image.width;
+  reduced.height = image.height;
+  try {
+    std::vector<Rgb> palette;
+    int wholePasses = settings.refiningPasses;
+    if (step > 1) {
+      const Image sample = SampleOf(image, step);
+      palette = QuantizerPalette(sample, colors, settings);
+      if (settings.refiningPasses > 1) {
+        palette = RemapToMeans(sample, std::move(palette), settings.refiningPasses - 1, threads).palette;
+      }
+      wholePasses = 1;
+    } else {
+      palette = QuantizerPalette(image, colors, settings);
+    }
+    RemappedPixels remapped = RemapToMeans(image, std::move(palette), wholePasses, threads);
+    reduced.palette = std::move(remapped.palette);
+    reduced.pixels = dither ? RemapDithered(image, reduced.palette) : std::move(remapped.indices);
+  } catch (const std::bad_alloc&) {
+    Raise(kErrOutOfMemory, "colour reduction: remapping");
+  } catch (const std::system_error&) {
+    Raise(kErrOutOfMemory, "colour reduction: no thread for the remapping");
   }
   reduced.palette = Padded(std::move(reduced.palette), colors);
   return reduced;
@@ -351,7 +319,7 @@ Image Quantized(const Image& image, int colors, bool dither) {
 
 }  // namespace
 
-Image ReduceToPalette(const Image& image, int colors, bool dither) {
+Image ReduceToPalette(const Image& image, int colors, bool dither, const QuantizerSettings& settings) {
   CheckReducible(image, colors);
   std::optional<Image> exact;
   if (image.IsPaletted()) {
@@ -367,7 +335,7 @@ Image ReduceToPalette(const Image& image, int colors, bool dither) {
   }
   if (exact) return std::move(*exact);
   if (colors == 1) return SingleColor(image);
-  return Quantized(image, colors, dither);
+  return Quantized(image, colors, dither, settings);
 }
 
 }  // namespace vitrello

@@ -6,8 +6,14 @@
 
 namespace vitrello {
 
-// libimagequant's speed setting (1 best and slowest, 10 fastest), chosen with bench/reduce_jpeg.sh.
-inline constexpr int kQuantizerSpeed = 10;
+// How an image of more colours than its palette takes is quantized: libimagequant's palette from a
+// sample of the image, at its speed setting (1 best and slowest, 10 fastest), then moved onto the means
+// of the image's pixels by the refining passes over the whole image. The defaults are chosen with
+// bench/color_quality.sh: a palette this close to the photographs at the least time.
+struct QuantizerSettings {
+  int speed = 10;
+  int refiningPasses = 3;
+};
 
 // The image as a paletted image of exactly `colors` (1-256) palette entries, those past the used ones
 // black. A paletted image whose indices all lie below `colors` keeps its palette in order and its
@@ -15,7 +21,7 @@ inline constexpr int kQuantizerSpeed = 10;
 // in palette order, a true-colour image's in order of first appearance). Any other image is quantized,
 // dithered only when `dither` is true; equal colours then always get the same index.
 // Raises 5 for `colors` outside 1-256 or an image whose pixels don't match its size, 7 when memory runs
-// out.
-Image ReduceToPalette(const Image& image, int colors, bool dither);
+// out. The result does not depend on how many threads the reduction has (ReductionThreads).
+Image ReduceToPalette(const Image& image, int colors, bool dither, const QuantizerSettings& settings = {});
 
 }  // namespace vitrello

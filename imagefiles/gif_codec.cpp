@@ -1,5 +1,6 @@
-// GIF files through giflib: the first image of a GIF 87a or 89a file read from memory as a paletted
-// screen-sized image, and paletted images written as GIF 87a with one 256-entry global colour table.
+// GIF files: the first image of a GIF 87a or 89a file read from memory through giflib as a paletted
+// screen-sized image, and paletted images written as giflib writes them: GIF 87a with one 256-entry
+// global colour table.
 #include "imagefiles/gif_codec.h"
 
 #include <gif_lib.h>
@@ -13,6 +14,7 @@
 #include <utility>
 
 #include "base/runtime_error.h"
+#include "imagefiles/gif_lzw_encoder.h"
 
 namespace vitrello {
 namespace {
@@ -29,7 +31,10 @@ constexpr int kLargestLzwCodeSize = 8;  // the minimum code size byte before the
 
 // The writer's fixed layout: a 256-entry global table right after the 13-byte header and screen
 // descriptor; the image descriptor follows at 781.
-constexpr int kWrittenTableSize = 256;
+constexpr std::size_t kWrittenTableSize = 256;
+constexpr int kWrittenTableBits = 8;        // the table holds 2 to the power of this
+constexpr std::size_t kFirstWrittenBlock = 781;  // the image separator, after header, screen and table
+constexpr std::uint8_t kImageSeparator = 0x2C;
 constexpr int kWrittenColorResolution = 8;  // bits per primary, as the packed byte states it
 constexpr int kLargestDimension = 65535;    // screen and image sizes are 16-bit fields
 constexpr std::uint8_t kTrailer = 0x3B;     // ';', the file's last byte
@@ -121,15 +126,13 @@ int ReadFirstImageDescriptor(GifFileType* gif, MemorySource& source) {
   }
 }
 
-// The LZW string table of one image. Each entry is a previous entry plus one pixel.
+// The LZW string table of one image. Each entry is a previous entry plus one pixel, and its string
+// stands in the pixels already decoded: the previous entry's string and the first pixel after it. A
+// string is therefore copied from where it stands.
 class LzwTable {
  public:
   LzwTable(int clearCode, int colorCount) : clearCode_(clearCode), colorCount_(colorCount) {
-    for (int code = 0; code < clearCode; ++code) {
-      suffix_[code] = static_cast<std::uint8_t>(code);
-      first_[code] = static_cast<std::uint8_t>(code);
-      length_[code] = 1;
-    }
+    for (int code = 0; code < clearCode; ++code) length_[code] = 1;
     Clear();
   }
 
@@ -140,9 +143,8 @@ class LzwTable {
 
   // Appends the string of `code` to pixels[at...], cut at pixels.size(); returns how many pixels the
   // string has. Raises 481 for a code that is neither in the table nor the one being defined, and for
-  // a pixel index past the colour table.
+  // a pixel index past the colour table. `at` lies inside pixels, right after the previous string.
   std::size_t Expand(int code, std::span<std::uint8_t> pixels, std::size_t at) {
-    int entry = code;
     std::size_t length = 0;
     if (code < clearCode_) {
       if (code >= colorCount_) {
@@ -151,46 +153,43 @@ class LzwTable {
                                          " entries");
       }
       length = 1;
+      pixels[at] = static_cast<std::uint8_t>(code);
     } else if (code < nextFree_ && code > clearCode_ + 1) {
       length = length_[code];
+      Copy(pixels, start_[code], at, length);
     } else if (code == nextFree_ && previous_ >= 0) {
       // The entry being defined: the previous string and its own first pixel.
       length = length_[previous_] + 1u;
-      entry = previous_;
-      WritePixel(pixels, at + length - 1, first_[previous_]);
+      Copy(pixels, previousAt_, at, length - 1);
+      if (at + length - 1 < pixels.size()) pixels[at + length - 1] = pixels[previousAt_];
     } else {
       RaiseInvalidPicture(kFormat, "LZW code " + std::to_string(code) + " at pixel " + std::to_string(at) +
                                        " is past the string table (next free code " +
                                        std::to_string(nextFree_) + ")");
     }
-    std::size_t position = at + length_[entry];
-    while (entry >= 0) {
-      WritePixel(pixels, --position, suffix_[entry]);
-      entry = entry < clearCode_ ? -1 : prefix_[entry];
-    }
     if (previous_ >= 0 && nextFree_ < kLzwTableSize) {
-      prefix_[nextFree_] = static_cast<std::int16_t>(previous_);
-      suffix_[nextFree_] = first_[code == nextFree_ ? previous_ : code];
-      first_[nextFree_] = first_[previous_];
+      start_[nextFree_] = previousAt_;
       length_[nextFree_] = static_cast<std::uint16_t>(length_[previous_] + 1);
       ++nextFree_;
     }
     previous_ = code;
+    previousAt_ = at;
     return length;
   }
 
  private:
-  static void WritePixel(std::span<std::uint8_t> pixels, std::size_t at, std::uint8_t value) {
-    if (at < pixels.size()) pixels[at] = value;
+  // Copies the string at `from` (whole, before `to`) to `to`, cut at the end of pixels.
+  static void Copy(std::span<std::uint8_t> pixels, std::size_t from, std::size_t to, std::size_t length) {
+    const std::size_t count = std::min(length, pixels.size() - to);
+    std::memcpy(pixels.data() + to, pixels.data() + from, count);
   }
 
   int clearCode_;
   int colorCount_;
   int nextFree_ = 0;
-  int previous_ = -1;  // the code before, -1 right after a clear code
-  std::array<std::int16_t, kLzwTableSize> prefix_{};
-  std::array<std::uint8_t, kLzwTableSize> suffix_{};
-  std::array<std::uint8_t, kLzwTableSize> first_{};
+  int previous_ = -1;           // the code before, -1 right after a clear code
+  std::size_t previousAt_ = 0;  // where the previous code's string starts
+  std::array<std::size_t, kLzwTableSize> start_{};  // where each entry's string stands
   std::array<std::uint16_t, kLzwTableSize> length_{};
 };
 
@@ -229,25 +228,33 @@ std::vector<std::uint8_t> DecodeLzwPixels(GifFileType* gif, MemorySource& source
 }
 
 
-int WriteToMemory(GifFileType* gif, const GifByteType* bytes, int count) {
-  auto* out = static_cast<std::vector<std::uint8_t>*>(gif->UserData);
-  if (count <= 0) return 0;
-  try {
-    out->insert(out->end(), bytes, bytes + count);
-  } catch (const std::bad_alloc&) {
-    return 0;  // giflib reports a failed write
+// GIF 87a, as giflib writes a file without extension blocks: the screen descriptor with a global
+// table of 256 entries (unused ones black) and a colour resolution of 8 bits, no background colour,
+// no aspect ratio; one image descriptor for the whole screen without a table of its own.
+void WriteGif87a(const Image& image, std::vector<std::uint8_t>& bytes) {
+  bytes.assign({'G', 'I', 'F', '8', '7', 'a'});
+  bytes.reserve(kFirstWrittenBlock + image.pixels.size() / 2 + 64);
+  auto putWord = [&](std::int32_t value) {
+    bytes.push_back(static_cast<std::uint8_t>(value));
+    bytes.push_back(static_cast<std::uint8_t>(value >> 8));
+  };
+  putWord(image.width);
+  putWord(image.height);
+  bytes.push_back(static_cast<std::uint8_t>(0x80 | ((kWrittenColorResolution - 1) << 4) | (kWrittenTableBits - 1)));
+  bytes.push_back(0);  // background colour index
+  bytes.push_back(0);  // pixel aspect ratio
+  for (std::size_t i = 0; i < kWrittenTableSize; ++i) {
+    const Rgb color = i < image.palette.size() ? image.palette[i] : Rgb{};
+    bytes.insert(bytes.end(), {color.red, color.green, color.blue});
   }
-  return count;
-}
-
-struct EncoderCloser {
-  void operator()(GifFileType* gif) const { EGifCloseFile(gif, nullptr); }
-};
-using GifEncoder = std::unique_ptr<GifFileType, EncoderCloser>;
-
-[[noreturn]] void RaiseWriteFailure(int error) {
-  if (error == E_GIF_ERR_WRITE_FAILED || error == E_GIF_ERR_NOT_ENOUGH_MEM) Raise(kErrOutOfMemory);
-  Raise(kErrInvalidCall, "GIF: " + GiflibText(error));
+  bytes.push_back(kImageSeparator);
+  putWord(0);
+  putWord(0);
+  putWord(image.width);
+  putWord(image.height);
+  bytes.push_back(0);  // no local table, not interlaced
+  AppendLzwImageData(image.pixels, bytes);
+  bytes.push_back(kTrailer);
 }
 
 }  // namespace
@@ -321,29 +328,13 @@ std::vector<std::uint8_t> EncodeGif(const Image& image) {
                                std::to_string(image.height) + " image of " + std::to_string(image.pixels.size()) +
                                " pixels with " + std::to_string(image.palette.size()) + " palette entries");
   }
-  std::array<GifColorType, kWrittenTableSize> colors{};  // unused entries stay black
-  for (std::size_t i = 0; i < image.palette.size(); ++i) {
-    colors[i] = GifColorType{image.palette[i].red, image.palette[i].green, image.palette[i].blue};
-  }
-  ColorMapObject table{kWrittenTableSize, 8, false, colors.data()};
-
   std::vector<std::uint8_t> bytes;
-  int error = 0;
-  GifEncoder gif(EGifOpen(&bytes, WriteToMemory, &error));
-  if (!gif) RaiseWriteFailure(error);
-  // Without extension blocks giflib writes the "GIF87a" signature.
-  if (EGifPutScreenDesc(gif.get(), image.width, image.height, kWrittenColorResolution, 0, &table) == GIF_ERROR ||
-      EGifPutImageDesc(gif.get(), 0, 0, image.width, image.height, false, nullptr) == GIF_ERROR) {
-    RaiseWriteFailure(gif->Error);
+  try {
+    WriteGif87a(image, bytes);
+  } catch (const std::bad_alloc&) {
+    Raise(kErrOutOfMemory, "GIF: the file of a " + std::to_string(image.width) + " x " + std::to_string(image.height) +
+                               " image");
   }
-  std::vector<GifPixelType> row(static_cast<std::size_t>(image.width));  // giflib may change the line
-  for (std::int32_t y = 0; y < image.height; ++y) {
-    auto from = image.pixels.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(y) * row.size());
-    std::copy_n(from, row.size(), row.begin());
-    if (EGifPutLine(gif.get(), row.data(), image.width) == GIF_ERROR) RaiseWriteFailure(gif->Error);
-  }
-  if (EGifCloseFile(gif.release(), &error) == GIF_ERROR) RaiseWriteFailure(error);
-  if (bytes.empty() || bytes.back() != kTrailer) Raise(kErrOutOfMemory);  // giflib ignores a failed last write
   return bytes;
 }
 

@@ -6,6 +6,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "base/runtime_error.h"
 
@@ -25,8 +26,8 @@ constexpr std::uint8_t kGlobalTableFlag = 0x80;       // bit 7 of the screen des
 constexpr std::uint8_t kTableSizeBits = 0x07;         // the table holds 2 to the power (n + 1) entries
 constexpr std::uint64_t kScreenDescriptorEnd = 13;     // the global colour table, when there is one
 constexpr std::uint8_t kFillByte = 0x20;        // pads the file after the trailer
-constexpr std::uint64_t kBlockSize = 8;         // the block, and the small step of the tail's move
-constexpr std::uint64_t kLargeMove = 256;       // the large step of the tail's move
+constexpr std::uint64_t kBlockSize = 8;         // the block, and the tail's length is a multiple of it
+constexpr std::uint64_t kLargeMove = 1 << 20;   // the step of the tail's move, in bytes
 constexpr std::string_view kSignature89a = "GIF89a";
 
 bool IsPaletteIndex(std::int16_t index) { return index >= 0 && index <= 255; }
@@ -41,17 +42,26 @@ std::uint8_t IndexOrZero(std::int16_t index) {
                                std::to_string(offset));
 }
 
-void WriteScreenDescriptor(ByteFile& file, const GifPatchInput& input, std::uint8_t& sourcePacked) {
-  std::array<std::uint8_t, 2> field{};
-  PutLe16(field, 0, static_cast<std::uint16_t>(input.imageWidth));
-  file.WriteAt(kScreenWidthOffset, field);
-  PutLe16(field, 0, static_cast<std::uint16_t>(input.imageHeight));
-  file.WriteAt(kScreenHeightOffset, field);
+// Bytes 6-12 as the patch writes them: the screen size, the packed fields (sourcePacked adjusted), the
+// background index and the aspect byte.
+std::array<std::uint8_t, kAspectRatioOffset + 1 - kScreenWidthOffset> ScreenDescriptorFields(
+    const GifPatchInput& input, std::uint8_t& sourcePacked) {
+  std::array<std::uint8_t, kAspectRatioOffset + 1 - kScreenWidthOffset> fields{};
+  PutLe16(fields, kScreenWidthOffset - kScreenWidthOffset, static_cast<std::uint16_t>(input.imageWidth));
+  PutLe16(fields, kScreenHeightOffset - kScreenWidthOffset, static_cast<std::uint16_t>(input.imageHeight));
   sourcePacked = PatchedPackedFields(sourcePacked);
-  file.WriteByteAt(kScreenPackedOffset, sourcePacked);
-  file.WriteByteAt(kBackgroundIndexOffset, IndexOrZero(input.transpIndex));
-  file.WriteByteAt(kAspectRatioOffset, input.sourceAspect);
+  fields[kScreenPackedOffset - kScreenWidthOffset] = sourcePacked;
+  fields[kBackgroundIndexOffset - kScreenWidthOffset] = IndexOrZero(input.transpIndex);
+  fields[kAspectRatioOffset - kScreenWidthOffset] = input.sourceAspect;
+  return fields;
 }
+
+void WriteScreenDescriptor(ByteFile& file, const GifPatchInput& input, std::uint8_t& sourcePacked) {
+  file.WriteAt(kScreenWidthOffset, ScreenDescriptorFields(input, sourcePacked));
+}
+
+// The number of spaces that pad a tail of this length (from 781 on) to whole blocks: 1 to 8.
+std::uint64_t FillCount(std::uint64_t length) { return kBlockSize - (length - kFirstBlockOffset) % kBlockSize; }
 
 void WriteSignature89a(ByteFile& file) {
   file.WriteAt(kGifSignatureOffset,
@@ -60,28 +70,25 @@ void WriteSignature89a(ByteFile& file) {
 
 // Moves everything from 781 on up by 8 bytes and writes the block in the gap. The file is first
 // lengthened to its final size, so that a full disk shows before any byte has moved; the tail is padded
-// with 1-8 fill bytes so that it moves in whole steps of 256 and then 8 bytes, from the end backwards.
+// with 1-8 fill bytes so that it moves in whole blocks of 8, from the end backwards: large moves of
+// kLargeMove bytes, then one move of what is left, each read whole before it is written 8 bytes higher.
 void InsertBlock(ByteFile& file, const TransparencyBlock& block) {
   const std::uint64_t length = file.Length();
-  const std::uint64_t fill = kBlockSize - (length - kFirstBlockOffset) % kBlockSize;
+  const std::uint64_t fill = FillCount(length);
   const std::uint64_t padded = length + fill;
   file.Extend(padded + kBlockSize);
   std::array<std::uint8_t, kBlockSize> spaces{};
   spaces.fill(kFillByte);
   file.WriteAt(length, std::span(spaces).first(fill));
 
-  std::array<std::uint8_t, kLargeMove> buffer{};
+  std::vector<std::uint8_t> buffer(static_cast<std::size_t>(std::min(kLargeMove, padded - kFirstBlockOffset)));
   std::uint64_t boundary = padded;  // one past the last byte not yet moved
-  while (boundary >= kFirstBlockOffset + kLargeMove) {
-    boundary -= kLargeMove;
-    file.ReadAt(boundary, buffer);
-    file.WriteAt(boundary + kBlockSize, buffer);
-  }
-  std::span<std::uint8_t> step = std::span(buffer).first(kBlockSize);
-  while (boundary >= kFirstBlockOffset + kBlockSize) {
-    boundary -= kBlockSize;
-    file.ReadAt(boundary, step);
-    file.WriteAt(boundary + kBlockSize, step);
+  while (boundary > kFirstBlockOffset) {
+    const std::uint64_t step = std::min<std::uint64_t>(buffer.size(), boundary - kFirstBlockOffset);
+    boundary -= step;
+    std::span<std::uint8_t> part = std::span(buffer).first(static_cast<std::size_t>(step));
+    file.ReadAt(boundary, part);
+    file.WriteAt(boundary + kBlockSize, part);
   }
   file.WriteAt(kFirstBlockOffset, block.Bytes());
 }
@@ -173,6 +180,34 @@ void PatchSavedGif(ByteFile& file, const GifPatchInput& input, std::uint8_t& sou
     default:
       break;
   }
+}
+
+void WritePatchedGif(ByteFile& file, std::span<const std::uint8_t> saved, const GifPatchInput& input,
+                     std::uint8_t& sourcePacked) {
+  if (saved.size() <= kFirstBlockOffset) RaiseTooShort(file, saved.size(), kFirstBlockOffset);
+  std::array<std::uint8_t, kFirstBlockOffset> head{};
+  std::copy_n(saved.begin(), head.size(), head.begin());
+  const auto fields = ScreenDescriptorFields(input, sourcePacked);
+  std::copy(fields.begin(), fields.end(), head.begin() + kScreenWidthOffset);
+  const std::uint8_t first = saved[kFirstBlockOffset];
+  if (first != kImageSeparator && first != kExtensionIntroducer) {
+    file.WriteAt(0, head);
+    file.WriteAt(kFirstBlockOffset, saved.subspan(kFirstBlockOffset));
+    return;
+  }
+  std::copy(kSignature89a.begin(), kSignature89a.end(), head.begin() + kGifSignatureOffset);
+  file.WriteAt(0, head);
+  file.WriteAt(kFirstBlockOffset, MakeTransparencyBlock(input).Bytes());
+  const std::uint64_t after = kFirstBlockOffset + kBlockSize;
+  if (first == kExtensionIntroducer) {
+    // The block takes the place of the 8 bytes at 781; a file shorter than that ends with it.
+    if (saved.size() > after) file.WriteAt(after, saved.subspan(after));
+    return;
+  }
+  file.WriteAt(after, saved.subspan(kFirstBlockOffset));
+  std::array<std::uint8_t, kBlockSize> spaces{};
+  spaces.fill(kFillByte);
+  file.WriteAt(after + saved.size() - kFirstBlockOffset, std::span(spaces).first(FillCount(saved.size())));
 }
 
 GifTransparencyFile::GifTransparencyFile(const std::string& path)

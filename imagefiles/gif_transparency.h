@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "base/byte_file.h"
@@ -61,11 +62,18 @@ std::uint8_t PatchedPackedFields(std::uint8_t sourcePacked);
 // writes the screen descriptor fields at 6-12, then inserts the block before a 0x2C at 781 (moving the
 // tail up by 8 and padding with 1-8 spaces after it) or overwrites an extension at 781, and writes
 // "GIF89a"; any other byte at 781 leaves the rest of the file as it is. sourcePacked is adjusted and
-// written back. Raises 53/70/75 when the file cannot be opened; 62, with nothing written, when it has no
+// written back. Its memory does not grow with the file: the tail moves in steps of at most 1 MiB. Raises 53/70/75 when the file cannot be opened; 62, with nothing written, when it has no
 // byte at 781; 61 for a full disk, found before any byte of the tail has moved; 57 for other failures.
 void PatchSavedGif(const std::string& path, const GifPatchInput& input, std::uint8_t& sourcePacked);
 // The same patch of a file already open for reading and writing, which stays open.
 void PatchSavedGif(ByteFile& file, const GifPatchInput& input, std::uint8_t& sourcePacked);
+
+// Writes into file, new and empty, the bytes PatchSavedGif makes of a file that holds `saved`, each
+// written once: the block goes in its place as the file is written, so that nothing moves afterwards.
+// sourcePacked is adjusted as PatchSavedGif does. Raises 62, with nothing written, when saved has no
+// byte at 781; the file's errors otherwise.
+void WritePatchedGif(ByteFile& file, std::span<const std::uint8_t> saved, const GifPatchInput& input,
+                     std::uint8_t& sourcePacked);
 
 // What Cancel Transparency finds in a file.
 enum class GifTransparency {

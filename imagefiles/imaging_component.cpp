@@ -106,6 +106,13 @@ void ImagingComponent::SaveImage(const std::string& path) { SaveImage(path, {}, 
 
 void ImagingComponent::SaveImage(const std::string& path, const std::function<void(ByteFile&)>& finish,
                                  ExistingTarget existing) {
+  SaveImage(path, existing, [&](ByteFile& file, std::span<const std::uint8_t> encoded) {
+    file.WriteAt(0, encoded);
+    if (finish) finish(file);
+  });
+}
+
+void ImagingComponent::SaveImage(const std::string& path, ExistingTarget existing, const EncodedWrite& write) {
   ImageFormat format = FormatOfExtension(path);
   if (format == ImageFormat::kUnknown) {
     std::string_view extension = ExtensionOf(path);
@@ -118,13 +125,7 @@ void ImagingComponent::SaveImage(const std::string& path, const std::function<vo
     Raise(kErrInvalidPicture, "no current image to save");
   }
   std::vector<std::uint8_t> bytes = Encode(format, image_);
-  WriteFileAtomically(
-      path,
-      [&](ByteFile& file) {
-        file.WriteAt(0, bytes);
-        if (finish) finish(file);
-      },
-      existing);
+  WriteFileAtomically(path, [&](ByteFile& file) { write(file, bytes); }, existing);
 }
 
 namespace {

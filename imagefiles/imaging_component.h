@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "base/atomic_file.h"
@@ -47,6 +48,10 @@ class ImagingComponent {
   // failure there too leaves the target as it was; an existing target is handled as `existing` says.
   void SaveImage(const std::string& path, const std::function<void(ByteFile&)>& finish,
                  ExistingTarget existing);
+  // As SaveImage, with `write` putting the encoded file into the new, empty temporary file in place of
+  // a plain copy of its bytes.
+  using EncodedWrite = std::function<void(ByteFile& file, std::span<const std::uint8_t> encoded)>;
+  void SaveImage(const std::string& path, ExistingTarget existing, const EncodedWrite& write);
 
   // The picture becomes the current image; an empty picture raises 481 and the image stays.
   void ImagePicture(Image picture);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "imagefiles/open_steps.h"
 
+#include <optional>
 #include <utility>
 
 #include "base/runtime_error.h"
@@ -12,7 +13,13 @@ namespace vitrello {
 
 namespace {
 
-constexpr std::int32_t kFullPalette = 256;
+constexpr std::size_t kFullPalette = 256;
+
+// Whether the pixels are as many as the size says, as the codecs require before they write.
+bool HasItsPixels(const Image& image) {
+  const std::size_t count = static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height);
+  return image.width > 0 && image.height > 0 && image.pixels.size() == count * (image.IsPaletted() ? 1 : 3);
+}
 
 [[noreturn]] void RaiseNoImage(const char* what) {
   Raise(kErrInvalidPicture, std::string("no current image to ") + what);
@@ -22,14 +29,14 @@ constexpr std::int32_t kFullPalette = 256;
 
 void BringTo256Colors(ImagingComponent& component, OpenWorkspace& workspace) {
   workspace.Skip([&] {
-    if (component.ColorCount() > kFullPalette) component.ReduceColors(kFullPalette, false, true);
+    if (component.ColorCount() > static_cast<std::int32_t>(kFullPalette)) component.ReduceColors(static_cast<std::int16_t>(kFullPalette), false, true);
   });
 
   workspace.Arm();
   bool fewColors = false;
-  workspace.Skip([&] { fewColors = component.ColorCount() < kFullPalette; });
+  workspace.Skip([&] { fewColors = component.ColorCount() < static_cast<std::int32_t>(kFullPalette); });
   if (!fewColors) return;
-  workspace.Skip([&] { component.ReduceColors(kFullPalette, false, true); });
+  workspace.Skip([&] { component.ReduceColors(static_cast<std::int16_t>(kFullPalette), false, true); });
   workspace.Skip([&] { workspace.Yield(); });
   workspace.Skip([&] { workspace.SaveWorkingBitmap(component); });
   workspace.Skip([&] { workspace.ShowWorkingBitmap(); });
@@ -57,29 +64,48 @@ void MemoryWorkspace::Skip(const std::function<void()>& step) {
 }
 
 void MemoryWorkspace::SaveWorkingBitmap(ImagingComponent& component) {
-  if (component.Current().Empty()) RaiseNoImage("save");
-  bitmap_ = EncodeBmp(component.Current());
+  const Image& image = component.Current();
+  if (image.Empty()) RaiseNoImage("save");
+  bitmap_ = WorkingBitmapPicture(image);
 }
 
 void MemoryWorkspace::ShowWorkingBitmap() {
-  Image shown = DecodeBmp(bitmap_);
-  shown_ = std::move(shown);
-  bitmap_ = {};
+  if (!bitmap_) DecodeBmp({});  // raises as reading a working bitmap that was never written
+  shown_ = std::move(*bitmap_);
+  bitmap_.reset();
 }
 
 void MemoryWorkspace::SaveWorkingGif(ImagingComponent& component) {
   const Image& image = component.Current();
   if (image.Empty()) RaiseNoImage("save");
-  // GIF holds only paletted images: SaveImage writes a true-colour one reduced to 256 colours.
-  gif_ = image.IsPaletted() ? EncodeGif(image) : EncodeGif(ReduceToPalette(image, kFullPalette, false));
+  gif_ = WorkingGifPicture(image);
 }
 
 void MemoryWorkspace::LoadWorkingGif(ImagingComponent& component) {
-  if (gif_.empty()) {
+  if (!gif_) {
     Raise(kErrInvalidPicture, "no working GIF was written");
   }
-  component.ImagePicture(DecodeGif(gif_));
-  gif_ = {};
+  component.ImagePicture(std::move(*gif_));
+  gif_.reset();
+}
+
+Image WorkingBitmapPicture(const Image& image) {
+  // An 8-bit file holds a full table and the indices as they are, a 24-bit file the pixels as they are.
+  const bool fullTable = image.palette.size() == kFullPalette;
+  if ((fullTable || !image.IsPaletted()) && HasItsPixels(image)) return image;
+  return DecodeBmp(EncodeBmp(image));
+}
+
+Image WorkingGifPicture(const Image& image) {
+  // The file's table has 256 entries, those past the palette black; the indices stay as they are.
+  if (image.IsPaletted() && image.palette.size() <= kFullPalette && HasItsPixels(image) &&
+      image.width <= kMaxImageSide && image.height <= kMaxImageSide) {
+    Image read = image;
+    read.palette.resize(kFullPalette, Rgb{});
+    return read;
+  }
+  // GIF holds only paletted images: SaveImage writes a true-colour one reduced to 256 colours.
+  return DecodeGif(image.IsPaletted() ? EncodeGif(image) : EncodeGif(ReduceToPalette(image, kFullPalette, false)));
 }
 
 }  // namespace vitrello

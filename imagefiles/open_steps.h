@@ -51,8 +51,9 @@ void BringTo256Colors(ImagingComponent& component, OpenWorkspace& workspace);
 // merge; none when an entry was spare already.
 std::optional<MergedColors> KeepOneEntryFree(ImagingComponent& component);
 
-// The working bitmap and GIF as bytes in memory, through the same codecs as the component's SaveImage
-// and ImageFile; a failing step is skipped without a word. For the batch command.
+// The working bitmap and GIF as the pictures they hold, kept in memory: what the component's SaveImage
+// of the file followed by ImageFile of it (or the view's load of the bitmap) gives, without the
+// files; a failing step is skipped without a word. For the batch command.
 class MemoryWorkspace : public OpenWorkspace {
  public:
   void Skip(const std::function<void()>& step) override;
@@ -69,9 +70,15 @@ class MemoryWorkspace : public OpenWorkspace {
   Image& ShownPicture() { return shown_; }
 
  private:
-  std::vector<std::uint8_t> bitmap_;
-  std::vector<std::uint8_t> gif_;
+  std::optional<Image> bitmap_;  // the picture the working bitmap holds, once written
+  std::optional<Image> gif_;     // the picture the working GIF holds, once written
   Image shown_;
 };
+
+// The picture an 8-bit or 24-bit working bitmap written from image holds, as the BMP codec reads it
+// back; and the same for a working GIF (a true-colour image reduced to 256 colours first). Known
+// without the codecs where their round trip keeps the picture; raises as the codecs do.
+Image WorkingBitmapPicture(const Image& image);
+Image WorkingGifPicture(const Image& image);
 
 }  // namespace vitrello

@@ -42,11 +42,16 @@ std::optional<MergedColors> SaveWithTransparency(ImagingComponent& component, co
     merged = WithSimilarBackground(component, input.transpIndex, similar);
   }
   std::uint8_t patchedPacked = sourcePacked;
-  auto patch = [&](ByteFile& written) {
-    if (IsGifPath(path)) PatchSavedGif(written, input, patchedPacked);
+  // The patched GIF is written as such: the block goes in its place as the file is written.
+  auto write = [&](ByteFile& file, std::span<const std::uint8_t> encoded) {
+    if (IsGifPath(path)) {
+      WritePatchedGif(file, encoded, input, patchedPacked);
+    } else {
+      file.WriteAt(0, encoded);
+    }
   };
   component.IoMode(2);
-  component.SaveImage(path, patch, existing);
+  component.SaveImage(path, existing, write);
   sourcePacked = patchedPacked;
   return merged;
 }

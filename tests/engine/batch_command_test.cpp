@@ -148,6 +148,17 @@ TEST_F(BatchCommandTest, PngFilesOpenAndABrokenOneIsReportedInOneLineNamingItOnc
   EXPECT_FALSE(fs::exists(out + "/cut.gif"));
 }
 
+TEST_F(BatchCommandTest, OutDirIsMadeWithTheFoldersAboveIt) {
+  std::string in = Logo("in.gif");
+  RunOrFail(Batch() + " --out-dir " + Quote(dir.File("out/test/deep")) + " " + Quote(in));
+  ExpectTransparentBackground(dir.File("out/test/deep/in.gif"));
+  // A file where a folder should be is reported by its name, and nothing is written.
+  WriteBytes(dir.File("plain"), {1});
+  CommandResult result = BatchErrors("--out-dir " + Quote(dir.File("plain/sub")) + " " + Quote(in));
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.output, "vitrello-batch: --out-dir: Path not found: " + dir.File("plain") + "\n");
+}
+
 TEST_F(BatchCommandTest, ATwoColourBackgroundNeedsFlatten) {
   std::string in = dir.File("checker.bmp");
   RunOrFail("convert-im6.q16 -size 24x16 pattern:gray50 +level-colors '#c8dcf0,#f0f0c8' -fill '#cc2222' -draw "

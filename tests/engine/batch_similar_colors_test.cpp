@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "imagefiles/bmp_codec.h"
 #include "tests/support/test_files.h"
 #include "tests/support/test_images.h"
 
@@ -128,10 +129,16 @@ TEST_F(BatchSimilarColorsTest, TheConnectedBackgroundOfAJpegLogoLeavesTheWhiteIn
 }
 
 TEST_F(BatchSimilarColorsTest, KeepingAnEntryFreeForTheConnectedChoiceIsReported) {
-  MakeLogoWithWhiteInside();
-  const CommandResult result = BatchErrors("--connected -o " + Quote(dir.File("out.gif")) + " " + Quote(jpeg));
+  // 256 different colours, each used: white at 0 as the background, the others in a row below it.
+  std::vector<Rgb> palette{Rgb{255, 255, 255}};
+  for (int i = 1; i < 256; ++i) palette.push_back(Rgb{static_cast<std::uint8_t>(i), 40, static_cast<std::uint8_t>(255 - i)});
+  std::vector<std::uint8_t> pixels(256 * 3, 0);
+  for (int i = 0; i < 256; ++i) pixels[256 + i] = static_cast<std::uint8_t>(i);
+  const std::string full = dir.File("full.bmp");
+  WriteBytes(full, EncodeBmp(Paletted(256, 3, palette, pixels)));
+  const CommandResult result = BatchErrors("--connected -o " + Quote(dir.File("out.gif")) + " " + Quote(full));
   EXPECT_EQ(result.exitCode, 0);
-  const std::string note = "vitrello-batch: " + jpeg + ": its two nearest colours were merged at the open (index ";
+  const std::string note = "vitrello-batch: " + full + ": its two nearest colours were merged at the open (index ";
   EXPECT_EQ(result.output.rfind(note, 0), 0u) << result.output;
 }
 

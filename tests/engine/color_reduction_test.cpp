@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/runtime_error.h"
+#include "imagefiles/reduction_threads.h"
 #include "tests/support/test_files.h"
 #include "tests/support/test_images.h"
 
@@ -197,6 +198,20 @@ TEST(ColorReduction, LargeImageKeepsColoursOfOnePixelLines) {
   EXPECT_LE(static_cast<double>(columnSum) / height, 16.0);
   EXPECT_EQ(result.PixelColor(0, 0), (Rgb{255, 255, 255}));
   EXPECT_EQ(result.pixels[0], result.pixels[std::size_t{width} * height - 1]);
+}
+
+// The window reduces on every core, the batch command's workers on one each: both must save the same file.
+TEST(ColorReduction, TheResultIsTheSameOnAnyNumberOfThreads) {
+  const Image photo = PhotoLike(1500, 900);  // above a million pixels, so that the palette comes from a sample
+  SetReductionThreads(1);
+  const Image one = ReduceToPalette(photo, 256, false);
+  for (int threads : {3, 15}) {
+    SetReductionThreads(threads);
+    const Image many = ReduceToPalette(photo, 256, false);
+    EXPECT_EQ(many.palette, one.palette) << threads << " threads";
+    EXPECT_EQ(many.pixels, one.pixels) << threads << " threads";
+  }
+  SetReductionThreads(CoresAvailable());
 }
 
 TEST(ColorReduction, PalettedImageWithTooManyColoursIsQuantized) {

@@ -93,7 +93,8 @@ TEST(PatchSavedGif, InsertsTheBlockAfterTheColourTableAndPadsTheEndToWholeBlocks
 TEST(PatchSavedGif, InsertionPadsToWholeStepsAndShiftsTheTailByEight) {
   struct Case { std::size_t length, fill, finalLength; };
   for (Case c : {Case{782, 7, 797}, {789, 8, 805}, {790, 7, 805}, {1036, 1, 1045}, {1037, 8, 1053},
-                 {1038, 7, 1053}, {1045, 8, 1061}, {1300, 1, 1309}, {100000, 5, 100013}}) {
+                 {1038, 7, 1053}, {1045, 8, 1061}, {1300, 1, 1309}, {100000, 5, 100013},
+                 {2'500'003, 2, 2'500'013}}) {
     TempDir dir;
     const std::string path = dir.File("saved.gif");
     const Bytes original = GifShapedFile(c.length);
@@ -107,6 +108,39 @@ TEST(PatchSavedGif, InsertionPadsToWholeStepsAndShiftsTheTailByEight) {
                                          {0x21, 0xF9, 0x04, 0x01, 0x00, 0x00, 0x0C, 0x00}, c.fill))
         << c.length;
   }
+}
+
+// The save writes the patched file at once: the same bytes as the patch of the written file.
+TEST(WritePatchedGif, WritesWhatThePatchMakesOfTheSavedFile) {
+  struct Case {
+    std::size_t length;
+    std::uint8_t at781;
+  };
+  for (Case c : {Case{782, 0x2C}, {789, 0x2C}, {1037, 0x2C}, {3000, 0x2C}, {2'500'003, 0x2C}, {782, 0x21},
+                 {788, 0x21}, {789, 0x21}, {2000, 0x21}, {1200, 0x00}, {1200, 0x3B}}) {
+    SCOPED_TRACE(std::to_string(c.length) + " bytes, " + std::to_string(c.at781) + " at 781");
+    TempDir dir;
+    const Bytes saved = GifShapedFile(c.length, c.at781);
+    WriteBytes(dir.File("patched.gif"), saved);
+    std::uint8_t patchedPacked = 0xB3;
+    PatchSavedGif(dir.File("patched.gif"), kExample, patchedPacked);
+
+    WriteBytes(dir.File("written.gif"), {});
+    std::uint8_t writtenPacked = 0xB3;
+    {
+      ByteFile file(dir.File("written.gif"), ByteFile::Mode::kReadWrite);
+      WritePatchedGif(file, saved, kExample, writtenPacked);
+      file.Close();
+    }
+    EXPECT_EQ(ReadBytes(dir.File("written.gif")), ReadBytes(dir.File("patched.gif")));
+    EXPECT_EQ(writtenPacked, patchedPacked);
+  }
+  TempDir dir;
+  WriteBytes(dir.File("short.gif"), {});
+  ByteFile file(dir.File("short.gif"), ByteFile::Mode::kReadWrite);
+  std::uint8_t packed = 0xF7;
+  EXPECT_EQ(ErrorNumberOf([&] { WritePatchedGif(file, GifShapedFile(781), kExample, packed); }), kErrPastEndOfFile);
+  EXPECT_EQ(file.Length(), 0u);
 }
 
 TEST(PatchSavedGif, OverwritesAnExtensionAt781AndKeepsTheLength) {

@@ -17,6 +17,7 @@
 
 #include "base/runtime_error.h"
 #include "imagefiles/bmp_codec.h"
+#include "imagefiles/color_reduction.h"
 #include "imagefiles/gif_codec.h"
 #include "tests/support/restricted_run.h"
 #include "tests/support/test_files.h"
@@ -185,6 +186,40 @@ TEST(MemoryWorkspace, GivesThePictureTheWorkingFilesGive) {
   workspace.ShowWorkingBitmap();
   EXPECT_EQ(workspace.ShownPicture().pixels, inMemory.Current().pixels);
   EXPECT_EQ(workspace.ShownPicture().palette, inMemory.Current().palette);
+}
+
+// The batch keeps the working files as the pictures they hold: the same as the codecs' round trips.
+TEST(MemoryWorkspace, WorkingPicturesAreWhatTheCodecsReadBack) {
+  std::vector<Rgb> full(256);
+  for (int i = 0; i < 256; ++i) full[i] = Rgb{static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(255 - i), 9};
+  std::vector<std::uint8_t> indices(7 * 3);
+  for (std::size_t i = 0; i < indices.size(); ++i) indices[i] = static_cast<std::uint8_t>(i * 41);
+  struct Case {
+    const char* name;
+    Image image;
+  };
+  const Case cases[] = {
+      {"full palette, odd width", Paletted(7, 3, full, indices)},
+      {"few entries", Paletted(3, 2, {kRed, kGreen, kBlue}, {0, 1, 2, 2, 1, 0})},
+      {"true colour, few colours", TrueColor(3, 1, {kRed, kGreen, kRed})},
+      {"true colour, many colours", ManyColours(41, 19)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Image bitmap = DecodeBmp(EncodeBmp(c.image));
+    const Image shown = WorkingBitmapPicture(c.image);
+    EXPECT_EQ(shown.width, bitmap.width);
+    EXPECT_EQ(shown.height, bitmap.height);
+    EXPECT_EQ(shown.palette, bitmap.palette);
+    EXPECT_EQ(shown.pixels, bitmap.pixels);
+    const Image gif =
+        DecodeGif(EncodeGif(c.image.IsPaletted() ? c.image : ReduceToPalette(c.image, 256, false)));
+    const Image loaded = WorkingGifPicture(c.image);
+    EXPECT_EQ(loaded.width, gif.width);
+    EXPECT_EQ(loaded.height, gif.height);
+    EXPECT_EQ(loaded.palette, gif.palette);
+    EXPECT_EQ(loaded.pixels, gif.pixels);
+  }
 }
 
 TEST(IsGifPath, TheLastFourCharactersInAnyCase) {

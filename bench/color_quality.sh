@@ -1,0 +1,120 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Colour quality of the reduction to 256 colours on five 1600 x 1200 photograph stand-ins, side by side
+# with pngquant (its default, which dithers, and without dithering) and ImageMagick (its default, which
+# dithers, and +dither): the mean squared error against the source per channel (0-255 scale, computed
+# with Pillow) and the time of each tool on one file. Ours at its own settings and at others of
+# libimagequant's speed and of the refining passes, to show why the default is what it is.
+# Goal: within 3 % of pngquant's default error.
+# Usage: [BENCH_REPEATS=3] bench/color_quality.sh [BUILD_FOLDER]   (default build/)
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+build=$(cd "${1:-$top/build}" && pwd)
+program="$build/bin/bench_color_quality"
+if [ ! -x "$program" ]; then
+  echo "color_quality: $program is missing; build it with: cmake --build $build --target bench_color_quality" >&2
+  exit 1
+fi
+for tool in convert-im6.q16 pngquant /usr/bin/python3; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "color_quality: $tool is missing (Debian packages: imagemagick, pngquant, python3-pil)" >&2
+    exit 1
+  fi
+done
+repeats=${BENCH_REPEATS:-3}
+work="$build/bench-color-quality"
+mkdir -p "$work"
+
+# Five scenes: clouds of colour at every scale blended with a gradient of light, softened like a lens,
+# with sensor grain, stored as JPEG as a camera would; the sources are the decoded pixels, as BMP and PNG.
+gradients=(skyblue-white navy-orange darkgreen-khaki gray20-gray90 firebrick-gold)
+for i in 1 2 3 4 5; do
+  if [ ! -s "$work/photo$i.png" ]; then
+    echo "color_quality: making photo $i" >&2
+    convert-im6.q16 -seed $((i * 101)) -size 1600x1200 plasma:fractal -blur 0x4 \
+      \( -size 1600x1200 "gradient:${gradients[$((i - 1))]}" \) -compose blend -define compose:args=55 \
+      -composite -attenuate "0.$((i % 3 + 1))" +noise Gaussian -quality 92 "$work/photo$i.jpg"
+    convert-im6.q16 "$work/photo$i.jpg" BMP3:"$work/photo$i.bmp"
+    convert-im6.q16 "$work/photo$i.jpg" "$work/photo$i.png"
+  fi
+done
+
+mse() {  # SOURCE OUTPUT
+  /usr/bin/python3 - "$1" "$2" <<'PY'
+import sys
+from PIL import Image, ImageChops
+a = Image.open(sys.argv[1]).convert("RGB")
+b = Image.open(sys.argv[2]).convert("RGB")
+total = 0
+for band in ImageChops.difference(a, b).split():
+    total += sum(count * d * d for d, count in enumerate(band.histogram()))
+print("%.4f" % (total / (3 * a.size[0] * a.size[1])))
+PY
+}
+
+median() { sort -n | awk '{a[NR] = $1} END {print a[int((NR + 1) / 2)]}'; }
+
+# measure NAME OUTPUT-EXTENSION COMMAND... ({in} and {out} stand for the paths; {stem} for photoN):
+# prints "NAME mean-error median-seconds-per-file errors..."
+measure() {
+  local name=$1 ext=$2
+  shift 2
+  local errors=() times=() i r
+  for i in 1 2 3 4 5; do
+    local in_bmp="$work/photo$i.bmp" in_png="$work/photo$i.png" out="$work/out-$name-$i.$ext"
+    local runs=()
+    for ((r = 1; r <= repeats; ++r)); do
+      local command=("${@//\{bmp\}/$in_bmp}")
+      command=("${command[@]//\{png\}/$in_png}")
+      command=("${command[@]//\{out\}/$out}")
+      rm -f "$out"
+      local start end
+      start=$(date +%s%N)
+      "${command[@]}" >/dev/null
+      end=$(date +%s%N)
+      runs+=("$(awk -v ns=$((end - start)) 'BEGIN { printf "%.4f", ns / 1e9 }')")
+    done
+    times+=("$(printf '%s\n' "${runs[@]}" | median)")
+    errors+=("$(mse "$in_bmp" "$out")")
+  done
+  local mean seconds
+  mean=$(printf '%s\n' "${errors[@]}" | awk '{s += $1} END {printf "%.3f", s / NR}')
+  seconds=$(printf '%s\n' "${times[@]}" | median)
+  echo "$name $mean $seconds ${errors[*]}"
+}
+
+{
+  measure pngquant-default png pngquant 256 --force --output {out} {png}
+  measure pngquant-nofs png pngquant 256 --nofs --force --output {out} {png}
+  measure imagemagick bmp convert-im6.q16 {bmp} -colors 256 BMP3:{out}
+  measure imagemagick-nodither bmp convert-im6.q16 {bmp} +dither -colors 256 BMP3:{out}
+  measure ours bmp "$program" {bmp} {out}
+  for setting in "10 1" "10 2" "10 6" "7 1" "5 1" "4 1" "4 3"; do
+    read -r speed passes <<<"$setting"
+    measure "ours-speed$speed-passes$passes" bmp "$program" {bmp} {out} "$speed" "$passes"
+  done
+} >"$work/results"
+
+awk '
+  BEGIN {
+    title["pngquant-default"] = "pngquant 256 (its default: speed 4, dithered)"
+    title["pngquant-nofs"] = "pngquant 256 --nofs"
+    title["imagemagick"] = "ImageMagick -colors 256 (dithered)"
+    title["imagemagick-nodither"] = "ImageMagick +dither -colors 256"
+    title["ours"] = "Vitrello, its default (speed 10, 3 refining passes)"
+  }
+  { name[NR] = $1; mean[NR] = $2; secs[NR] = $3; line[NR] = $0; if ($1 == "pngquant-default") base = $2; if ($1 == "pngquant-nofs") nofs = $2 }
+  END {
+    printf "| Tool and setting | Mean squared error | Per photograph | Error / pngquant default | Error / pngquant --nofs | Wall per file (s) |\n"
+    printf "|---|---:|---|---:|---:|---:|\n"
+    for (i = 1; i <= NR; ++i) {
+      t = (name[i] in title) ? title[name[i]] : name[i]
+      if (name[i] ~ /^ours-speed/) { split(name[i], p, /[a-z-]+/); t = sprintf("Vitrello, speed %s, %s refining pass%s", p[2], p[3], p[3] == 1 ? "" : "es") }
+      n = split(line[i], f, " ")
+      per = f[4]; for (k = 5; k <= n; ++k) per = per " / " f[k]
+      printf "| %s | %.3f | %s | %.3f | %.3f | %.3f |\n", t, mean[i], per, mean[i] / base, mean[i] / nofs, secs[i]
+    }
+  }' "$work/results"
+echo
+echo "Wall time per file: the whole process (load, reduce, write), Vitrello's reducing on one thread as a"
+echo "batch worker does, the others as they come. Median of $repeats runs; the machine is shared."

@@ -1,0 +1,116 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The remap to a palette: the nearest entry for every pixel, the palette moved onto the means of its
+// pixels, the same result on any number of threads, and dithering that keeps the mean colour.
+#include "imagefiles/palette_remap.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "tests/support/test_images.h"
+
+namespace vitrello {
+namespace {
+
+std::vector<Rgb> RandomColors(std::size_t count, unsigned seed) {
+  std::mt19937 random(seed);
+  std::vector<Rgb> colors;
+  for (std::size_t i = 0; i < count; ++i) {
+    colors.push_back(Rgb{static_cast<std::uint8_t>(random()), static_cast<std::uint8_t>(random()),
+                         static_cast<std::uint8_t>(random())});
+  }
+  return colors;
+}
+
+int SquaredDistance(Rgb a, Rgb b) {
+  return (a.red - b.red) * (a.red - b.red) + (a.green - b.green) * (a.green - b.green) +
+         (a.blue - b.blue) * (a.blue - b.blue);
+}
+
+// The lowest index among the nearest entries, by trying every entry.
+std::uint8_t NearestByTrial(const std::vector<Rgb>& palette, Rgb color) {
+  std::size_t best = 0;
+  for (std::size_t i = 1; i < palette.size(); ++i) {
+    if (SquaredDistance(palette[i], color) < SquaredDistance(palette[best], color)) best = i;
+  }
+  return static_cast<std::uint8_t>(best);
+}
+
+TEST(PaletteRemap, EveryPixelGetsItsNearestEntryAndEachEntryTheMeanOfItsPixels) {
+  struct Case {
+    const char* name;
+    std::size_t entries;
+    unsigned seed;
+  };
+  for (const Case& test : {Case{"full palette", 255, 1}, Case{"few entries", 5, 2}, Case{"one entry", 1, 3}}) {
+    SCOPED_TRACE(test.name);
+    std::vector<Rgb> palette = RandomColors(test.entries, test.seed);
+    palette.push_back(palette.front());  // an entry twice: the lower index wins
+    const Image image = testing::TrueColor(97, 61, RandomColors(97 * 61, test.seed + 10));
+    RemappedPixels remapped = RemapToMeans(image, palette, 1, 3);
+    ASSERT_EQ(remapped.indices.size(), image.pixels.size() / 3);
+    ASSERT_EQ(remapped.palette.size(), palette.size());
+    std::vector<std::array<long, 4>> sums(palette.size());
+    for (std::size_t i = 0; i < remapped.indices.size(); ++i) {
+      const Rgb color = image.PixelColor(static_cast<int>(i % 97), static_cast<int>(i / 97));
+      ASSERT_EQ(remapped.indices[i], NearestByTrial(palette, color)) << "pixel " << i;
+      std::array<long, 4>& sum = sums[remapped.indices[i]];
+      sum[0] += color.red, sum[1] += color.green, sum[2] += color.blue, ++sum[3];
+    }
+    for (std::size_t e = 0; e < palette.size(); ++e) {
+      const std::array<long, 4>& sum = sums[e];
+      Rgb expected = palette[e];  // an entry without pixels stays
+      if (sum[3] > 0) {
+        auto mean = [&](long total) { return static_cast<std::uint8_t>((total + sum[3] / 2) / sum[3]); };
+        expected = Rgb{mean(sum[0]), mean(sum[1]), mean(sum[2])};
+      }
+      EXPECT_EQ(remapped.palette[e], expected) << "entry " << e;
+    }
+  }
+}
+
+TEST(PaletteRemap, PalettedPixelsMapThroughTheirEntries) {
+  const std::vector<Rgb> palette = RandomColors(40, 7);
+  const std::vector<Rgb> source = RandomColors(200, 8);
+  std::vector<std::uint8_t> pixels(33 * 21);
+  for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<std::uint8_t>((i * 37) % 200);
+  const Image image = testing::Paletted(33, 21, source, pixels);
+  RemappedPixels remapped = RemapToMeans(image, palette, 2, 1);
+  RemappedPixels asTrueColor = RemapToMeans(testing::TrueColor(33, 21, [&] {
+                                              std::vector<Rgb> colors;
+                                              for (std::uint8_t p : pixels) colors.push_back(source[p]);
+                                              return colors;
+                                            }()),
+                                            palette, 2, 1);
+  EXPECT_EQ(remapped.indices, asTrueColor.indices);
+  EXPECT_EQ(remapped.palette, asTrueColor.palette);
+}
+
+TEST(PaletteRemap, TheResultIsTheSameOnAnyNumberOfThreads) {
+  const Image image = testing::TrueColor(120, 77, RandomColors(120 * 77, 21));
+  const std::vector<Rgb> palette = RandomColors(256, 22);
+  const RemappedPixels one = RemapToMeans(image, palette, 3, 1);
+  for (int threads : {2, 5, 16, 200}) {
+    const RemappedPixels many = RemapToMeans(image, palette, 3, threads);
+    EXPECT_EQ(many.indices, one.indices) << threads << " threads";
+    EXPECT_EQ(many.palette, one.palette) << threads << " threads";
+  }
+}
+
+TEST(PaletteRemap, DitheringBetweenTwoEntriesKeepsTheMeanColour) {
+  // A flat grey between black and white: undithered every pixel is one entry, dithered about half and
+  // half, so that the mean stays close to the grey.
+  const Image image = testing::TrueColor(64, 64, std::vector<Rgb>(64 * 64, Rgb{100, 100, 100}));
+  const std::vector<Rgb> palette{{0, 0, 0}, {255, 255, 255}};
+  EXPECT_EQ(RemapToMeans(image, palette, 1, 1).indices, std::vector<std::uint8_t>(64 * 64, 0));
+  std::vector<std::uint8_t> dithered = RemapDithered(image, palette);
+  ASSERT_EQ(dithered.size(), 64u * 64u);
+  double mean = 0;
+  for (std::uint8_t index : dithered) mean += palette[index].red;
+  mean /= static_cast<double>(dithered.size());
+  EXPECT_NEAR(mean, 100.0, 2.0);
+}
+
+}  // namespace
+}  // namespace vitrello
