@@ -104,8 +104,10 @@ void ImagingComponent::ReduceColors(std::int16_t colors, bool dither, bool) {
 
 void ImagingComponent::SaveImage(const std::string& path) { SaveImage(path, {}, ExistingTarget::kReplace); }
 
-void ImagingComponent::SaveImage(const std::string& path, const std::function<void(ByteFile&)>& finish,
-                                 ExistingTarget existing) {
+namespace {
+
+// The format a save to path writes. Raises 380 for a path whose extension names none.
+ImageFormat SaveFormat(const std::string& path) {
   ImageFormat format = FormatOfExtension(path);
   if (format == ImageFormat::kUnknown) {
     std::string_view extension = ExtensionOf(path);
@@ -114,10 +116,11 @@ void ImagingComponent::SaveImage(const std::string& path, const std::function<vo
     Raise(kErrInvalidProperty, "cannot save " + path + ": " +
                                    named + " names no image format; use " + kAcceptedExtensions);
   }
-  if (image_.Empty()) {
-    Raise(kErrInvalidPicture, "no current image to save");
-  }
-  std::vector<std::uint8_t> bytes = Encode(format, image_);
+  return format;
+}
+
+void WriteWhole(const std::string& path, const std::vector<std::uint8_t>& bytes,
+                const std::function<void(ByteFile&)>& finish, ExistingTarget existing) {
   WriteFileAtomically(
       path,
       [&](ByteFile& file) {
@@ -125,6 +128,36 @@ void ImagingComponent::SaveImage(const std::string& path, const std::function<vo
         if (finish) finish(file);
       },
       existing);
+}
+
+}  // namespace
+
+void ImagingComponent::SaveImage(const std::string& path, const std::function<void(ByteFile&)>& finish,
+                                 ExistingTarget existing) {
+  ImageFormat format = SaveFormat(path);
+  if (image_.Empty()) {
+    Raise(kErrInvalidPicture, "no current image to save");
+  }
+  WriteWhole(path, Encode(format, image_), finish, existing);
+}
+
+void ImagingComponent::SaveImage(const std::string& path, ExistingTarget existing,
+                                 const PngTransparency& transparency) {
+  if (SaveFormat(path) != ImageFormat::kPng) {
+    Raise(kErrInvalidCall, "cannot save " + path + " with transparency: only a .png name takes it here");
+  }
+  if (image_.Empty()) {
+    Raise(kErrInvalidPicture, "no current image to save");
+  }
+  if (!transparency.alpha.empty()) {
+    WriteWhole(path, EncodeRgbaPng(image_, transparency.alpha), {}, existing);
+  } else if (image_.IsPaletted() || !transparency.transparentIndex) {
+    WriteWhole(path, image_.IsPaletted() ? EncodePalettePng(image_, transparency.transparentIndex)
+                                         : Encode(ImageFormat::kPng, image_),
+               {}, existing);
+  } else {
+    Raise(kErrInvalidCall, "cannot save " + path + " with a transparent index: the image has no palette");
+  }
 }
 
 namespace {

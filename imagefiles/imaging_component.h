@@ -6,12 +6,21 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/atomic_file.h"
 #include "base/byte_file.h"
 #include "imagefiles/image.h"
 
 namespace vitrello {
+
+// What a PNG save writes besides the colours. The default: an opaque palette PNG.
+struct PngTransparency {
+  // A palette PNG whose tRNS chunk makes this index, and no other, fully transparent.
+  std::optional<std::uint8_t> transparentIndex;
+  // When not empty: a 32-bit RGBA PNG instead, pixel i taking alpha[i] (0 transparent, 255 opaque).
+  std::vector<std::uint8_t> alpha;
+};
 
 class ImagingComponent {
  public:
@@ -47,6 +56,11 @@ class ImagingComponent {
   // failure there too leaves the target as it was; an existing target is handled as `existing` says.
   void SaveImage(const std::string& path, const std::function<void(ByteFile&)>& finish,
                  ExistingTarget existing);
+  // As SaveImage to a path ending in .png (any letter case), written with `transparency`: a transparent
+  // index makes a palette PNG of a paletted image, an alpha plane an RGBA PNG of any image. Raises 5 for a
+  // path of another format, a transparent index with a true-colour image or past the palette, or an alpha
+  // plane of another size; otherwise as SaveImage.
+  void SaveImage(const std::string& path, ExistingTarget existing, const PngTransparency& transparency);
 
   // The picture becomes the current image; an empty picture raises 481 and the image stays.
   void ImagePicture(Image picture);
