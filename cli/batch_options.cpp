@@ -306,7 +306,7 @@ class Parser {
     }
     CheckOutputName(options);
     if (!options.outDir.empty() && standardInputs > 0) {
-      Fail("--out-dir names each output after its input; standard input (-) needs -o OUT.gif or -o OUT.png");
+      Fail("--out-dir names each output after its input; standard input (-) needs -o OUT.gif");
     }
   }
 

@@ -80,22 +80,39 @@ void CheckSizes(const Image& picture, const PixelMask& background) {
   }
 }
 
-// 1 for every pixel that is not background and has a background pixel among its 8 neighbours.
-std::vector<std::uint8_t> EdgePixels(const PixelMask& background, std::int32_t width, std::int32_t height) {
-  std::vector<std::uint8_t> edge(background.size(), 0);
-  for (std::int32_t y = 0; y < height; ++y) {
-    for (std::int32_t x = 0; x < width; ++x) {
-      const std::size_t at = static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x);
-      if (background[at]) continue;
-      bool touches = false;
-      for (std::int32_t ny = std::max(0, y - 1); ny <= std::min(height - 1, y + 1) && !touches; ++ny) {
-        for (std::int32_t nx = std::max(0, x - 1); nx <= std::min(width - 1, x + 1) && !touches; ++nx) {
-          touches = background[static_cast<std::size_t>(ny) * static_cast<std::size_t>(width) + static_cast<std::size_t>(nx)] != 0;
-        }
-      }
-      edge[at] = touches ? 1 : 0;
+// 1 where any pixel of `marked` lies within `depth` pixels across and along (a square dilation), in two
+// passes of a sliding count: linear in the pixels.
+std::vector<std::uint8_t> Dilated(const std::vector<std::uint8_t>& marked, std::int32_t width, std::int32_t height,
+                                  int depth) {
+  auto line = [depth](auto read, auto write, std::int32_t length) {
+    int count = 0;
+    for (std::int32_t i = 0; i < std::min(length, depth); ++i) count += read(i);
+    for (std::int32_t i = 0; i < length; ++i) {
+      if (i + depth < length) count += read(i + depth);
+      if (i - depth - 1 >= 0) count -= read(i - depth - 1);
+      write(i, count > 0);
     }
+  };
+  const auto w = static_cast<std::size_t>(width);
+  std::vector<std::uint8_t> across(marked.size(), 0);
+  for (std::int32_t y = 0; y < height; ++y) {
+    const std::size_t row = static_cast<std::size_t>(y) * w;
+    line([&](std::int32_t x) { return marked[row + static_cast<std::size_t>(x)] ? 1 : 0; },
+         [&](std::int32_t x, bool on) { across[row + static_cast<std::size_t>(x)] = on ? 1 : 0; }, width);
   }
+  std::vector<std::uint8_t> both(marked.size(), 0);
+  for (std::int32_t x = 0; x < width; ++x) {
+    const auto column = static_cast<std::size_t>(x);
+    line([&](std::int32_t y) { return across[static_cast<std::size_t>(y) * w + column]; },
+         [&](std::int32_t y, bool on) { both[static_cast<std::size_t>(y) * w + column] = on ? 1 : 0; }, height);
+  }
+  return both;
+}
+
+// 1 for every pixel that is not background and lies within kEdgeDepth pixels of a background pixel.
+std::vector<std::uint8_t> EdgePixels(const PixelMask& background, std::int32_t width, std::int32_t height) {
+  std::vector<std::uint8_t> edge = Dilated(background, width, height, kEdgeDepth);
+  for (std::size_t at = 0; at < edge.size(); ++at) edge[at] = edge[at] && !background[at] ? 1 : 0;
   return edge;
 }
 

@@ -19,16 +19,19 @@ struct AlphaPicture {
   std::vector<std::uint8_t> alpha;
 };
 
-// How far (in pixels, across and along) an edge pixel looks for the colour it is a blend of.
-inline constexpr int kEdgeReach = 2;
+// How deep the edge is: the pixels within this many pixels (across, along or diagonally) of the background.
+inline constexpr int kEdgeDepth = 3;
+// How far (in pixels, across, along or diagonally) an edge pixel looks for the colour it is a blend of:
+// past the edge's depth, so that the picture away from the edge is in reach.
+inline constexpr int kEdgeReach = kEdgeDepth + 1;
 
 // The picture (paletted or true colour) with its background, the pixels of `background`, taken out:
 // - a background pixel gets alpha 0 (and the background colour);
-// - an edge pixel (not background, with a background pixel among its 8 neighbours) whose colour p lies,
-//   within a small distance, on the line from the background colour B towards the colour q of a pixel
-//   within kEdgeReach, short of q, is taken as p = a q + (1 - a) B: it gets q and alpha a (rounded to
-//   1/255). The nearest such pixel away from the edge gives q; without one, the edge pixel of that kind
-//   whose colour lies farthest from B;
+// - an edge pixel (not background, within kEdgeDepth of a background pixel) whose colour p lies, within a
+//   small distance, on the line from the background colour B towards the colour q of a pixel within
+//   kEdgeReach, short of q, is taken as p = a q + (1 - a) B: it gets q and alpha a (rounded to 1/255).
+//   The nearest such pixel away from the edge gives q; without one, the edge pixel of that kind whose
+//   colour lies farthest from B;
 // - every other pixel keeps its colour with alpha 255.
 // Linear in the pixels. Raises 5 for a mask of another size or pixels that don't match the size.
 AlphaPicture SmoothEdges(const Image& picture, const PixelMask& background, Rgb backgroundColor);
