@@ -6,7 +6,7 @@
 # flattened on their background and saved as PNG. Each goes through vitrello-batch as a GIF, as a palette
 # PNG and as a smooth-edge PNG (--smooth-edges), picked at 0,0 (with --connected for the logo with the
 # background's colour inside it), and through `convert-im6.q16 IN -fuzz 10% -transparent COLOUR OUT.png`
-# with the true background colour. Headless Chromium shows every output, and the master, over a black, a
+# with the true background colour (written without its colour chunks, as below). Headless Chromium shows every output, and the master, over a black, a
 # white and a mid-coloured page; for the master's edge pixels (alpha 1-254) the table gives the mean
 # difference from the master's own rendering on the same page (0-255, the mean of red, green and blue),
 # and for the master's opaque pixels the share that stays fully opaque.
@@ -33,6 +33,9 @@ work="$build/bench-png"
 rm -rf "$work"
 mkdir -p "$work/masters" "$work/inputs" "$work/out" "$work/pages" "$work/shots" "$work/large"
 im() { convert-im6.q16 "$@"; }
+# ImageMagick's PNG files otherwise carry gAMA and cHRM chunks, after which Chromium shifts their colours
+# (by up to 6): without them every file shows its own values, as ours do.
+plain=(-define png:exclude-chunks=gAMA,cHRM,bKGD,sRGB,iCCP,tIME,tEXt,zTXt,vpAg,oFFs)
 
 # --- The masters and their flattened inputs -----------------------------------------------------------
 font=DejaVu-Sans-Bold
@@ -48,6 +51,7 @@ im -size 480x320 xc:none -fill none -stroke '#1b998b' -strokewidth 1.5 -draw 'ci
   -draw 'line 250,40 450,290' -draw 'line 250,290 450,60' -stroke '#8e44ad' -strokewidth 0.8 \
   -draw 'ellipse 350,160 90,40 0,360' -stroke none -fill '#222222' -font DejaVu-Sans -pointsize 13 \
   -annotate +40+300 'thin anti-aliased lines and small text' "$work/masters/thin.png"
+for master in "$work"/masters/*.png; do im "$master" "${plain[@]}" "PNG32:$master"; done
 declare -A background=([white]='#ffffff' [colour]='#2a6f97' [inside]='#ffffff' [thin]='#ffffff')
 declare -A choices=([white]='' [colour]='' [inside]='--connected' [thin]='')
 logos=(white colour inside thin)
@@ -64,11 +68,13 @@ for logo in "${logos[@]}"; do
   "$batch" -q ${choices[$logo]} -o "$work/out/$logo-palette.png" "$in"
   # shellcheck disable=SC2086
   "$batch" -q ${choices[$logo]} --smooth-edges -o "$work/out/$logo-smooth.png" "$in"
-  im "$in" -fuzz 10% -transparent "${background[$logo]}" "PNG32:$work/out/$logo-imagemagick.png"
+  im "$in" -fuzz 10% -transparent "${background[$logo]}" "${plain[@]}" "PNG32:$work/out/$logo-imagemagick.png"
   cp "$work/masters/$logo.png" "$work/out/$logo-master.png"
 done
 
 # --- Chromium shows each over each page colour --------------------------------------------------------
+# Side by side, in a window taller than the pictures: a headless window of a given height shows only its
+# top rows, some 90 fewer than it has, once it is more than about 100 rows high.
 kinds=(master gif palette smooth imagemagick)
 declare -A extension=([master]=png [gif]=gif [palette]=png [smooth]=png [imagemagick]=png)
 pages=('#000000' '#ffffff' '#c06040')
@@ -82,13 +88,13 @@ for logo in "${logos[@]}"; do
     {
       echo "<html><body style='margin:0;background:$page'>"
       for kind in "${kinds[@]}"; do
-        echo "<img src='../out/$logo-$kind.${extension[$kind]}' style='display:block;image-rendering:pixelated'>"
+        echo "<img src='../out/$logo-$kind.${extension[$kind]}' style='float:left;image-rendering:pixelated'>"
       done
       echo "</body></html>"
     } >"$work/pages/$name.html"
     chromium --headless --disable-gpu --disable-quic --no-first-run --disable-background-networking \
       --disable-component-update --disable-sync --hide-scrollbars --force-device-scale-factor=1 \
-      --user-data-dir="$profile" "${sandbox[@]}" --window-size=480,$((320 * ${#kinds[@]})) \
+      --user-data-dir="$profile" "${sandbox[@]}" --window-size=$((480 * ${#kinds[@]})),$((320 + 200)) \
       --screenshot="$work/shots/$name.png" "file://$work/pages/$name.html" >/dev/null 2>&1
   done
 done
@@ -117,8 +123,14 @@ for logo in logos:
     for page, _ in pages:
         shot = Image.open(f"{work}/shots/{logo}-{page}.png").convert("RGB")
         reference = list(shot.crop((0, 0, W, H)).getdata())
+        # The master as Chromium shows it is the master composited on the page: the whole page was drawn.
+        rgb = tuple(int(page[i:i + 2], 16) for i in (0, 2, 4))
+        composed = [tuple((p[c] * p[3] + rgb[c] * (255 - p[3])) / 255 for c in range(3)) for p in master]
+        drawn = max(abs(a[c] - b[c]) for a, b in zip(reference, composed) for c in range(3))
+        if drawn > 2:
+            sys.exit(f"png_edges: Chromium drew {logo} over #{page} only in part (a difference of {drawn:.0f})")
         for k, kind in enumerate(kinds, start=1):
-            shown = list(shot.crop((0, k * H, W, (k + 1) * H)).getdata())
+            shown = list(shot.crop((k * W, 0, (k + 1) * W, H)).getdata())
             total = sum(abs(shown[i][c] - reference[i][c]) for i in edge for c in range(3))
             errors[(kind, page)] = total / (3 * len(edge))
     for kind in kinds:
