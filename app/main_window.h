@@ -2,8 +2,8 @@
 // imaging component and the file dialog. Its handlers are spread by concern: start-up and the window's
 // own events in main_window.cpp, the controls and menus in main_window_controls.cpp, the picture view
 // in picture_view.cpp, hints and the detail panel in hints.cpp, the toolbar in toolbar.cpp, help in
-// help.cpp, and the commands (open, save, cancel transparency, background selection and replacement)
-// in commands/, one file each.
+// help.cpp, and the commands (open, save, cancel transparency, background selection and replacement,
+// similar colours, smooth edges) in commands/, one file each.
 #pragma once
 
 #include <QKeySequence>
@@ -69,6 +69,7 @@ class GIFForm : public QMainWindow {
   void Command1Click();
   void mnuSimilarColorsClick();                                     // commands/similar_colors.cpp
   void mnuShowTransparencyClick();
+  void mnuSmoothEdgesClick();                                       // commands/smooth_edges.cpp
   void mnuOnlineHelpClick();                                        // help.cpp
   void mnuTechInfoClick();
   void mnuTechSupportClick();
@@ -137,6 +138,7 @@ class GIFForm : public QMainWindow {
   QAction* mnuDetail = nullptr;
   QAction* mnuSimilarColors = nullptr;
   QAction* mnuShowTransparency = nullptr;  // checked while the view shows what the save makes transparent
+  QAction* mnuSmoothEdges = nullptr;       // checked while Save As writes a PNG with smooth edges
   QMenu* mnuHelp = nullptr;
   QAction* mnuOnlineHelp = nullptr;
   QAction* mnuTechInfo = nullptr;
@@ -159,6 +161,8 @@ class GIFForm : public QMainWindow {
   void ShowTransparencyPreview();
   // The instruction line's sentence on two colours merged to keep a palette entry free.
   static QString MergedColorsNote(const MergedColors& merged);
+  // The instruction line after Save As wrote a PNG file at path (commands/smooth_edges.cpp).
+  QString SavedPngInstructions(const QString& path, bool backgroundChosen) const;
 
  protected:
   void changeEvent(QEvent* event) override;

@@ -214,6 +214,8 @@ void GIFForm::BuildMenus() {
   mnuSimilarColors = MenuItem(mnuOptions, "&Similar Colors...", &GIFForm::mnuSimilarColorsClick);
   mnuShowTransparency = MenuItem(mnuOptions, "Show &Transparency", &GIFForm::mnuShowTransparencyClick);
   mnuShowTransparency->setCheckable(true);
+  mnuSmoothEdges = MenuItem(mnuOptions, "Smooth &Edges (PNG)", &GIFForm::mnuSmoothEdgesClick);
+  mnuSmoothEdges->setCheckable(true);
   SetMenuEnabled(mnuOptions, false);
 
   mnuHelp = bar->addMenu("&Help");

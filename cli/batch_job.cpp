@@ -132,9 +132,9 @@ int NearestUsedIndex(const Image& picture, Rgb color) {
   return static_cast<int>(*nearest);
 }
 
-std::optional<std::string> ConvertToTransparentGif(ImagingComponent& component, const std::string& input,
-                                                   const ConvertChoices& choices, const std::string& gifPath,
-                                                   ExistingTarget existing) {
+std::optional<std::string> ConvertToTransparentImage(ImagingComponent& component, const std::string& input,
+                                                     const ConvertChoices& choices, const std::string& outPath,
+                                                     ExistingTarget existing) {
   OpenedPicture opened = OpenPicture(component, input, choices.similar.connected);
   std::vector<std::string> notes;
   if (opened.merged) notes.push_back(MergedNote(*opened.merged, "at the open"));
@@ -166,7 +166,8 @@ std::optional<std::string> ConvertToTransparentGif(ImagingComponent& component, 
   FinishForSave(component);
   const GifPatchInput patch{opened.width, opened.height, transpIndex, opened.source.aspect, true};
   std::uint8_t sourcePacked = opened.source.packed;
-  std::optional<MergedColors> merged = SaveWithTransparency(component, gifPath, patch, sourcePacked, existing, similar);
+  std::optional<MergedColors> merged =
+      SaveWithTransparency(component, outPath, patch, sourcePacked, existing, similar, choices.edges);
   if (merged) notes.push_back(MergedNote(*merged, "at the save"));
   if (notes.empty()) return std::nullopt;
   std::string note = notes.front();

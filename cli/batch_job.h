@@ -1,6 +1,6 @@
 // One file of the batch command, on the window's engine: open it as File > Open Image does, press at a
 // point as on the picture, make a two-colour background one colour as a background button does and
-// press again, and save the transparent GIF as Save As does.
+// press again, and save the transparent GIF or PNG as Save As does.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +13,7 @@
 #include "imagefiles/imaging_component.h"
 #include "imagefiles/similar_colors.h"
 #include "imagefiles/transparent_pixels.h"
+#include "imagefiles/transparent_save.h"
 #include "palette/background_choice.h"
 #include "palette/palette_table.h"
 
@@ -48,6 +49,7 @@ struct ConvertChoices {
   std::optional<int> flatten;  // the background button for a two-colour background; none: refuse one
   SimilarColors similar;       // the tolerance, and whether only the connected background goes
   std::optional<Rgb> transparent;  // the background by its colour instead of the pixel at `at`
+  PngEdges edges = PngEdges::kOneIndex;  // how a PNG output writes the background
 };
 
 // The lowest palette index of the colour nearest to `color` (Euclidean in RGB) among the colours the
@@ -55,13 +57,14 @@ struct ConvertChoices {
 int NearestUsedIndex(const Image& picture, Rgb color);
 
 // Opens input, chooses its background at choices.at (or by choices.transparent: the nearest colour the
-// picture uses) and writes the transparent GIF to gifPath (a name ending in ".gif") as Save As does,
-// with the Similar Colors choices, whole or not at all; an existing gifPath is handled as `existing`
-// says. Raises with a text saying why the file was not converted. Returns a note for the report: the
-// nearest colour taken for one the picture lacks, two colours merged to keep an entry free.
-std::optional<std::string> ConvertToTransparentGif(ImagingComponent& component, const std::string& input,
-                                                   const ConvertChoices& choices, const std::string& gifPath,
-                                                   ExistingTarget existing);
+// picture uses) and writes the transparent GIF or PNG to outPath (a name ending in ".gif" or ".png") as
+// Save As does, with the Similar Colors choices and, for a PNG, choices.edges, whole or not at all; an
+// existing outPath is handled as `existing` says. Raises with a text saying why the file was not
+// converted. Returns a note for the report: the nearest colour taken for one the picture lacks, two
+// colours merged to keep an entry free.
+std::optional<std::string> ConvertToTransparentImage(ImagingComponent& component, const std::string& input,
+                                                     const ConvertChoices& choices, const std::string& outPath,
+                                                     ExistingTarget existing);
 
 // What the detail panel shows after a press at `at` on the opened picture: palette index, packed colour,
 // red, green and blue of colour 0 and colour 1, and whether the background is one colour.

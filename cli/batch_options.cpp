@@ -9,6 +9,7 @@
 
 #include "cli/color_names.h"
 #include "imagefiles/gif_source.h"
+#include "imagefiles/transparent_save.h"
 
 namespace vitrello::batch {
 
@@ -83,7 +84,7 @@ int ParseJobs(std::string_view text) {
 
 enum class Option {
   kAt, kFlatten, kFuzz, kConnected, kTransparent, kOutput, kOutDir, kForce, kJobs, kQuiet, kVerbose, kInfo,
-  kCancelTransparency, kHelp, kVersion
+  kCancelTransparency, kHelp, kVersion, kPng, kSmoothEdges
 };
 
 struct OptionName {
@@ -109,6 +110,8 @@ constexpr OptionName kOptionNames[] = {
     {Option::kCancelTransparency, "cancel-transparency", 0, false},
     {Option::kHelp, "help", 'h', false},
     {Option::kVersion, "version", 0, false},
+    {Option::kPng, "png", 0, false},
+    {Option::kSmoothEdges, "smooth-edges", 0, false},
 };
 
 const OptionName& NameOf(Option option) {
@@ -255,6 +258,8 @@ class Parser {
       case Option::kCancelTransparency: ChooseMode(Mode::kCancelTransparency, option); break;
       case Option::kHelp: options_.mode = Mode::kHelp; break;
       case Option::kVersion: options_.mode = Mode::kVersion; break;
+      case Option::kPng: options_.png = true; break;
+      case Option::kSmoothEdges: options_.smoothEdges = true; break;
     }
   }
 
@@ -274,7 +279,8 @@ class Parser {
     if (options.mode == Mode::kInfo || options.mode == Mode::kCancelTransparency) {
       const char* mode = options.mode == Mode::kInfo ? "--info" : "--cancel-transparency";
       for (Option other : {Option::kAt, Option::kFlatten, Option::kOutput, Option::kOutDir, Option::kForce,
-                           Option::kFuzz, Option::kConnected, Option::kTransparent}) {
+                           Option::kFuzz, Option::kConnected, Option::kTransparent, Option::kPng,
+                           Option::kSmoothEdges}) {
         if (WasGiven(other)) Fail(std::string(mode) + " cannot be combined with " + Shown(other));
       }
       if (options.mode == Mode::kInfo && WasGiven(Option::kJobs)) Fail("--info cannot be combined with -j");
@@ -294,15 +300,25 @@ class Parser {
     }
     if (options.files.empty()) Fail("no FILE to convert");
     if (!options.output.empty() && !options.outDir.empty()) Fail("-o and --out-dir cannot be combined");
-    if (options.output.empty() && options.outDir.empty()) Fail("name the output: -o OUT.gif or --out-dir DIR");
+    if (options.output.empty() && options.outDir.empty()) Fail("name the output: -o OUT.gif, -o OUT.png or --out-dir DIR");
     if (!options.output.empty() && options.files.size() > 1) {
       Fail("-o names the output of one FILE; use --out-dir DIR for " + std::to_string(options.files.size()));
     }
-    if (!options.output.empty() && options.output != kStandardStream && !IsGifPath(options.output)) {
-      Fail("-o: \"" + options.output + "\" does not end in .gif");
-    }
+    CheckOutputName(options);
     if (!options.outDir.empty() && standardInputs > 0) {
       Fail("--out-dir names each output after its input; standard input (-) needs -o OUT.gif");
+    }
+  }
+
+  // -o names a GIF or a PNG; a PNG when --png or --smooth-edges asks for one.
+  void CheckOutputName(const BatchOptions& options) const {
+    if (options.output.empty() || options.output == kStandardStream) return;
+    if (options.WritesPng() && !IsPngPath(options.output)) {
+      Fail(Shown(options.smoothEdges ? Option::kSmoothEdges : Option::kPng) + " writes PNG; -o: \"" +
+           options.output + "\" does not end in .png");
+    }
+    if (!IsGifPath(options.output) && !IsPngPath(options.output)) {
+      Fail("-o: \"" + options.output + "\" does not end in .gif or .png");
     }
   }
 

@@ -23,12 +23,17 @@ struct BatchOptions {
   std::optional<int> flatten;     // --flatten, as a background button index
   SimilarColors similar;          // --fuzz PERCENT and --connected
   std::optional<Rgb> transparent; // --transparent COLOUR: the background by its colour, not at a pixel
+  bool png = false;               // --png: PNG outputs (named .png under --out-dir, PNG on standard output)
+  bool smoothEdges = false;       // --smooth-edges: RGBA PNG outputs whose edges blend into any page
   std::string output;             // -o: one input's output
   std::string outDir;             // --out-dir: many inputs' folder
   bool force = false;             // --force: replace existing outputs
   int jobs = 0;                   // -j; 0: one per core
   Verbosity verbosity = Verbosity::kNormal;  // -q, -v
   std::vector<std::string> files;
+
+  // Whether the outputs are PNG files (--png or --smooth-edges), else GIF files.
+  bool WritesPng() const { return png || smoothEdges; }
 };
 
 // A command line the command cannot run; its text says why.

@@ -93,22 +93,24 @@ std::vector<std::optional<std::size_t>> SharedOutputs(const std::vector<std::str
 
 int ConvertAll(const BatchOptions& options) {
   if (!options.outDir.empty() && !HaveOutputFolder(options.outDir)) return kExitSomeFailed;
+  const std::string extension = options.WritesPng() ? ".png" : ".gif";
   std::vector<std::string> outputs;
   for (const std::string& file : options.files) {
-    outputs.push_back(options.outDir.empty() ? options.output : OutputInFolder(options.outDir, file));
+    outputs.push_back(options.outDir.empty() ? options.output : OutputInFolder(options.outDir, file, extension));
   }
   const std::vector<std::optional<std::size_t>> shared = SharedOutputs(outputs);
   const InputFiles inputs(options.files);
-  const ConvertChoices choices{options.at, options.flatten, options.similar, options.transparent};
+  const ConvertChoices choices{options.at, options.flatten, options.similar, options.transparent,
+                               options.smoothEdges ? PngEdges::kSmooth : PngEdges::kOneIndex};
   StandardStreams streams;
 
   auto convert = [&](ImagingComponent& component, std::size_t i) {
     const std::string& output = outputs[i];
     if (output == kStandardStream) {
-      std::string gif = streams.OutputFile();
-      std::optional<std::string> note =
-          ConvertToTransparentGif(component, InputPath(options.files[i], streams), choices, gif, ExistingTarget::kReplace);
-      streams.WriteStandardOutput(gif);
+      std::string written = streams.OutputFile(extension);
+      std::optional<std::string> note = ConvertToTransparentImage(component, InputPath(options.files[i], streams),
+                                                                  choices, written, ExistingTarget::kReplace);
+      streams.WriteStandardOutput(written);
       return FileOutcome{"standard output", note};
     }
     if (shared[i]) {
@@ -123,8 +125,8 @@ int ConvertAll(const BatchOptions& options) {
     }
     try {
       std::optional<std::string> note =
-          ConvertToTransparentGif(component, InputPath(options.files[i], streams), choices, output,
-                                  options.force ? ExistingTarget::kReplace : ExistingTarget::kKeep);
+          ConvertToTransparentImage(component, InputPath(options.files[i], streams), choices, output,
+                                    options.force ? ExistingTarget::kReplace : ExistingTarget::kKeep);
       return FileOutcome{output, note};
     } catch (const RuntimeError& failure) {
       // An output that appeared while its input was converted.

@@ -19,9 +19,9 @@ bool InputFiles::Contains(const std::string& path) const {
   return ::stat(path.c_str(), &info) == 0 && identities_.count({info.st_dev, info.st_ino}) > 0;
 }
 
-std::string OutputInFolder(const std::string& folder, const std::string& input) {
+std::string OutputInFolder(const std::string& folder, const std::string& input, const std::string& extension) {
   std::filesystem::path name = std::filesystem::path(input).filename();
-  name.replace_extension(".gif");
+  name.replace_extension(extension);
   return (std::filesystem::path(folder) / name).string();
 }
 

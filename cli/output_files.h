@@ -22,8 +22,8 @@ class InputFiles {
   std::set<std::pair<dev_t, ino_t>> identities_;
 };
 
-// The output name for input in folder: the input's file name with its last extension replaced by ".gif"
-// ("a.jpg" -> "DIR/a.gif", "noext" -> "DIR/noext.gif").
-std::string OutputInFolder(const std::string& folder, const std::string& input);
+// The output name for input in folder: the input's file name with its last extension replaced by
+// `extension` ("a.jpg" -> "DIR/a.gif", "noext" -> "DIR/noext.gif").
+std::string OutputInFolder(const std::string& folder, const std::string& input, const std::string& extension = ".gif");
 
 }  // namespace vitrello::batch

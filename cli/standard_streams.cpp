@@ -95,8 +95,8 @@ std::string StandardStreams::ReadStandardInput() {
   return path;
 }
 
-std::string StandardStreams::OutputFile() {
-  std::string path = File("standard-output.gif");
+std::string StandardStreams::OutputFile(const std::string& extension) {
+  std::string path = File("standard-output" + extension);
   RemovalList removals;
   removals.Add(path);
   output_ = path;

@@ -21,8 +21,8 @@ class StandardStreams {
   // standard input or of the copy.
   std::string ReadStandardInput();
 
-  // The path to write standard output's GIF to; it ends in ".gif".
-  std::string OutputFile();
+  // The path to write standard output's file to; it ends in `extension` (".gif" or ".png").
+  std::string OutputFile(const std::string& extension = ".gif");
 
   // Writes the file at path to standard output. Raises the file error of standard output.
   void WriteStandardOutput(const std::string& path);

@@ -104,15 +104,10 @@ void ImagingComponent::ReduceColors(std::int16_t colors, bool dither, bool) {
 
 void ImagingComponent::SaveImage(const std::string& path) { SaveImage(path, {}, ExistingTarget::kReplace); }
 
-void ImagingComponent::SaveImage(const std::string& path, const std::function<void(ByteFile&)>& finish,
-                                 ExistingTarget existing) {
-  SaveImage(path, existing, [&](ByteFile& file, std::span<const std::uint8_t> encoded) {
-    file.WriteAt(0, encoded);
-    if (finish) finish(file);
-  });
-}
+namespace {
 
-void ImagingComponent::SaveImage(const std::string& path, ExistingTarget existing, const EncodedWrite& write) {
+// The format a save to path writes. Raises 380 for a path whose extension names none.
+ImageFormat SaveFormat(const std::string& path) {
   ImageFormat format = FormatOfExtension(path);
   if (format == ImageFormat::kUnknown) {
     std::string_view extension = ExtensionOf(path);
@@ -121,11 +116,53 @@ void ImagingComponent::SaveImage(const std::string& path, ExistingTarget existin
     Raise(kErrInvalidProperty, "cannot save " + path + ": " +
                                    named + " names no image format; use " + kAcceptedExtensions);
   }
+  return format;
+}
+
+// The encoded file written whole or not at all.
+void WriteWhole(const std::string& path, const std::vector<std::uint8_t>& bytes, ExistingTarget existing,
+                const ImagingComponent::EncodedWrite& write) {
+  WriteFileAtomically(path, [&](ByteFile& file) { write(file, bytes); }, existing);
+}
+
+void WritePlain(ByteFile& file, std::span<const std::uint8_t> encoded) { file.WriteAt(0, encoded); }
+
+}  // namespace
+
+void ImagingComponent::SaveImage(const std::string& path, const std::function<void(ByteFile&)>& finish,
+                                 ExistingTarget existing) {
+  SaveImage(path, existing, EncodedWrite([&](ByteFile& file, std::span<const std::uint8_t> encoded) {
+              WritePlain(file, encoded);
+              if (finish) finish(file);
+            }));
+}
+
+void ImagingComponent::SaveImage(const std::string& path, ExistingTarget existing, const EncodedWrite& write) {
+  ImageFormat format = SaveFormat(path);
   if (image_.Empty()) {
     Raise(kErrInvalidPicture, "no current image to save");
   }
-  std::vector<std::uint8_t> bytes = Encode(format, image_);
-  WriteFileAtomically(path, [&](ByteFile& file) { write(file, bytes); }, existing);
+  WriteWhole(path, Encode(format, image_), existing, write);
+}
+
+void ImagingComponent::SaveImage(const std::string& path, ExistingTarget existing,
+                                 const PngTransparency& transparency) {
+  if (SaveFormat(path) != ImageFormat::kPng) {
+    Raise(kErrInvalidCall, "cannot save " + path + " with transparency: only a .png name takes it here");
+  }
+  if (image_.Empty()) {
+    Raise(kErrInvalidPicture, "no current image to save");
+  }
+  if (!transparency.alpha.empty()) {
+    WriteWhole(path, EncodeRgbaPng(image_, transparency.alpha), existing, WritePlain);
+  } else if (image_.IsPaletted() || !transparency.transparentIndex) {
+    WriteWhole(path,
+               image_.IsPaletted() ? EncodePalettePng(image_, transparency.transparentIndex)
+                                   : Encode(ImageFormat::kPng, image_),
+               existing, WritePlain);
+  } else {
+    Raise(kErrInvalidCall, "cannot save " + path + " with a transparent index: the image has no palette");
+  }
 }
 
 namespace {

@@ -7,12 +7,21 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "base/atomic_file.h"
 #include "base/byte_file.h"
 #include "imagefiles/image.h"
 
 namespace vitrello {
+
+// What a PNG save writes besides the colours. The default: an opaque palette PNG.
+struct PngTransparency {
+  // A palette PNG whose tRNS chunk makes this index, and no other, fully transparent.
+  std::optional<std::uint8_t> transparentIndex;
+  // When not empty: a 32-bit RGBA PNG instead, pixel i taking alpha[i] (0 transparent, 255 opaque).
+  std::vector<std::uint8_t> alpha;
+};
 
 class ImagingComponent {
  public:
@@ -52,6 +61,11 @@ class ImagingComponent {
   // a plain copy of its bytes.
   using EncodedWrite = std::function<void(ByteFile& file, std::span<const std::uint8_t> encoded)>;
   void SaveImage(const std::string& path, ExistingTarget existing, const EncodedWrite& write);
+  // As SaveImage to a path ending in .png (any letter case), written with `transparency`: a transparent
+  // index makes a palette PNG of a paletted image, an alpha plane an RGBA PNG of any image. Raises 5 for a
+  // path of another format, a transparent index with a true-colour image or past the palette, or an alpha
+  // plane of another size; otherwise as SaveImage.
+  void SaveImage(const std::string& path, ExistingTarget existing, const PngTransparency& transparency);
 
   // The picture becomes the current image; an empty picture raises 481 and the image stays.
   void ImagePicture(Image picture);

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The save of Save As and the batch: the picture finished for a save, then written in the format of
-// its path and, for a GIF, patched so that the chosen index is transparent, whole or not at all.
+// its path, whole or not at all: a GIF patched so that the chosen index is transparent, a PNG with that
+// index transparent or with smooth edges.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "base/atomic_file.h"
 #include "imagefiles/gif_transparency.h"
@@ -27,18 +29,34 @@ struct SimilarBackground {
   std::optional<PixelPoint> pressed;
 };
 
-// Writes the component's image to path in the format of its extension and, for a GIF path, patches the
-// written file so that input's index is transparent, all before the file takes path's name: path ends
-// as the complete file or stays exactly as it was. For a GIF path with a chosen background and other
-// than exact choices, the component's image is first rewritten by WriteTransparentPixels, so that the
-// pixels PixelsSavedTransparent (or TransparentPixelsOfColor) gives use the transparent index and no
-// other pixel does. Once the save is complete, sourcePacked is adjusted as PatchSavedGif does. An
-// existing file at path is handled as `existing` says. Raises as SaveImage and PatchSavedGif, naming
-// path. Returns the merge of two colours that the rewrite needed to keep the other pixels of the
-// transparent colour opaque, if any.
+// How a save to a PNG path writes the chosen background.
+enum class PngEdges {
+  kOneIndex,  // an 8-bit palette PNG whose tRNS chunk makes the transparent index alone fully transparent
+  kSmooth,    // a 32-bit RGBA PNG whose edge pixels blend into any page colour (SmoothEdges)
+};
+
+// Whether a save to path writes PNG: its last extension is ".png" in any letter case.
+bool IsPngPath(std::string_view path);
+
+// Writes the component's image to path in the format of its extension, all before the file takes path's
+// name: path ends as the complete file or stays exactly as it was. An existing file at path is handled
+// as `existing` says. With a chosen background (input.backgroundChosen and an index of the palette):
+// - a GIF path's file is patched so that input's index is transparent; once the save is complete,
+//   sourcePacked is adjusted as PatchSavedGif does;
+// - a PNG path gets, with kOneIndex, a palette PNG whose tRNS chunk makes that index alone fully
+//   transparent; with kSmooth, an RGBA PNG made by SmoothEdges from the pixels the GIF would make
+//   transparent, on the colour of that index;
+// - for a GIF, or a PNG with kOneIndex, and other than exact choices, the component's image is first
+//   rewritten by WriteTransparentPixels, so that the pixels PixelsSavedTransparent (or
+//   TransparentPixelsOfColor) gives use the transparent index and no other pixel does. With kSmooth the
+//   component's image becomes the RGBA PNG's colours.
+// Without one, a GIF's patch marks no index, and a PNG is fully opaque (with kSmooth an RGBA PNG of alpha
+// 255). Raises as SaveImage and PatchSavedGif, naming path. Returns the merge of two colours that the
+// rewrite needed to keep the other pixels of the transparent colour opaque, if any.
 std::optional<MergedColors> SaveWithTransparency(ImagingComponent& component, const std::string& path,
                                                  const GifPatchInput& input, std::uint8_t& sourcePacked,
                                                  ExistingTarget existing = ExistingTarget::kReplace,
-                                                 const SimilarBackground& similar = {});
+                                                 const SimilarBackground& similar = {},
+                                                 PngEdges edges = PngEdges::kOneIndex);
 
 }  // namespace vitrello

@@ -5,6 +5,7 @@
 #   test     the tests' libraries and tools, the package and desktop checks among them (scripts/test.sh)
 #   fuzz     clang with libFuzzer, for the decoders' fuzz targets (scripts/test.sh, scripts/fuzz.sh)
 #   package  making the Debian package with cpack
+#   bench    the benchmarks' tools and the peer programs they are timed against (bench/)
 # It names the packages before installing them, and uses sudo when not run as root.
 set -euo pipefail
 
@@ -18,19 +19,20 @@ declare -A purposes=(
           xvfb xauth x11-apps xdotool fonts-liberation2
           netpbm imagemagick gifsicle python3 python3-pil chromium time
           dpkg-dev file lintian desktop-file-utils appstream librsvg2-bin man-db groff-base
-          gtk-update-icon-cache libxml2-utils
-          pngquant libjpeg-turbo-progs"
+          gtk-update-icon-cache libxml2-utils"
   [fuzz]="clang libclang-rt-14-dev"
+  [bench]="time imagemagick gifsicle pngquant libjpeg-turbo-progs python3 python3-pil chromium xvfb xauth
+           xdotool"
 )
 
 if [ $# -eq 0 ]; then
-  echo "usage: $0 build|test|fuzz|package..." >&2
+  echo "usage: $0 build|test|fuzz|package|bench..." >&2
   exit 2
 fi
 packages=()
 for purpose in "$@"; do
   if [ -z "${purposes[$purpose]+set}" ]; then
-    echo "$0: no purpose \"$purpose\" (build, test, fuzz, package)" >&2
+    echo "$0: no purpose \"$purpose\" (build, test, fuzz, package, bench)" >&2
     exit 2
   fi
   read -r -a listed <<<"$(echo ${purposes[$purpose]})"

@@ -1,5 +1,6 @@
 // File > Save As: hands the displayed picture to the imaging component, which writes the file the user
-// names; a GIF target is then patched so that the chosen background is transparent.
+// names; a GIF target is then patched so that the chosen background is transparent, and a PNG target
+// gets it transparent too, with smooth edges when Options > Smooth Edges (PNG) is checked.
 #include <QAction>
 #include <QGroupBox>
 #include <QLabel>
@@ -48,12 +49,17 @@ void GIFForm::mnuSaveASClick() {
                               !TrimSpaces(Backgroundbox->text().toStdString()).empty()};
     const std::optional<MergedColors> merged =
         SaveWithTransparency(ImageMan1, path.toStdString(), input, state.SourcePacked, ExistingTarget::kReplace,
-                             SimilarBackground{state.SimilarColors, PressedPixel()});
-    Instructions->setText(IsGifPath(path.toStdString())
-                              ? "The image has been saved as " + path +
-                                    ".  View the effect in web browser.  If not transparent, repeat the "
-                                    "process but use the " + path + " (not the original) file."
-                              : "The image has been saved as " + path + ". ");
+                             SimilarBackground{state.SimilarColors, PressedPixel()},
+                             state.SmoothEdges ? PngEdges::kSmooth : PngEdges::kOneIndex);
+    if (IsGifPath(path.toStdString())) {
+      Instructions->setText("The image has been saved as " + path +
+                            ".  View the effect in web browser.  If not transparent, repeat the "
+                            "process but use the " + path + " (not the original) file.");
+    } else if (IsPngPath(path.toStdString())) {
+      Instructions->setText(SavedPngInstructions(path, input.backgroundChosen));
+    } else {
+      Instructions->setText("The image has been saved as " + path + ". ");
+    }
     if (merged) Instructions->setText(Instructions->text() + MergedColorsNote(*merged));
     Label1->hide();
     Label2->hide();

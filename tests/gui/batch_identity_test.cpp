@@ -1,5 +1,6 @@
 // The batch command writes byte for byte the file the window saves for the same image and choices: open,
-// press on the background, for two colours a background button and a second press, Save As.
+// press on the background, for two colours a background button and a second press, Save As; as a GIF
+// and as a PNG.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -68,6 +69,39 @@ std::string UprightSizeByPillow(const std::string& path) {
 class BatchIdentityTest : public ::testing::TestWithParam<IdentityCase> {
  protected:
   void Press(int x, int y) { QTest::mousePress(form.Picture1, Qt::LeftButton, Qt::NoModifier, QPoint(x, y)); }
+  // Writes the case's input and opens it in the window; returns its path.
+  std::string OpenInput(const IdentityCase& c) {
+    std::string input = files.File(c.input);
+    std::string make = c.make;
+    make.replace(make.find("IN"), 2, Quote(input));
+    RunOrFail(make);
+    harness.dialogs.answers.push_back(QString::fromStdString(input));
+    form.submenuopenClick();
+    form.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(harness.MessageTexts(), std::vector<QString>{});
+    return input;
+  }
+  // The press of the case, with its background button and second press for two colours.
+  void PressBackground(const IdentityCase& c) {
+    if (c.button >= 0) {
+      Press(c.x, c.y);
+      ASSERT_EQ(form.state.MultiColorFlag, 1) << "the case needs a two-colour background";
+      QTest::mouseClick(form.Backgroundbutton[c.button], Qt::LeftButton);
+      ASSERT_EQ(harness.MessageTexts().back(), "Please click on the background again.");
+    }
+    harness.messages.answers = {kAnswerNo};  // the save question after a one-colour press
+    Press(c.x, c.y);
+    ASSERT_EQ(form.state.MultiColorFlag, 0);
+    ASSERT_TRUE(form.mnuSaveAS->isEnabled());
+  }
+  // The batch's command line for the case, its options before `output`.
+  static std::string BatchCommand(const IdentityCase& c, const std::string& options, const std::string& input,
+                                  const std::string& output) {
+    return Quote(BatchProgram()) + " --at " + std::to_string(c.x) + "," + std::to_string(c.y) +
+           (c.flatten ? std::string(" --flatten ") + c.flatten : "") + options + " -o " + Quote(output) + " " +
+           Quote(input) + " 2>&1";
+  }
 
   TempDir files;
   WindowHarness harness;  // a fresh window: SourcePacked and SourceAspect come from this input alone
@@ -117,6 +151,33 @@ TEST_P(BatchIdentityTest, TheBatchWritesTheFileTheWindowSaves) {
   EXPECT_EQ(decoded.At(c.x, c.y)[3], 0);
   if (c.button >= 0) {
     EXPECT_EQ(decoded.At(c.x + 1, c.y)[3], 0) << "both colours of the background";
+  }
+}
+
+// The same for a PNG, palette and smooth-edged, with the Similar Colors choices of the batch's options.
+TEST_P(BatchIdentityTest, TheBatchWritesThePngTheWindowSaves) {
+  const IdentityCase& c = GetParam();
+  form.state.SimilarColors = SimilarColors{4, true};  // before the open, which then keeps an entry free
+  const std::string input = OpenInput(c);
+  for (bool smooth : {false, true}) {
+    SCOPED_TRACE(smooth ? "smooth edges" : "palette");
+    if (smooth != form.mnuSmoothEdges->isChecked()) form.mnuSmoothEdges->trigger();
+    ASSERT_EQ(form.state.SmoothEdges, smooth);
+    if (!form.ViewHasPicture()) {
+      harness.dialogs.answers.push_back(QString::fromStdString(input));
+      form.submenuopenClick();
+    }
+    PressBackground(c);
+    const std::string windowPng = files.File(smooth ? "window-smooth.png" : "window.PNG");
+    harness.dialogs.answers.push_back(QString::fromStdString(windowPng));
+    form.mnuSaveAS->trigger();
+    ASSERT_TRUE(std::filesystem::exists(windowPng)) << harness.MessageTexts().back().toStdString();
+
+    const std::string batchPng = files.File(smooth ? "batch-smooth.png" : "batch.png");
+    RunOrFail(BatchCommand(c, std::string(" --fuzz 4 --connected") + (smooth ? " --smooth-edges" : ""), input,
+                           batchPng));
+    EXPECT_TRUE(ReadBytes(batchPng) == ReadBytes(windowPng)) << "the files differ";
+    EXPECT_EQ(DecodeWithPillow(batchPng).At(c.x, c.y)[3], 0);
   }
 }
 

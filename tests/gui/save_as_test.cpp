@@ -170,7 +170,7 @@ TEST_F(SaveAsTest, TheTransparencyFlagFollowsTheBackgroundCaption) {
 }
 
 TEST_F(SaveAsTest, OtherFormatsAreNotPatchedAndGetTheShortMessage) {
-  for (std::string name : {"out.bmp", "out.pcx", "out.tif", "out.jpg", "out.PNG"}) {
+  for (std::string name : {"out.bmp", "out.pcx", "out.tif", "out.jpg"}) {
     PressOneColour();
     harness.dialogs.answers.push_back(Saved(name));
     form.mnuSaveAS->trigger();

@@ -119,9 +119,9 @@ class SimilarColorsTest : public ::testing::Test {
   GIFForm& form = harness.Form();
 };
 
-TEST_F(SimilarColorsTest, TheOptionsMenuEndsWithTheTwoNewItems) {
+TEST_F(SimilarColorsTest, TheOptionsMenuHasTheTwoNewItemsAfterTheOldOnes) {
   const QList<QAction*> items = form.mnuOptions->actions();
-  ASSERT_EQ(items.size(), 4);
+  ASSERT_GE(items.size(), 4);
   EXPECT_EQ(items[0], form.mnuDeleteTrans);
   EXPECT_EQ(items[1], form.mnuDetail);
   EXPECT_EQ(items[2], form.mnuSimilarColors);

@@ -1,0 +1,194 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# How the edges of a transparent logo look on pages of other colours, and how fast a large PNG is written.
+#
+# Edges: four anti-aliased logos drawn by ImageMagick on a transparent canvas (the lossless masters),
+# flattened on their background and saved as PNG. Each goes through vitrello-batch as a GIF, as a palette
+# PNG and as a smooth-edge PNG (--smooth-edges), picked at 0,0 (with --connected for the logo with the
+# background's colour inside it), and through `convert-im6.q16 IN -fuzz 10% -transparent COLOUR OUT.png`
+# with the true background colour (written without its colour chunks, as below). Headless Chromium shows every output, and the master, over a black, a
+# white and a mid-coloured page; for the master's edge pixels (alpha 1-254) the table gives the mean
+# difference from the master's own rendering on the same page (0-255, the mean of red, green and blue),
+# and for the master's opaque pixels the share that stays fully opaque.
+# Goals: the smooth-edge PNG's error at least 4 times below the GIF's and below ImageMagick's on every
+# page colour, with at least 99 % of the logo's opaque pixels fully opaque.
+#
+# Speed: a 4000 x 3000 (12-megapixel) photograph-like PNG and a logo of that size, opened, reduced to 256
+# colours and written by vitrello-batch (white, or the colour nearest it, transparent) as a palette PNG
+# and as a smooth-edge PNG, beside `pngquant --nofs 256` on the same file, which also reads, reduces and
+# writes; medians of RUNS runs. Goal: within 1.5 times of pngquant.
+# Usage: bench/png_edges.sh [BUILD_FOLDER] [RUNS]   (default build/ and 5; work files in BUILD/bench-png)
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+build=$(cd "${1:-$top/build}" && pwd)
+runs=${2:-5}
+batch="$build/bin/vitrello-batch"
+for tool in "$batch" convert-im6.q16 /usr/bin/python3 chromium pngquant; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "png_edges: $tool is missing (scripts/install-deps.sh test)" >&2
+    exit 1
+  fi
+done
+work="$build/bench-png"
+rm -rf "$work"
+mkdir -p "$work/masters" "$work/inputs" "$work/out" "$work/pages" "$work/shots" "$work/large"
+im() { convert-im6.q16 "$@"; }
+# ImageMagick's PNG files otherwise carry gAMA and cHRM chunks, after which Chromium shifts their colours
+# (by up to 6): without them every file shows its own values, as ours do.
+plain=(-define png:exclude-chunks=gAMA,cHRM,bKGD,sRGB,iCCP,tIME,tEXt,zTXt,vpAg,oFFs)
+
+# --- The masters and their flattened inputs -----------------------------------------------------------
+font=DejaVu-Sans-Bold
+im -size 480x320 xc:none -fill '#1f4e9c' -draw 'roundrectangle 40,60 200,260 24,24' \
+  -fill '#f28c28' -draw 'circle 330,150 330,60' -fill '#333333' -font $font -pointsize 40 \
+  -annotate +226+300 'Logo' "$work/masters/white.png"
+im -size 480x320 xc:none -fill '#ffd23f' -draw 'roundrectangle 40,60 200,260 24,24' \
+  -fill '#ee4266' -draw 'circle 330,150 330,60' -fill '#ffffff' -font $font -pointsize 40 \
+  -annotate +226+300 'Logo' "$work/masters/colour.png"
+im -size 480x320 xc:none -fill '#cc2222' -draw 'circle 240,160 240,30' -fill white -font $font \
+  -pointsize 84 -annotate +150+190 'AB' -draw 'rectangle 200,215 280,235' "$work/masters/inside.png"
+im -size 480x320 xc:none -fill none -stroke '#1b998b' -strokewidth 1.5 -draw 'circle 120,160 120,60' \
+  -draw 'line 250,40 450,290' -draw 'line 250,290 450,60' -stroke '#8e44ad' -strokewidth 0.8 \
+  -draw 'ellipse 350,160 90,40 0,360' -stroke none -fill '#222222' -font DejaVu-Sans -pointsize 13 \
+  -annotate +40+300 'thin anti-aliased lines and small text' "$work/masters/thin.png"
+for master in "$work"/masters/*.png; do im "$master" "${plain[@]}" "PNG32:$master"; done
+declare -A background=([white]='#ffffff' [colour]='#2a6f97' [inside]='#ffffff' [thin]='#ffffff')
+declare -A choices=([white]='' [colour]='' [inside]='--connected' [thin]='')
+logos=(white colour inside thin)
+for logo in "${logos[@]}"; do
+  im "$work/masters/$logo.png" -background "${background[$logo]}" -flatten -alpha off "PNG24:$work/inputs/$logo.png"
+done
+
+# --- The outputs --------------------------------------------------------------------------------------
+for logo in "${logos[@]}"; do
+  in="$work/inputs/$logo.png"
+  # shellcheck disable=SC2086
+  "$batch" -q ${choices[$logo]} -o "$work/out/$logo-gif.gif" "$in"
+  # shellcheck disable=SC2086
+  "$batch" -q ${choices[$logo]} -o "$work/out/$logo-palette.png" "$in"
+  # shellcheck disable=SC2086
+  "$batch" -q ${choices[$logo]} --smooth-edges -o "$work/out/$logo-smooth.png" "$in"
+  im "$in" -fuzz 10% -transparent "${background[$logo]}" "${plain[@]}" "PNG32:$work/out/$logo-imagemagick.png"
+  cp "$work/masters/$logo.png" "$work/out/$logo-master.png"
+done
+
+# --- Chromium shows each over each page colour --------------------------------------------------------
+# Side by side, in a window taller than the pictures: a headless window of a given height shows only its
+# top rows, some 90 fewer than it has, once it is more than about 100 rows high.
+kinds=(master gif palette smooth imagemagick)
+declare -A extension=([master]=png [gif]=gif [palette]=png [smooth]=png [imagemagick]=png)
+pages=('#000000' '#ffffff' '#c06040')
+profile=$(mktemp -d)
+trap 'rm -rf "$profile"' EXIT
+sandbox=()
+if [ "$(id -u)" -eq 0 ]; then sandbox=(--no-sandbox); fi
+for logo in "${logos[@]}"; do
+  for page in "${pages[@]}"; do
+    name="$logo-${page#\#}"
+    {
+      echo "<html><body style='margin:0;background:$page'>"
+      for kind in "${kinds[@]}"; do
+        echo "<img src='../out/$logo-$kind.${extension[$kind]}' style='float:left;image-rendering:pixelated'>"
+      done
+      echo "</body></html>"
+    } >"$work/pages/$name.html"
+    chromium --headless --disable-gpu --disable-quic --no-first-run --disable-background-networking \
+      --disable-component-update --disable-sync --hide-scrollbars --force-device-scale-factor=1 \
+      --user-data-dir="$profile" "${sandbox[@]}" --window-size=$((480 * ${#kinds[@]})),$((320 + 200)) \
+      --screenshot="$work/shots/$name.png" "file://$work/pages/$name.html" >/dev/null 2>&1
+  done
+done
+
+# --- The edge error and the opaque pixels kept --------------------------------------------------------
+/usr/bin/python3 - "$work" "${logos[@]}" <<'EOF'
+import sys
+from PIL import Image
+
+work, logos = sys.argv[1], sys.argv[2:]
+kinds = ["gif", "palette", "smooth", "imagemagick"]
+names = {"gif": "GIF", "palette": "palette PNG", "smooth": "smooth-edge PNG", "imagemagick": "ImageMagick -fuzz 10% PNG"}
+extension = {"gif": "gif", "palette": "png", "smooth": "png", "imagemagick": "png"}
+pages = [("000000", "black"), ("ffffff", "white"), ("c06040", "mid (#c06040)")]
+titles = {"white": "on white", "colour": "on a colour", "inside": "white inside, on white", "thin": "thin lines, on white"}
+W, H = 480, 320
+
+print("| Logo | Output | error over black | over white | over mid colour | opaque pixels kept |")
+print("|---|---|---:|---:|---:|---:|")
+verdict = []
+for logo in logos:
+    master = list(Image.open(f"{work}/masters/{logo}.png").convert("RGBA").getdata())
+    edge = [i for i, p in enumerate(master) if 0 < p[3] < 255]
+    opaque = [i for i, p in enumerate(master) if p[3] == 255]
+    errors = {}
+    for page, _ in pages:
+        shot = Image.open(f"{work}/shots/{logo}-{page}.png").convert("RGB")
+        reference = list(shot.crop((0, 0, W, H)).getdata())
+        # The master as Chromium shows it is the master composited on the page: the whole page was drawn.
+        rgb = tuple(int(page[i:i + 2], 16) for i in (0, 2, 4))
+        composed = [tuple((p[c] * p[3] + rgb[c] * (255 - p[3])) / 255 for c in range(3)) for p in master]
+        drawn = max(abs(a[c] - b[c]) for a, b in zip(reference, composed) for c in range(3))
+        if drawn > 2:
+            sys.exit(f"png_edges: Chromium drew {logo} over #{page} only in part (a difference of {drawn:.0f})")
+        for k, kind in enumerate(kinds, start=1):
+            shown = list(shot.crop((k * W, 0, (k + 1) * W, H)).getdata())
+            total = sum(abs(shown[i][c] - reference[i][c]) for i in edge for c in range(3))
+            errors[(kind, page)] = total / (3 * len(edge))
+    for kind in kinds:
+        alpha = list(Image.open(f"{work}/out/{logo}-{kind}.{extension[kind]}").convert("RGBA").getdata())
+        kept = sum(1 for i in opaque if alpha[i][3] == 255) / len(opaque)
+        row = " | ".join("%.2f" % errors[(kind, page)] for page, _ in pages)
+        print(f"| {titles[logo]} ({len(edge)} edge pixels) | {names[kind]} | {row} | {100 * kept:.2f} % |")
+        if kind == "smooth":
+            smooth_kept = kept
+    for page, page_name in pages:
+        s, g, m = errors[("smooth", page)], errors[("gif", page)], errors[("imagemagick", page)]
+        if not (4 * s <= g and s < m):
+            verdict.append(f"{titles[logo]} over {page_name}: smooth {s:.2f}, GIF {g:.2f}, ImageMagick {m:.2f}")
+    if smooth_kept < 0.99:
+        verdict.append(f"{titles[logo]}: {100 * smooth_kept:.2f} % of the opaque pixels kept")
+print()
+print("goal met on every logo and page" if not verdict else "goal missed: " + "; ".join(verdict))
+EOF
+
+# --- Speed of a 12-megapixel PNG ----------------------------------------------------------------------
+echo
+im -seed 4242 -size 4000x3000 plasma:fractal -blur 0x2 -attenuate 0.4 +noise Gaussian "PNG24:$work/large/photo.png"
+im "$work/masters/white.png" -resize 4000x3000! -background white -flatten -alpha off "PNG24:$work/large/logo.png"
+median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+timed() {  # prints the wall time of one run of the command, in seconds
+  local start end
+  start=$(date +%s.%N)
+  "$@" >/dev/null 2>&1
+  end=$(date +%s.%N)
+  awk -v s="$start" -v e="$end" 'BEGIN { printf "%.3f\n", e - s }'
+}
+printf "| Picture | Tool | Wall (s), median of %d | File (MB) | Wall: ours / pngquant |\n" "$runs"
+echo "|---|---|---:|---:|---:|"
+for picture in photo logo; do
+  in="$work/large/$picture.png"
+  declare -A wall=()
+  for tool in palette smooth pngquant; do
+    out="$work/large/$picture-$tool.png"
+    case $tool in
+      palette) command=("$batch" -q --force --transparent white -o "$out" "$in") ;;
+      smooth) command=("$batch" -q --force --transparent white --smooth-edges -o "$out" "$in") ;;
+      pngquant) command=(pngquant --nofs --force --output "$out" 256 "$in") ;;
+    esac
+    wall[$tool]=$(for _ in $(seq "$runs"); do timed "${command[@]}"; done | median)
+  done
+  for tool in palette smooth pngquant; do
+    case $tool in
+      palette) label="vitrello-batch -o OUT.png" ;;
+      smooth) label="vitrello-batch --smooth-edges -o OUT.png" ;;
+      pngquant) label="pngquant --nofs 256" ;;
+    esac
+    size=$(stat -c %s "$work/large/$picture-$tool.png")
+    ratio=""
+    if [ $tool != pngquant ]; then
+      ratio=$(awk -v a="${wall[$tool]}" -v b="${wall[pngquant]}" 'BEGIN { printf "%.2f", a / b }')
+    fi
+    printf "| 4000 x 3000 %s | %s | %.3f | %.2f | %s |\n" "$picture" "$label" "${wall[$tool]}" \
+      "$(awk -v s="$size" 'BEGIN { print s / 1e6 }')" "$ratio"
+  done
+  unset wall
+done
