@@ -25,7 +25,7 @@ runs=${2:-5}
 batch="$build/bin/vitrello-batch"
 for tool in "$batch" convert-im6.q16 /usr/bin/python3 chromium pngquant; do
   if ! command -v "$tool" >/dev/null; then
-    echo "png_edges: $tool is missing (scripts/install-deps.sh test)" >&2
+    echo "png_edges: $tool is missing (scripts/install-deps.sh bench)" >&2
     exit 1
   fi
 done
