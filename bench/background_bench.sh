@@ -29,21 +29,9 @@ jobs=$(nproc)
 largest=40
 
 # --- The masters: the logo alone on a transparent canvas, and the colour it lies on -------------------
-font=DejaVu-Sans-Bold
 im() { convert-im6.q16 "$@"; }
-im -size 480x320 xc:none -fill '#1f4e9c' -draw 'roundrectangle 40,60 200,260 24,24' \
-  -fill '#f28c28' -draw 'circle 330,150 330,60' -fill '#333333' -font $font -pointsize 40 \
-  -annotate +226+300 'Logo' "$work/masters/white.png"
-im -size 480x320 xc:none -fill '#ffd23f' -draw 'roundrectangle 40,60 200,260 24,24' \
-  -fill '#ee4266' -draw 'circle 330,150 330,60' -fill '#ffffff' -font $font -pointsize 40 \
-  -annotate +226+300 'Logo' "$work/masters/colour.png"
-im -size 480x320 xc:none -fill '#cc2222' -draw 'circle 240,160 240,30' -fill white -font $font \
-  -pointsize 84 -annotate +150+190 'AB' -draw 'rectangle 200,215 280,235' "$work/masters/inside.png"
-im -size 480x320 xc:none -fill none -stroke '#1b998b' -strokewidth 1.5 -draw 'circle 120,160 120,60' \
-  -draw 'line 250,40 450,290' -draw 'line 250,290 450,60' -stroke '#8e44ad' -strokewidth 0.8 \
-  -draw 'ellipse 350,160 90,40 0,360' -stroke none -fill '#222222' -font DejaVu-Sans -pointsize 13 \
-  -annotate +40+300 'thin anti-aliased lines and small text' "$work/masters/thin.png"
-declare -A background=([white]='#ffffff' [colour]='#2a6f97' [inside]='#ffffff' [thin]='#ffffff')
+source "$top/bench/logo_masters.sh"
+make_logo_masters "$work/masters"
 logos=(white colour inside thin)
 formats=(q75 q85 q95 gif)
 
