@@ -54,6 +54,17 @@ struct PictureSize {
   std::int64_t height = 0;
 };
 
+// What a file's header says before the rest of it is read: the declared picture size, and how many of
+// the file's first bytes its decoder reads (the whole file where the format needs it or the header does
+// not tell).
+struct FileHeader {
+  PictureSize size;
+  std::uint64_t bytesNeeded = 0;
+};
+
+// The bytes of a file's start that the header checks see: every format's headers fit.
+constexpr std::size_t kHeaderBytes = 64 << 10;
+
 // Whether a picture of this size opens: both sides 1 to kMaxImageSide, at most kMaxImagePixels in all.
 bool PictureSizeOpens(PictureSize size);
 

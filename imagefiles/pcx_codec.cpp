@@ -236,6 +236,16 @@ std::vector<std::uint8_t> WrittenHeader(const Image& image) {
 
 }  // namespace
 
+FileHeader PcxFileHeader(std::span<const std::uint8_t> start, std::uint64_t fileSize) {
+  ByteReader in(start, kFormat);
+  Header header = ReadHeader(in);
+  CheckImageSize(header.width, header.height, kFormat);
+  std::uint64_t dataEnd = fileSize;
+  if (header.bitsPerPixel == 8 && header.planes == 1) dataEnd = fileSize < kVgaPaletteSize ? 0 : fileSize - kVgaPaletteSize;
+  CheckDataSize(header, header.bytesPerLine * header.planes, dataEnd < kHeaderSize ? 0 : dataEnd - kHeaderSize);
+  return FileHeader{{header.width, header.height}, fileSize};
+}
+
 Image DecodePcx(std::span<const std::uint8_t> file) {
   ByteReader headerReader(file, kFormat);
   Header header = ReadHeader(headerReader);
@@ -252,9 +262,13 @@ Image DecodePcx(std::span<const std::uint8_t> file) {
   }
   std::vector<std::uint8_t> line(header.bytesPerLine * header.planes);
   CheckDataSize(header, line.size(), dataEnd < kHeaderSize ? 0 : dataEnd - kHeaderSize);
+  // Every scan line is read once before the picture is allocated, so that data that ends early costs
+  // no picture.
+  ByteReader in(file.first(dataEnd), kFormat);
+  in.Seek(kHeaderSize, "image data");
+  for (std::int64_t y = 0; y < header.height; ++y) ReadScanLine(in, header, y, line);
   const std::size_t rowBytes = static_cast<std::size_t>(image.width) * (image.IsPaletted() ? 1 : 3);
   image.pixels.resize(rowBytes * static_cast<std::size_t>(image.height));
-  ByteReader in(file.first(dataEnd), kFormat);
   in.Seek(kHeaderSize, "image data");
   for (std::int64_t y = 0; y < header.height; ++y) {
     ReadScanLine(in, header, y, line);

@@ -7,7 +7,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "base/input_file.h"
 #include "imagefiles/image.h"
 
 namespace vitrello {
@@ -138,10 +140,56 @@ void CheckStatedStriles(const RawDirectory& directory, std::uint64_t fileSize) {
 
 }  // namespace
 
-void CheckTiffDirectory(std::span<const std::uint8_t> file) {
+FileHeader TiffFileHeader(InputFile& file, std::span<const std::uint8_t> start) {
+  FileHeader found{{}, file.Length()};
+  bool little = start.size() >= 8 && start[0] == 'I' && start[1] == 'I';
+  bool big = start.size() >= 8 && start[0] == 'M' && start[1] == 'M';
+  if (!little && !big) return found;  // the decoder says what is wrong
+  auto get = [big](std::span<const std::uint8_t> bytes, std::size_t at, std::size_t size) {
+    std::uint64_t value = 0;
+    for (std::size_t i = 0; i < size; ++i) value = (value << 8) | bytes[big ? at + i : at + size - 1 - i];
+    return value;
+  };
+  std::uint64_t magic = get(start, kMagicOffset, 2);
+  bool bigTiff = magic == kBigMagic;
+  if ((magic != kClassicMagic && !bigTiff) || (bigTiff && start.size() < 16)) return found;
+  const std::size_t fieldSize = bigTiff ? 8 : 4;
+  const std::size_t countSize = bigTiff ? 8 : 2;
+  const std::size_t entrySize = bigTiff ? kBigEntrySize : kClassicEntrySize;
+  std::uint64_t ifd = bigTiff ? get(start, kBigFirstIfdOffset, 8) : get(start, kFirstIfdOffset, 4);
+  std::vector<std::uint8_t> count(countSize);
+  if (file.ReadAt(ifd, count) != countSize) return found;
+  // The width and length are among the first entries, which are sorted by tag.
+  constexpr std::uint64_t kEntriesLookedAt = 64;
+  std::vector<std::uint8_t> entries(std::min(get(count, 0, countSize), kEntriesLookedAt) * entrySize);
+  entries.resize(file.ReadAt(ifd + countSize, entries) / entrySize * entrySize);
+  for (std::size_t at = 0; at < entries.size(); at += entrySize) {
+    std::uint64_t tag = get(entries, at, 2);
+    std::uint64_t type = get(entries, at + 2, 2);
+    std::size_t valueField = at + 4 + fieldSize;
+    std::uint64_t value = type == kTypeShort  ? get(entries, valueField, 2)
+                          : type == kTypeLong ? get(entries, valueField, 4)
+                          : type == kTypeLong8 && bigTiff ? get(entries, valueField, 8)
+                                                          : 0;
+    if (tag == TIFFTAG_IMAGEWIDTH) found.size.width = static_cast<std::int64_t>(std::min<std::uint64_t>(value, INT64_MAX));
+    if (tag == TIFFTAG_IMAGELENGTH) found.size.height = static_cast<std::int64_t>(std::min<std::uint64_t>(value, INT64_MAX));
+  }
+  if (found.size.width > 0 && found.size.height > 0) CheckImageSize(found.size.width, found.size.height, kFormat);
+  return found;
+}
+
+StatedStriles CheckTiffDirectory(std::span<const std::uint8_t> file) {
   RawDirectory directory(file);
   CheckDeclaredSize(directory);
   CheckStatedStriles(directory, file.size());
+  StatedStriles stated;
+  stated.rowsPerStrip = directory.FirstValue(TIFFTAG_ROWSPERSTRIP);
+  for (std::uint16_t tag : {TIFFTAG_STRIPBYTECOUNTS, TIFFTAG_TILEBYTECOUNTS}) {
+    std::optional<RawDirectory::Entry> counts = directory.Find(tag);
+    if (!counts || !stated.byteCounts.empty()) continue;
+    for (std::uint64_t i = 0; i < counts->count; ++i) stated.byteCounts.push_back(directory.Value(*counts, i));
+  }
+  return stated;
 }
 
 }  // namespace vitrello

@@ -220,26 +220,33 @@ TEST(ImagingComponent, ImageFileFailuresRaiseAndKeepThePreviousImage) {
   WriteBytes(dir.File("broken.bmp"), {'B', 'M', 1, 2, 3});
   std::filesystem::create_directory(dir.Path() / "folder.gif");
   ASSERT_EQ(::mkfifo(dir.File("pipe.bmp").c_str(), 0600), 0);
+  // Sparse files of more than 1 GiB: a header that refuses the file at once, and a TIFF, which the
+  // decoder reads whole.
   WriteBytes(dir.File("huge.bmp"), {'B', 'M'});
-  std::filesystem::resize_file(dir.Path() / "huge.bmp", (std::uintmax_t{1} << 30) + 1);  // sparse
+  std::filesystem::resize_file(dir.Path() / "huge.bmp", (std::uintmax_t{1} << 30) + 1);
+  WriteBytes(dir.File("huge.tif"), {'I', 'I', 42, 0, 8, 0, 0, 0, 0, 0});
+  std::filesystem::resize_file(dir.Path() / "huge.tif", (std::uintmax_t{1} << 30) + 1);
   struct Case {
-    std::string name;
+    std::string path;
     int number;
     std::string textPart;
   };
-  for (const Case& c : std::vector<Case>{{"missing.gif", kErrFileNotFound, "File not found"},
-                                         {"empty.gif", kErrInvalidPicture, "empty"},
-                                         {"unknown.bmp", kErrInvalidPicture, "68 65 6C 6C 6F 0A"},
-                                         {"broken.bmp", kErrInvalidPicture, "BMP"},
-                                         {"huge.bmp", kErrOutOfMemory, "more than the 1 GiB limit"},
-                                         {"folder.gif", kErrPathFileAccess, "not a regular file"},
-                                         {"pipe.bmp", kErrPathFileAccess, "not a regular file"}}) {
-    SCOPED_TRACE(c.name);
+  for (const Case& c : std::vector<Case>{{dir.File("missing.gif"), kErrFileNotFound, "File not found"},
+                                         {dir.File("empty.gif"), kErrInvalidPicture, "empty"},
+                                         {dir.File("unknown.bmp"), kErrInvalidPicture, "68 65 6C 6C 6F 0A"},
+                                         {dir.File("broken.bmp"), kErrInvalidPicture, "BMP"},
+                                         {dir.File("huge.bmp"), kErrInvalidPicture, "BMP: unknown info header size 0"},
+                                         {dir.File("huge.tif"), kErrOutOfMemory, "more than the 1 GiB limit"},
+                                         {dir.File("folder.gif"), kErrPathFileAccess, "not a regular file but a folder"},
+                                         {dir.File("pipe.bmp"), kErrPathFileAccess, "not a regular file but a pipe"},
+                                         // Its stated length is 0, but it holds text.
+                                         {"/proc/self/status", kErrInvalidPicture, "(it starts with 4E 61 6D 65 3A"}}) {
+    SCOPED_TRACE(c.path);
     ImagingComponent component;
     component.ImagePicture(Paletted16());
-    Failure failure = FailureOf([&] { component.ImageFile(dir.File(c.name)); });
+    Failure failure = FailureOf([&] { component.ImageFile(c.path); });
     EXPECT_EQ(failure.number, c.number) << failure.text;
-    EXPECT_NE(failure.text.find(dir.File(c.name)), std::string::npos) << failure.text;
+    EXPECT_EQ(failure.text.find(ErrorTextWithDetail(c.number, c.path)), 0u) << failure.text;
     EXPECT_NE(failure.text.find(c.textPart), std::string::npos) << failure.text;
     EXPECT_EQ(component.Current().palette, Paletted16().palette);
     EXPECT_EQ(component.Current().pixels, Paletted16().pixels);
