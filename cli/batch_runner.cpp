@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "base/runtime_error.h"
+#include "imagefiles/image.h"
 
 namespace vitrello::batch {
 
@@ -34,7 +35,7 @@ class Report {
     if (failure) ++failed_;
     if (const std::optional<std::string>& line = failure ? failure : note) {
       if (progress_) std::fputs(kClearLine, stderr);
-      std::fprintf(stderr, "%s: %s: %s\n", kProgramName, file.c_str(), line->c_str());
+      std::fprintf(stderr, "%s: %s: %s\n", kProgramName, ShownName(file).c_str(), OneLine(*line).c_str());
     }
     ShowProgress();
   }
@@ -69,17 +70,56 @@ int ProcessorCount() {
   return std::max(1u, std::thread::hardware_concurrency());
 }
 
-std::string FailureReason() {
+std::string FailureReason(const std::string& file) {
   try {
     throw;
   } catch (const Refusal& refusal) {
     return refusal.what();
+  } catch (const PictureTooLarge& tooLarge) {
+    return TooLargeToOpenText(tooLarge.Size());
   } catch (...) {
-    return CurrentError().Text();
+    RuntimeError error = CurrentError();
+    const std::string& detail = error.Detail();
+    if (detail == file) return std::string(ErrorText(error.Number()));
+    if (detail.starts_with(file + ": ")) return ErrorTextWithDetail(error.Number(), detail.substr(file.size() + 2));
+    return error.Text();
   }
 }
 
-std::size_t RunFiles(const std::vector<std::string>& files, int jobs, const FileTask& task) {
+std::string OneLine(std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string line;
+  for (char c : text) {
+    auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte != 0x7F) {
+      line += c;
+      continue;
+    }
+    switch (c) {
+      case '\n': line += "\\n"; break;
+      case '\r': line += "\\r"; break;
+      case '\t': line += "\\t"; break;
+      default: line += std::string("\\x") + kHex[byte >> 4] + kHex[byte & 15];
+    }
+  }
+  return line;
+}
+
+std::string ShownName(std::string_view file) {
+  bool plain = std::none_of(file.begin(), file.end(), [](char c) {
+    auto byte = static_cast<unsigned char>(c);
+    return byte < 0x20 || byte == 0x7F;
+  });
+  if (plain) return std::string(file);
+  std::string quoted = "\"";
+  for (char c : file) {
+    if (c == '"' || c == '\\') quoted += '\\';
+    quoted += c;
+  }
+  return OneLine(quoted + "\"");
+}
+
+std::size_t RunFiles(const std::vector<std::string>& files, int jobs, const FileTask& task, MemoryBudget* budget) {
   Report report(files.size());
   std::atomic<std::size_t> next{0};
   auto worker = [&] {
@@ -87,10 +127,12 @@ std::size_t RunFiles(const std::vector<std::string>& files, int jobs, const File
       std::optional<std::string> failure;
       std::optional<std::string> note;
       try {
+        std::optional<MemoryBudget::Reservation> held;
+        if (budget != nullptr) held.emplace(budget->Reserve(JobMemoryEstimate(files[index])));
         ImagingComponent component;
         note = task(component, index);
       } catch (...) {
-        failure = FailureReason();
+        failure = FailureReason(files[index]);
       }
       report.Ended(files[index], failure, note);
     }
@@ -108,6 +150,6 @@ std::size_t RunFiles(const std::vector<std::string>& files, int jobs, const File
   return report.FailedCount();
 }
 
-void ReportLine(const std::string& text) { std::fprintf(stderr, "%s: %s\n", kProgramName, text.c_str()); }
+void ReportLine(const std::string& text) { std::fprintf(stderr, "%s: %s\n", kProgramName, OneLine(text).c_str()); }
 
 }  // namespace vitrello::batch

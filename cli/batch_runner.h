@@ -7,8 +7,10 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "cli/memory_budget.h"
 #include "imagefiles/imaging_component.h"
 
 namespace vitrello::batch {
@@ -20,9 +22,16 @@ class Refusal : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// The reason a file failed, for the exception in flight: a Refusal's sentence, a run-time error's text.
-// Call only inside a catch block.
-std::string FailureReason();
+// The reason `file` failed, for the exception in flight: a Refusal's sentence; for a picture too large to
+// open, the sentence that says so; else the run-time error's text, without the file where its detail
+// starts with it (the report line names it already). Call only inside a catch block.
+std::string FailureReason(const std::string& file);
+
+// The text as one line: control characters (a line break in a file name) written as C escapes.
+std::string OneLine(std::string_view text);
+// A file name as a report line shows it: as it is, or in double quotes with C escapes when it holds a
+// control character.
+std::string ShownName(std::string_view file);
 
 // The work on file `index`; a run-time error or a Refusal it raises fails that file alone, and a text it
 // returns is a note on the file, which has not failed.
@@ -32,11 +41,13 @@ using FileTask = std::function<std::optional<std::string>(ImagingComponent& comp
 int ProcessorCount();
 
 // Runs task for every file on min(jobs, files) threads, taking the files in order. Each failure and each
-// note is reported on standard error as "vitrello-batch: FILE: REASON" when it happens. Returns the
-// number of files that failed.
-std::size_t RunFiles(const std::vector<std::string>& files, int jobs, const FileTask& task);
+// note is reported on standard error as "vitrello-batch: FILE: REASON" when it happens. With a budget,
+// each file's task first reserves what opening the file may take (JobMemoryEstimate), so that the jobs
+// together stay within it. Returns the number of files that failed.
+std::size_t RunFiles(const std::vector<std::string>& files, int jobs, const FileTask& task,
+                     MemoryBudget* budget = nullptr);
 
-// One line on standard error: "vitrello-batch: TEXT".
+// One line on standard error: "vitrello-batch: TEXT", control characters escaped.
 void ReportLine(const std::string& text);
 
 }  // namespace vitrello::batch

@@ -28,11 +28,11 @@ int PrintInfo(const BatchOptions& options) {
     ImagingComponent component;
     OpenedPicture opened = OpenPicture(component, file);
     BackgroundPick pick = PressAt(opened, options.at);
-    std::printf("%s at %lld,%lld\n%s", file.c_str(), static_cast<long long>(options.at.x),
+    std::printf("%s at %lld,%lld\n%s", ShownName(file).c_str(), static_cast<long long>(options.at.x),
                 static_cast<long long>(options.at.y), DetailPanelText(pick, options.at).c_str());
     return kExitAllDone;
   } catch (...) {
-    ReportLine(file + ": " + FailureReason());
+    ReportLine(ShownName(file) + ": " + FailureReason(file));
     return kExitSomeFailed;
   }
 }
@@ -49,8 +49,12 @@ bool HaveOutputFolder(const std::string& folder) {
   int error = errno;
   struct stat info {};
   if (error == EEXIST && ::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return true;
+  if (error == EEXIST) {
+    ReportLine("--out-dir: " + ShownName(folder) + " exists and is not a folder");
+    return false;
+  }
   try {
-    RaiseFileError(error == EEXIST ? ENOTDIR : error, folder);
+    RaiseFileError(error, folder);
   } catch (const RuntimeError& failure) {
     ReportLine("--out-dir: " + failure.Text());
   }
@@ -90,6 +94,7 @@ int ConvertAll(const BatchOptions& options) {
       throw Refusal("its output " + output + " is an input file, which is never replaced");
     }
     struct stat existing {};
+    if (::stat(output.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode)) RaiseFileError(EISDIR, output);
     if (!options.force && ::lstat(output.c_str(), &existing) == 0) {
       throw Refusal(ErrorTextWithDetail(kErrFileExists, output) + " (use --force to replace it)");
     }
@@ -103,7 +108,8 @@ int ConvertAll(const BatchOptions& options) {
     }
     return std::nullopt;
   };
-  return ExitFor(RunFiles(options.files, options.jobs, convert));
+  MemoryBudget budget(MemoryBudget::ForThisMachine());
+  return ExitFor(RunFiles(options.files, options.jobs, convert, &budget));
 }
 
 }  // namespace

@@ -72,6 +72,10 @@ bool PictureSizeOpens(PictureSize size);
 // 134217728 pixels in all".
 std::string PictureSizeLimitText(PictureSize size);
 
+// The plain sentence that front ends show for such a picture: "The picture is 40000 x 100 pixels, too
+// large to open. The largest picture that opens is 32767 pixels wide or high and 134217728 pixels in all."
+std::string TooLargeToOpenText(PictureSize size);
+
 // The refusal of a picture whose declared size does not open: 481 with the size in its detail and in
 // Size(), so that a front end can say what would have opened.
 class PictureTooLarge : public RuntimeError {

@@ -100,7 +100,8 @@ std::optional<FileHeader> ImageFileHeader(const std::string& path) {
     std::vector<std::uint8_t> start;
     FileHeader header;
     ReadHeader(file, start, header);
-    header.bytesNeeded = std::min(header.bytesNeeded, file.Length());
+    header.bytesNeeded = file.Length() == InputFile::kUnknownLength ? start.size()
+                                                                      : std::min(header.bytesNeeded, file.Length());
     return header;
   } catch (const std::exception&) {
     return std::nullopt;
@@ -117,8 +118,10 @@ void ImagingComponent::ImageFile(const std::string& path) {
     ImageFormat format = ReadHeader(file, bytes, header);
     file.ReadStart(bytes, header.bytesNeeded, kMaxFileBytes);
     decoded = Decode(format, bytes);
+  } catch (const PictureTooLarge& tooLarge) {
+    refusedSize_ = tooLarge.Size();
+    throw PictureTooLarge(tooLarge.Size(), path + ": " + tooLarge.Detail());
   } catch (const RuntimeError& error) {
-    if (auto* tooLarge = dynamic_cast<const PictureTooLarge*>(&error)) refusedSize_ = tooLarge->Size();
     if (error.Number() != kErrInvalidPicture || error.Detail().starts_with(path + ": ")) throw;
     RaiseInvalidFile(path, error.Detail());
   }

@@ -239,7 +239,9 @@ TEST(JpegDecode, DamagedDataIsRefusedWithTheWarningDjpegGives) {
     std::string path = dir.File("damaged.jpg");
     WriteBytes(path, c.file);
     std::string warning = DjpegWarning(path);
-    if (c.warning != nullptr) EXPECT_NE(warning.find(c.warning), std::string::npos) << warning;
+    if (c.warning != nullptr) {
+      EXPECT_NE(warning.find(c.warning), std::string::npos) << warning;
+    }
     if (warning.empty()) {
       EXPECT_EQ(DecodeJpeg(c.file).width, 64);
       continue;
