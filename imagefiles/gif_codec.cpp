@@ -231,7 +231,9 @@ void CheckLzwDataHoldsImage(const GifFileType* gif, const MemorySource& source) 
 std::vector<std::uint8_t> DecodeLzwPixels(GifFileType* gif, MemorySource& source, int codeSize,
                                           int colorCount) {
   std::size_t count = static_cast<std::size_t>(gif->Image.Width) * static_cast<std::size_t>(gif->Image.Height);
-  std::vector<std::uint8_t> pixels(count);
+  // The pixels grow with the data decoded, so that data that ends early costs only what it gave.
+  constexpr std::size_t kLongestString = kLzwTableSize;
+  std::vector<std::uint8_t> pixels(std::min(count, kLongestString));
   int clearCode = 1 << codeSize;
   LzwTable table(clearCode, colorCount);
   std::size_t written = 0;
@@ -253,6 +255,9 @@ std::vector<std::uint8_t> DecodeLzwPixels(GifFileType* gif, MemorySource& source
     if (code == clearCode) {
       table.Clear();
       continue;
+    }
+    if (pixels.size() < count && pixels.size() - written < kLongestString) {
+      pixels.resize(std::min(count, std::max(2 * pixels.size(), written + kLongestString)));
     }
     written += table.Expand(code, pixels, written);
   }

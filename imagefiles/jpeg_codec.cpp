@@ -169,11 +169,11 @@ bool ReadRows(jpeg_decompress_struct* info, const RowTarget& target, std::uint8_
   return true;
 }
 
-// Decodes every row into the target's upright picture.
-bool DecompressRows(jpeg_decompress_struct* info, const RowTarget& target) {
+// Starts decompressing (a progressive file's scans are all read here) and checks that the rows come as
+// `components` samples of the frame's width.
+bool StartDecompress(jpeg_decompress_struct* info, int components) {
   if (setjmp(ErrorsOf(reinterpret_cast<j_common_ptr>(info))->jump)) return false;
   jpeg_start_decompress(info);
-  int components = target.cmykRow != nullptr ? 4 : static_cast<int>(target.pixelBytes);
   if (info->output_components != components || info->output_width != info->image_width ||
       info->output_height != info->image_height) {
     std::snprintf(ErrorsOf(reinterpret_cast<j_common_ptr>(info))->message, JMSG_LENGTH_MAX,
@@ -181,10 +181,16 @@ bool DecompressRows(jpeg_decompress_struct* info, const RowTarget& target) {
                   info->output_width, components, info->image_width);
     return false;
   }
+  return true;
+}
+
+// Decodes the rows up to stored row `end` into the target's upright picture.
+bool DecompressRows(jpeg_decompress_struct* info, const RowTarget& target, JDIMENSION end) {
+  if (setjmp(ErrorsOf(reinterpret_cast<j_common_ptr>(info))->jump)) return false;
   const std::size_t rowBytes = info->output_width * target.pixelBytes;
-  while (info->output_scanline < info->output_height) {
+  while (info->output_scanline < end) {
     const JDIMENSION first = info->output_scanline;
-    JDIMENSION count = info->output_height - first;
+    JDIMENSION count = end - first;
     if (count > kRowBatch) count = kRowBatch;
     std::uint8_t* rows = target.strip != nullptr ? target.strip : target.pixels + first * rowBytes;
     if (!ReadRows(info, target, rows, count)) return false;
@@ -397,11 +403,25 @@ Image DecodeJpeg(std::span<const std::uint8_t> file) {
   image.width = static_cast<std::int32_t>(placement.UprightWidth());
   image.height = static_cast<std::int32_t>(placement.UprightHeight());
   std::size_t pixelCount = static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height);
-  image.pixels.resize(pixelCount * pixelBytes);
   std::vector<std::uint8_t> strip(placement.AsStored() ? 0 : std::size_t{kRowBatch} * info.image_width * pixelBytes);
-  RowTarget target{image.pixels.data(), pixelBytes, cmykRow.empty() ? nullptr : cmykRow.data(),
+  RowTarget target{nullptr, pixelBytes, cmykRow.empty() ? nullptr : cmykRow.data(),
                    strip.empty() ? nullptr : strip.data(), &placement};
-  if (!DecompressRows(&info, target)) RaiseLibjpegFailure(info, errors);
+  const int components = cmykRow.empty() ? static_cast<int>(pixelBytes) : 4;
+  if (!StartDecompress(&info, components)) RaiseLibjpegFailure(info, errors);
+  // A picture stored upright grows with the rows decoded, so that data that ends early costs only what it
+  // gave; one stored turned needs all its places at once.
+  const std::size_t rowBytes = std::size_t{info.output_width} * pixelBytes;
+  const std::size_t pictureBytes = pixelCount * pixelBytes;
+  image.pixels.resize(placement.AsStored() ? std::min(pictureBytes, kRowBatch * rowBytes) : pictureBytes);
+  while (info.output_scanline < info.output_height) {
+    std::size_t needed = (std::size_t{info.output_scanline} + kRowBatch) * rowBytes;
+    if (image.pixels.size() < std::min(needed, pictureBytes)) {
+      image.pixels.resize(std::min(pictureBytes, std::max(2 * image.pixels.size(), needed)));
+    }
+    target.pixels = image.pixels.data();
+    auto end = placement.AsStored() ? static_cast<JDIMENSION>(image.pixels.size() / rowBytes) : info.output_height;
+    if (!DecompressRows(&info, target, end)) RaiseLibjpegFailure(info, errors);
+  }
   return image;
 }
 

@@ -73,72 +73,24 @@ void CheckTileSize(TIFF* tiff) {
   }
 }
 
-// The most decoded bytes one byte of a strip or tile can give: none for uncompressed data, which must
-// all be there; a run-length, LZW or Deflate stream's largest ratio; 0 for the other compressions,
-// whose ratios have no useful bound.
-struct CompressionRatio {
-  std::uint16_t compression;
-  const char* name;
-  std::uint64_t largest;
-};
-constexpr CompressionRatio kLargestRatios[] = {
-    {COMPRESSION_NONE, "uncompressed", 1},
-    {COMPRESSION_PACKBITS, "PackBits", 64},      // 128 bytes from a 2-byte run
-    {COMPRESSION_LZW, "LZW", 2731},              // 4096 bytes from a 12-bit code
-    {COMPRESSION_ADOBE_DEFLATE, "Deflate", 1032},  // 258 bytes from a match of 2 bits
-    {COMPRESSION_DEFLATE, "Deflate", 1032},
-};
-
-// Raises for a strip or tile whose bytes, as the file states them (else as libtiff has them), cannot hold
-// its samples at its compression's largest ratio; checked before any of them is decoded.
-void CheckStrilesHoldData(TIFF* tiff, const Layout& layout, const StatedStriles& stated) {
-  std::uint16_t compression = COMPRESSION_NONE;
-  TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
-  const CompressionRatio* ratio = nullptr;
-  for (const CompressionRatio& entry : kLargestRatios) {
-    if (entry.compression == compression) ratio = &entry;
-  }
-  if (ratio == nullptr) return;
-  const bool tiled = TIFFIsTiled(tiff);
-  const bool asStated = !stated.byteCounts.empty();
-  std::uint64_t striles = asStated ? stated.byteCounts.size() : tiled ? TIFFNumberOfTiles(tiff) : TIFFNumberOfStrips(tiff);
-  std::uint32_t libtiffRows = layout.height;
-  TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &libtiffRows);
-  std::uint64_t rowsPerStrip = asStated && stated.rowsPerStrip != 0 ? stated.rowsPerStrip : libtiffRows;
-  if (rowsPerStrip == 0 || rowsPerStrip > layout.height) rowsPerStrip = layout.height;
-  const std::uint64_t stripsPerPlane = (layout.height + rowsPerStrip - 1) / rowsPerStrip;
-  for (std::uint64_t i = 0; i < striles; ++i) {
-    std::uint64_t decoded = TIFFTileSize64(tiff);
-    if (!tiled) {
-      std::uint64_t firstRow = (i % stripsPerPlane) * rowsPerStrip;
-      decoded = TIFFVStripSize64(tiff, static_cast<std::uint32_t>(std::min<std::uint64_t>(rowsPerStrip, layout.height - firstRow)));
-    }
-    std::uint64_t bytes = asStated ? stated.byteCounts[i] : TIFFGetStrileByteCount(tiff, static_cast<std::uint32_t>(i));
-    if (bytes * ratio->largest < decoded) {
-      std::string kind = tiled ? "tile " : "strip ";
-      RaiseInvalidPicture(kFormat, kind + std::to_string(i) + " holds " + std::to_string(bytes) + " bytes of " +
-                                       ratio->name + " data, too few for its " + std::to_string(decoded) +
-                                       " bytes of samples" +
-                                       (ratio->largest == 1 ? std::string()
-                                                            : " (" + std::string(ratio->name) + " gives at most " +
-                                                                  std::to_string(ratio->largest) + " bytes a byte)"));
-    }
-  }
-}
-
 [[noreturn]] void RaiseUndecodable(const ErrorCapture& errors, std::string_view what, std::uint32_t index) {
   RaiseInvalidPicture(kFormat, errors.Or(std::string(what) + " " + std::to_string(index) + " cannot be decoded"));
 }
 
-// Decodes the strips straight into `rows`.
-void ReadStrips(TIFF* tiff, const Layout& layout, std::span<std::uint8_t> rows, std::size_t rowBytes,
+// Decodes the strips straight into `rows`, which grow with the strips decoded, so that data that ends
+// early costs only what it gave.
+void ReadStrips(TIFF* tiff, const Layout& layout, std::vector<std::uint8_t>& rows, std::size_t rowBytes,
                 const ErrorCapture& errors) {
   std::uint32_t rowsPerStrip = layout.height;
   TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
   if (rowsPerStrip == 0 || rowsPerStrip > layout.height) rowsPerStrip = layout.height;
+  const std::size_t total = rowBytes * layout.height;
   for (std::uint32_t row = 0, strip = 0; row < layout.height; row += rowsPerStrip, ++strip) {
-    auto size = static_cast<tmsize_t>(std::min(rowsPerStrip, layout.height - row) * rowBytes);
-    if (TIFFReadEncodedStrip(tiff, strip, rows.data() + row * rowBytes, size) != size) {
+    std::size_t size = std::size_t{std::min(rowsPerStrip, layout.height - row)} * rowBytes;
+    std::size_t end = row * rowBytes + size;
+    if (rows.size() < end) rows.resize(std::min(total, std::max(2 * rows.size(), end)));
+    if (TIFFReadEncodedStrip(tiff, strip, rows.data() + row * rowBytes, static_cast<tmsize_t>(size)) !=
+        static_cast<tmsize_t>(size)) {
       RaiseUndecodable(errors, "strip", strip);
     }
   }
@@ -179,8 +131,9 @@ std::vector<std::uint8_t> ReadPackedRows(TIFF* tiff, const Layout& layout, const
     RaiseInvalidPicture(kFormat, "rows of " + std::to_string(rowBytes) + " bytes where " +
                                      std::to_string(expected) + " were expected");
   }
-  std::vector<std::uint8_t> rows(rowBytes * layout.height);
+  std::vector<std::uint8_t> rows;
   if (TIFFIsTiled(tiff)) {
+    rows.resize(rowBytes * layout.height);
     ReadTiles(tiff, layout, rows, rowBytes, errors);
   } else {
     ReadStrips(tiff, layout, rows, rowBytes, errors);
@@ -300,11 +253,20 @@ Image DecodeGrey16(TIFF* tiff, const Layout& layout, const ErrorCapture& errors)
   return image;
 }
 
-// Any other layout, through libtiff's RGBA reader; alpha is dropped. The raster becomes the picture's
-// pixels in place, so that the picture is never held twice.
-Image DecodeTrueColor(TIFF* tiff, const Layout& layout, const ErrorCapture& errors) {
-  char reason[1024] = "";
-  if (!TIFFRGBAImageOK(tiff, reason)) RaiseInvalidPicture(kFormat, OneLine(reason));
+// libtiff's RGBA raster values, alpha dropped, as the picture's red, green, blue.
+void PutRgb(const std::uint8_t* raster, std::size_t count, std::uint8_t* out) {
+  for (std::size_t i = 0; i < count; ++i) {  // pixel i's 3 bytes never pass the 4 still to be read
+    std::uint32_t abgr = 0;
+    std::memcpy(&abgr, raster + 4 * i, sizeof abgr);
+    out[3 * i] = static_cast<std::uint8_t>(TIFFGetR(abgr));
+    out[3 * i + 1] = static_cast<std::uint8_t>(TIFFGetG(abgr));
+    out[3 * i + 2] = static_cast<std::uint8_t>(TIFFGetB(abgr));
+  }
+}
+
+// The whole picture at once, through libtiff's RGBA reader: the raster becomes the picture's pixels in
+// place, so that the picture is never held twice.
+Image DecodeTrueColorWhole(TIFF* tiff, const Layout& layout, const ErrorCapture& errors) {
   std::size_t count = std::size_t{layout.width} * layout.height;
   Image image;
   image.width = static_cast<std::int32_t>(layout.width);
@@ -314,16 +276,58 @@ Image DecodeTrueColor(TIFF* tiff, const Layout& layout, const ErrorCapture& erro
   if (!TIFFReadRGBAImageOriented(tiff, layout.width, layout.height, raster, ORIENTATION_TOPLEFT, 1)) {
     RaiseInvalidPicture(kFormat, errors.Or("the image data cannot be decoded"));
   }
-  std::uint8_t* out = image.pixels.data();
-  for (std::size_t i = 0; i < count; ++i) {  // pixel i's 3 bytes never pass the 4 still to be read
-    std::uint32_t abgr = 0;
-    std::memcpy(&abgr, out + 4 * i, sizeof abgr);
-    out[3 * i] = static_cast<std::uint8_t>(TIFFGetR(abgr));
-    out[3 * i + 1] = static_cast<std::uint8_t>(TIFFGetG(abgr));
-    out[3 * i + 2] = static_cast<std::uint8_t>(TIFFGetB(abgr));
-  }
+  PutRgb(image.pixels.data(), count, image.pixels.data());
   image.pixels.resize(count * 3);
   return image;
+}
+
+// A picture of several strips, one strip at a time through a raster of one strip. A picture stored
+// top-down grows with the strips decoded, so that data that ends early costs only what it gave; one
+// stored bottom-up is filled from its last row.
+Image DecodeTrueColorByStrips(TIFF* tiff, const Layout& layout, std::uint32_t rowsPerStrip, const ErrorCapture& errors) {
+  char reason[1024] = "";
+  TIFFRGBAImage reader{};
+  if (!TIFFRGBAImageBegin(&reader, tiff, 1, reason)) RaiseInvalidPicture(kFormat, errors.Or(OneLine(reason)));
+  struct Ender {
+    TIFFRGBAImage* reader;
+    ~Ender() { TIFFRGBAImageEnd(reader); }
+  } ender{&reader};
+  reader.req_orientation = ORIENTATION_TOPLEFT;
+  const bool bottomUp = layout.orientation == ORIENTATION_BOTRIGHT || layout.orientation == ORIENTATION_BOTLEFT ||
+                        layout.orientation == ORIENTATION_RIGHTBOT || layout.orientation == ORIENTATION_LEFTBOT;
+  const std::size_t rowBytes = std::size_t{layout.width} * 3;
+  const std::size_t total = rowBytes * layout.height;
+  std::vector<std::uint32_t> band(std::size_t{rowsPerStrip} * layout.width);
+  Image image;
+  image.width = static_cast<std::int32_t>(layout.width);
+  image.height = static_cast<std::int32_t>(layout.height);
+  if (bottomUp) image.pixels.resize(total);
+  for (std::uint32_t row = 0; row < layout.height; row += rowsPerStrip) {
+    std::uint32_t rows = std::min(rowsPerStrip, layout.height - row);
+    reader.row_offset = static_cast<int>(row);
+    reader.col_offset = 0;
+    if (!TIFFRGBAImageGet(&reader, band.data(), layout.width, rows)) {
+      RaiseInvalidPicture(kFormat, errors.Or("the image data cannot be decoded"));
+    }
+    std::size_t firstRow = bottomUp ? layout.height - row - rows : row;  // a bottom-up band comes flipped
+    std::size_t end = (firstRow + rows) * rowBytes;
+    if (image.pixels.size() < end) image.pixels.resize(std::min(total, std::max(2 * image.pixels.size(), end)));
+    PutRgb(reinterpret_cast<const std::uint8_t*>(band.data()), std::size_t{rows} * layout.width,
+           image.pixels.data() + firstRow * rowBytes);
+  }
+  return image;
+}
+
+// Any other layout, through libtiff's RGBA reader; alpha is dropped.
+Image DecodeTrueColor(TIFF* tiff, const Layout& layout, const ErrorCapture& errors) {
+  char reason[1024] = "";
+  if (!TIFFRGBAImageOK(tiff, reason)) RaiseInvalidPicture(kFormat, OneLine(reason));
+  std::uint32_t rowsPerStrip = layout.height;
+  TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+  if (TIFFIsTiled(tiff) || rowsPerStrip == 0 || rowsPerStrip >= layout.height) {
+    return DecodeTrueColorWhole(tiff, layout, errors);
+  }
+  return DecodeTrueColorByStrips(tiff, layout, rowsPerStrip, errors);
 }
 
 // A 16-bit CMYK image, stored contiguously, turned to red, green, blue as libtiff's RGBA reader turns an
@@ -419,7 +423,7 @@ Image DecodeTiff(std::span<const std::uint8_t> file) {
   if (!tiff) RaiseInvalidPicture(kFormat, errors.Or("the first directory cannot be read"));
   Layout layout = ReadLayout(tiff.get());
   CheckTileSize(tiff.get());
-  CheckStrilesHoldData(tiff.get(), layout, stated);
+  CheckStrilesHoldData(tiff.get(), layout.height, stated);
   if (IsPalettedLayout(layout)) return DecodePaletted(tiff.get(), layout, errors);
   if (IsGrey16Layout(layout)) return DecodeGrey16(tiff.get(), layout, errors);
   if (IsCmyk16Layout(tiff.get(), layout)) return DecodeCmyk16(tiff.get(), layout, errors);

@@ -1,6 +1,6 @@
 #include "imagefiles/tiff_directory.h"
 
-#include <tiff.h>
+#include <tiffio.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -138,7 +138,58 @@ void CheckStatedStriles(const RawDirectory& directory, std::uint64_t fileSize) {
   }
 }
 
+// The most decoded bytes one byte of a strip or tile can give: none for uncompressed data, which must
+// all be there; a run-length, LZW or Deflate stream's largest ratio; 0 for the other compressions,
+// whose ratios have no useful bound.
+struct CompressionRatio {
+  std::uint16_t compression;
+  const char* name;
+  std::uint64_t largest;
+};
+constexpr CompressionRatio kLargestRatios[] = {
+    {COMPRESSION_NONE, "uncompressed", 1},
+    {COMPRESSION_PACKBITS, "PackBits", 64},      // 128 bytes from a 2-byte run
+    {COMPRESSION_LZW, "LZW", 2731},              // 4096 bytes from a 12-bit code
+    {COMPRESSION_ADOBE_DEFLATE, "Deflate", 1032},  // 258 bytes from a match of 2 bits
+    {COMPRESSION_DEFLATE, "Deflate", 1032},
+};
+
 }  // namespace
+
+void CheckStrilesHoldData(TIFF* tiff, std::uint32_t height, const StatedStriles& stated) {
+  std::uint16_t compression = COMPRESSION_NONE;
+  TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
+  const CompressionRatio* ratio = nullptr;
+  for (const CompressionRatio& entry : kLargestRatios) {
+    if (entry.compression == compression) ratio = &entry;
+  }
+  if (ratio == nullptr) return;
+  const bool tiled = TIFFIsTiled(tiff);
+  const bool asStated = !stated.byteCounts.empty();
+  std::uint64_t striles = asStated ? stated.byteCounts.size() : tiled ? TIFFNumberOfTiles(tiff) : TIFFNumberOfStrips(tiff);
+  std::uint32_t libtiffRows = height;
+  TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &libtiffRows);
+  std::uint64_t rowsPerStrip = asStated && stated.rowsPerStrip != 0 ? stated.rowsPerStrip : libtiffRows;
+  if (rowsPerStrip == 0 || rowsPerStrip > height) rowsPerStrip = height;
+  const std::uint64_t stripsPerPlane = (height + rowsPerStrip - 1) / rowsPerStrip;
+  for (std::uint64_t i = 0; i < striles; ++i) {
+    std::uint64_t decoded = TIFFTileSize64(tiff);
+    if (!tiled) {
+      std::uint64_t firstRow = (i % stripsPerPlane) * rowsPerStrip;
+      decoded = TIFFVStripSize64(tiff, static_cast<std::uint32_t>(std::min<std::uint64_t>(rowsPerStrip, height - firstRow)));
+    }
+    std::uint64_t bytes = asStated ? stated.byteCounts[i] : TIFFGetStrileByteCount(tiff, static_cast<std::uint32_t>(i));
+    if (bytes * ratio->largest < decoded) {
+      std::string kind = tiled ? "tile " : "strip ";
+      RaiseInvalidPicture(kFormat, kind + std::to_string(i) + " holds " + std::to_string(bytes) + " bytes of " +
+                                       ratio->name + " data, too few for its " + std::to_string(decoded) +
+                                       " bytes of samples" +
+                                       (ratio->largest == 1 ? std::string()
+                                                            : " (" + std::string(ratio->name) + " gives at most " +
+                                                                  std::to_string(ratio->largest) + " bytes a byte)"));
+    }
+  }
+}
 
 FileHeader TiffFileHeader(InputFile& file, std::span<const std::uint8_t> start) {
   FileHeader found{{}, file.Length()};

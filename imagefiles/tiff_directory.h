@@ -1,6 +1,9 @@
 // The first directory of a TIFF file as its bytes hold it, checked before libtiff reads it: libtiff
-// quietly repairs byte counts that reach past the file and allocates for any declared size.
+// quietly repairs byte counts that reach past the file or are too small, and allocates for any declared
+// size.
 #pragma once
+
+#include <tiffio.h>
 
 #include <cstdint>
 #include <span>
@@ -25,5 +28,11 @@ struct StatedStriles {
   std::uint64_t rowsPerStrip = 0;          // 0 when the file states none
 };
 StatedStriles CheckTiffDirectory(std::span<const std::uint8_t> file);
+
+// Raises 481 for a strip or tile whose bytes, as the file states them (else as libtiff has them), cannot
+// hold its samples at its compression's largest ratio: uncompressed data must all be there, and PackBits,
+// LZW and Deflate give at most 64, 2731 and 1032 bytes a byte. Other compressions pass. Called once
+// libtiff has read the directory, before anything is decoded.
+void CheckStrilesHoldData(TIFF* tiff, std::uint32_t height, const StatedStriles& stated);
 
 }  // namespace vitrello

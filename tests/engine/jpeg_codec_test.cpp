@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/runtime_error.h"
+#include "tests/support/hostile_files.h"
 #include "tests/support/test_files.h"
 
 namespace vitrello {
@@ -352,6 +353,52 @@ TEST(JpegDecode, RefusesHostileFiles) {
     std::string text = InvalidPictureText(c.file);
     EXPECT_NE(text.find(c.text), std::string::npos) << text;
   }
+}
+
+// The file with its frame header's size replaced.
+Bytes WithFrameSize(Bytes file, int width, int height) {
+  std::vector<Segment> segments = HeaderSegments(file);
+  const Segment* frame = FindSegment(segments, kSof0);
+  if (frame == nullptr) frame = FindSegment(segments, kSof2);
+  EXPECT_NE(frame, nullptr);
+  if (frame == nullptr) return file;
+  file[frame->at + kSofHeightField] = std::uint8_t(height >> 8), file[frame->at + kSofHeightField + 1] = std::uint8_t(height);
+  file[frame->at + kSofWidthField] = std::uint8_t(width >> 8), file[frame->at + kSofWidthField + 1] = std::uint8_t(width);
+  return file;
+}
+
+// Small files whose frames are the largest picture that opens, or larger: each is refused before the
+// picture is allocated, for every block of every component takes at least a bit of data.
+std::vector<testing::HostileFile> LargePicturesWithoutTheirData() {
+  TempDir dir;
+  std::string in = dir.File("in.ppm");
+  WriteBytes(in, EncodePpm(Picture(16, 16)));
+  RunOrFail(std::string(kImageMagick) + " " + Quote(in) + " " + Quote(dir.File("baseline.jpg")));
+  RunOrFail(std::string(kImageMagick) + " " + Quote(in) + " -interlace JPEG " + Quote(dir.File("progressive.jpg")));
+  Bytes baseline = ReadBytes(dir.File("baseline.jpg"));
+  Segment scan = HeaderSegments(baseline).back();
+  Bytes noData(baseline.begin(), baseline.begin() + static_cast<std::ptrdiff_t>(scan.at + 2 + scan.length));
+  noData.insert(noData.end(), {0xFF, kEoi});
+  Bytes progressive = ReadBytes(dir.File("progressive.jpg"));
+  return {
+      {"progressive, 16384 x 8192", WithFrameSize(progressive, 16384, 8192),
+       "Corrupt JPEG data: premature end of data segment: "},
+      {"baseline without its data, 16384 x 8192", WithFrameSize(noData, 16384, 8192),
+       "Corrupt JPEG data: premature end of data segment: 2 bytes of image data cannot hold the 16384 x 8192 "
+       "picture's"},
+      {"499 scans, 16384 x 8192", WithFrameSize(ManyScanJpeg(499), 16384, 8192),
+       "cannot hold the 16384 x 8192 picture's 2097152 blocks"},
+      {"progressive, 32768 x 4096", WithFrameSize(progressive, 32768, 4096), "32768 x 4096"},
+  };
+}
+
+TEST(JpegDecode, LargePicturesWithoutTheirDataAreRefusedBeforeTheyAreAllocated) {
+  for (const testing::HostileFile& c : LargePicturesWithoutTheirData()) {
+    SCOPED_TRACE(c.name);
+    std::string text = InvalidPictureText(c.bytes);
+    EXPECT_NE(text.find(c.text), std::string::npos) << text;
+  }
+  testing::ExpectRefusedCheaplyByTheBatch(LargePicturesWithoutTheirData(), "large.jpg");
 }
 
 // --- EXIF orientation ---
