@@ -62,6 +62,10 @@ OPTIONS
 
     -j N
         Convert N files at once. Default: the number of processor cores.
+        However many run at once, the jobs hold together no more memory than
+        the machine had available when the command started: each job first
+        waits until what its file's picture may take (three times the picture
+        in RGBA, as its header tells) is free beside what the others hold.
 
     --info X,Y FILE
         Print what the window's detail panel shows after a press on pixel X,Y
@@ -84,10 +88,17 @@ OPTIONS
 OUTPUT
     Each file that fails is reported in one line on standard error,
     "vitrello-batch: FILE: REASON", and the other files go on; so is a file
-    left as it was by --cancel-transparency, which does not fail. Outputs are
+    left as it was by --cancel-transparency, which does not fail. A FILE
+    whose name holds a control character (a line break) is shown in double
+    quotes, with C escapes. Outputs are
     written whole or not at all: a failed file leaves its output as it was.
     While standard error is a terminal, a progress line there counts the
     files done.
+
+ENVIRONMENT
+    VITRELLO_BATCH_MEMORY
+        The memory, in MiB, that the jobs may hold together, in place of what
+        the machine has available.
 
 EXIT STATUS
     0   every file succeeded
