@@ -18,6 +18,7 @@
 
 #include "base/byte_file.h"
 #include "base/runtime_error.h"
+#include "imagefiles/bmp_codec.h"
 #include "imagefiles/image_format.h"
 #include "tests/support/test_files.h"
 #include "tests/support/test_images.h"
@@ -250,6 +251,34 @@ TEST(ImagingComponent, ImageFileFailuresRaiseAndKeepThePreviousImage) {
     EXPECT_NE(failure.text.find(c.textPart), std::string::npos) << failure.text;
     EXPECT_EQ(component.Current().palette, Paletted16().palette);
     EXPECT_EQ(component.Current().pixels, Paletted16().pixels);
+  }
+}
+
+// A file's header is read first, and then only what its format needs: a sparse 1 GiB file whose header
+// is broken, or whose picture is small, costs no more than its header and picture.
+TEST(ImagingComponent, ReadsTheHeaderFirstAndThenOnlyWhatTheFormatNeeds) {
+  TempDir dir;
+  WriteBytes(dir.File("broken.bmp"), {'B', 'M'});
+  std::filesystem::resize_file(dir.Path() / "broken.bmp", std::uintmax_t{1} << 30);
+  WriteBytes(dir.File("small.bmp"), EncodeBmp(Paletted16()));
+  std::filesystem::resize_file(dir.Path() / "small.bmp", std::uintmax_t{1} << 30);
+  RunOrFail("convert-im6.q16 -size 40x30 xc:'#3366cc' " + Quote(dir.File("small.jpg")));
+  Bytes jpeg = ReadBytes(dir.File("small.jpg"));
+  jpeg.resize(jpeg.size() + (64 << 20), 0x5A);  // 64 MiB after the end-of-image marker
+  WriteBytes(dir.File("small.jpg"), jpeg);
+  struct Case {
+    std::string name;
+    std::string output;  // what the batch prints, its first line
+  };
+  for (const Case& c : std::vector<Case>{
+           {"broken.bmp", "vitrello-batch: " + dir.File("broken.bmp") + ": Invalid picture: BMP: unknown info header size 0 at offset 14\n"},
+           {"small.bmp", dir.File("small.bmp") + " at 0,0\n"},
+           {"small.jpg", dir.File("small.jpg") + " at 0,0\n"}}) {
+    SCOPED_TRACE(c.name);
+    testing::MeasuredResult result =
+        testing::RunMeasured(Quote(testing::BatchProgram()) + " --info 0,0 " + Quote(dir.File(c.name)) + " 2>&1");
+    EXPECT_EQ(result.output.substr(0, result.output.find('\n') + 1), c.output);
+    EXPECT_LT(result.peakKib, 32 << 10);
   }
 }
 

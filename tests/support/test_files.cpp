@@ -3,11 +3,9 @@
 #include "base/runtime_error.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
+#include <cctype>
 
 #include <array>
 #include <cstdio>
@@ -76,30 +74,18 @@ CommandResult Run(const std::string& commandLine) {
 }
 
 MeasuredResult RunMeasured(const std::string& commandLine) {
+  // GNU time measures a process it starts itself: a process forked from this one would count this one's
+  // pages as its own.
+  TempDir dir;
+  const std::string report = dir.File("peak");
+  CommandResult run = Run("/usr/bin/time -f %M -o " + Quote(report) + " /bin/sh -c " + Quote(commandLine));
   MeasuredResult result;
-  int ends[2];
-  if (::pipe(ends) != 0) return result;
-  pid_t child = ::fork();
-  if (child == 0) {
-    ::dup2(ends[1], STDOUT_FILENO);
-    ::close(ends[0]);
-    ::close(ends[1]);
-    ::execl("/bin/sh", "sh", "-c", commandLine.c_str(), static_cast<char*>(nullptr));
-    ::_exit(127);
+  result.exitCode = run.exitCode;
+  result.output = std::move(run.output);
+  std::ifstream in(report);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && std::isdigit(static_cast<unsigned char>(line[0]))) result.peakKib = std::stol(line);
   }
-  ::close(ends[1]);
-  std::array<char, 4096> buffer{};
-  for (ssize_t n; (n = ::read(ends[0], buffer.data(), buffer.size())) != 0;) {
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) break;
-    result.output.append(buffer.data(), static_cast<std::size_t>(n));
-  }
-  ::close(ends[0]);
-  int status = 0;
-  struct rusage usage {};
-  if (child < 0 || ::wait4(child, &status, 0, &usage) != child) return result;
-  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  result.peakKib = usage.ru_maxrss;
   return result;
 }
 

@@ -38,7 +38,8 @@ struct CommandResult {
 
 // Runs a shell command line; its standard output is captured.
 CommandResult Run(const std::string& commandLine);
-// The same, with the peak resident memory of the process that ran it (of the largest of those it ran).
+// The same, with the peak resident memory of the process that ran it (of the largest of those it ran), as
+// GNU time measures it.
 struct MeasuredResult : CommandResult {
   long peakKib = 0;
 };
