@@ -1,4 +1,5 @@
 // vitrello-batch: the window's open, background pick and save for many files from a script.
+#include <malloc.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -19,6 +20,8 @@ namespace {
 constexpr int kExitAllDone = 0;
 constexpr int kExitSomeFailed = 1;
 constexpr int kExitUsage = 2;
+
+constexpr int kMmapThreshold = 1 << 20;
 
 int ExitFor(std::size_t failures) { return failures == 0 ? kExitAllDone : kExitSomeFailed; }
 
@@ -108,6 +111,9 @@ int ConvertAll(const BatchOptions& options) {
     }
     return std::nullopt;
   };
+  // Buffers of a picture's size go back to the system when freed, so that what a finished job held is
+  // free for the next one, as the budget counts on; glibc would keep smaller ones of up to 32 MiB.
+  ::mallopt(M_MMAP_THRESHOLD, kMmapThreshold);
   MemoryBudget budget(MemoryBudget::ForThisMachine());
   return ExitFor(RunFiles(options.files, options.jobs, convert, &budget));
 }

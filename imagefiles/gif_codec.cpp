@@ -231,9 +231,13 @@ void CheckLzwDataHoldsImage(const GifFileType* gif, const MemorySource& source) 
 std::vector<std::uint8_t> DecodeLzwPixels(GifFileType* gif, MemorySource& source, int codeSize,
                                           int colorCount) {
   std::size_t count = static_cast<std::size_t>(gif->Image.Width) * static_cast<std::size_t>(gif->Image.Height);
-  // The pixels grow with the data decoded, so that data that ends early costs only what it gave.
+  // The pixels' memory is reserved at once but taken as the data are decoded, so that data that end early
+  // cost only what they gave.
   constexpr std::size_t kLongestString = kLzwTableSize;
-  std::vector<std::uint8_t> pixels(std::min(count, kLongestString));
+  constexpr std::size_t kGrowth = 1 << 20;
+  std::vector<std::uint8_t> pixels;
+  pixels.reserve(count);
+  pixels.resize(std::min(count, kGrowth));
   int clearCode = 1 << codeSize;
   LzwTable table(clearCode, colorCount);
   std::size_t written = 0;
@@ -257,7 +261,7 @@ std::vector<std::uint8_t> DecodeLzwPixels(GifFileType* gif, MemorySource& source
       continue;
     }
     if (pixels.size() < count && pixels.size() - written < kLongestString) {
-      pixels.resize(std::min(count, std::max(2 * pixels.size(), written + kLongestString)));
+      pixels.resize(std::min(count, pixels.size() + kGrowth));
     }
     written += table.Expand(code, pixels, written);
   }

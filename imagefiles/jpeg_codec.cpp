@@ -408,16 +408,15 @@ Image DecodeJpeg(std::span<const std::uint8_t> file) {
                    strip.empty() ? nullptr : strip.data(), &placement};
   const int components = cmykRow.empty() ? static_cast<int>(pixelBytes) : 4;
   if (!StartDecompress(&info, components)) RaiseLibjpegFailure(info, errors);
-  // A picture stored upright grows with the rows decoded, so that data that ends early costs only what it
-  // gave; one stored turned needs all its places at once.
+  // A picture stored upright has its memory reserved at once but taken as its rows are decoded, so that
+  // data that end early cost only what they gave; one stored turned needs all its places at once.
   const std::size_t rowBytes = std::size_t{info.output_width} * pixelBytes;
   const std::size_t pictureBytes = pixelCount * pixelBytes;
-  image.pixels.resize(placement.AsStored() ? std::min(pictureBytes, kRowBatch * rowBytes) : pictureBytes);
+  image.pixels.reserve(pictureBytes);
+  if (!placement.AsStored()) image.pixels.resize(pictureBytes);
   while (info.output_scanline < info.output_height) {
     std::size_t needed = (std::size_t{info.output_scanline} + kRowBatch) * rowBytes;
-    if (image.pixels.size() < std::min(needed, pictureBytes)) {
-      image.pixels.resize(std::min(pictureBytes, std::max(2 * image.pixels.size(), needed)));
-    }
+    if (image.pixels.size() < std::min(needed, pictureBytes)) image.pixels.resize(std::min(needed, pictureBytes));
     target.pixels = image.pixels.data();
     auto end = placement.AsStored() ? static_cast<JDIMENSION>(image.pixels.size() / rowBytes) : info.output_height;
     if (!DecompressRows(&info, target, end)) RaiseLibjpegFailure(info, errors);

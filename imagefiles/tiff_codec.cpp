@@ -77,18 +77,17 @@ void CheckTileSize(TIFF* tiff) {
   RaiseInvalidPicture(kFormat, errors.Or(std::string(what) + " " + std::to_string(index) + " cannot be decoded"));
 }
 
-// Decodes the strips straight into `rows`, which grow with the strips decoded, so that data that ends
-// early costs only what it gave.
+// Decodes the strips straight into `rows`, whose memory is reserved at once but taken as the strips are
+// decoded, so that data that end early cost only what they gave.
 void ReadStrips(TIFF* tiff, const Layout& layout, std::vector<std::uint8_t>& rows, std::size_t rowBytes,
                 const ErrorCapture& errors) {
   std::uint32_t rowsPerStrip = layout.height;
   TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
   if (rowsPerStrip == 0 || rowsPerStrip > layout.height) rowsPerStrip = layout.height;
-  const std::size_t total = rowBytes * layout.height;
+  rows.reserve(rowBytes * layout.height);
   for (std::uint32_t row = 0, strip = 0; row < layout.height; row += rowsPerStrip, ++strip) {
     std::size_t size = std::size_t{std::min(rowsPerStrip, layout.height - row)} * rowBytes;
-    std::size_t end = row * rowBytes + size;
-    if (rows.size() < end) rows.resize(std::min(total, std::max(2 * rows.size(), end)));
+    rows.resize(row * rowBytes + size);
     if (TIFFReadEncodedStrip(tiff, strip, rows.data() + row * rowBytes, static_cast<tmsize_t>(size)) !=
         static_cast<tmsize_t>(size)) {
       RaiseUndecodable(errors, "strip", strip);
@@ -282,8 +281,8 @@ Image DecodeTrueColorWhole(TIFF* tiff, const Layout& layout, const ErrorCapture&
 }
 
 // A picture of several strips, one strip at a time through a raster of one strip. A picture stored
-// top-down grows with the strips decoded, so that data that ends early costs only what it gave; one
-// stored bottom-up is filled from its last row.
+// top-down has its memory reserved at once but taken as the strips are decoded, so that data that end
+// early cost only what they gave; one stored bottom-up is filled from its last row.
 Image DecodeTrueColorByStrips(TIFF* tiff, const Layout& layout, std::uint32_t rowsPerStrip, const ErrorCapture& errors) {
   char reason[1024] = "";
   TIFFRGBAImage reader{};
@@ -301,6 +300,7 @@ Image DecodeTrueColorByStrips(TIFF* tiff, const Layout& layout, std::uint32_t ro
   Image image;
   image.width = static_cast<std::int32_t>(layout.width);
   image.height = static_cast<std::int32_t>(layout.height);
+  image.pixels.reserve(total);
   if (bottomUp) image.pixels.resize(total);
   for (std::uint32_t row = 0; row < layout.height; row += rowsPerStrip) {
     std::uint32_t rows = std::min(rowsPerStrip, layout.height - row);
@@ -311,7 +311,7 @@ Image DecodeTrueColorByStrips(TIFF* tiff, const Layout& layout, std::uint32_t ro
     }
     std::size_t firstRow = bottomUp ? layout.height - row - rows : row;  // a bottom-up band comes flipped
     std::size_t end = (firstRow + rows) * rowBytes;
-    if (image.pixels.size() < end) image.pixels.resize(std::min(total, std::max(2 * image.pixels.size(), end)));
+    if (image.pixels.size() < end) image.pixels.resize(end);
     PutRgb(reinterpret_cast<const std::uint8_t*>(band.data()), std::size_t{rows} * layout.width,
            image.pixels.data() + firstRow * rowBytes);
   }
