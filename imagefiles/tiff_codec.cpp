@@ -337,7 +337,7 @@ Image DecodeCmyk16(TIFF* tiff, const Layout& layout, const ErrorCapture& errors)
   Image image;
   image.width = static_cast<std::int32_t>(layout.width);
   image.height = static_cast<std::int32_t>(layout.height);
-  image.pixels.resize(std::size_t{layout.width} * layout.height * 3);
+  image.pixels.reserve(std::size_t{layout.width} * layout.height * 3);  // taken as strips are decoded
   const std::size_t samples = layout.samplesPerPixel;
   auto convertRow = [&](const std::uint8_t* stored, std::uint32_t row, std::uint32_t firstColumn, std::uint32_t columns) {
     std::uint8_t* out = image.pixels.data() + (std::size_t{row} * layout.width + firstColumn) * 3;
@@ -355,6 +355,7 @@ Image DecodeCmyk16(TIFF* tiff, const Layout& layout, const ErrorCapture& errors)
     TIFFGetField(tiff, TIFFTAG_TILEWIDTH, &tileWidth);
     TIFFGetField(tiff, TIFFTAG_TILELENGTH, &tileLength);
     if (tileWidth == 0 || tileLength == 0) RaiseInvalidPicture(kFormat, "tiles without a width or length");
+    image.pixels.resize(std::size_t{layout.width} * layout.height * 3);
     std::vector<std::uint8_t> tile(TIFFTileSize64(tiff));
     for (std::uint32_t y = 0; y < layout.height; y += tileLength) {
       for (std::uint32_t x = 0; x < layout.width; x += tileWidth) {
@@ -377,6 +378,7 @@ Image DecodeCmyk16(TIFF* tiff, const Layout& layout, const ErrorCapture& errors)
       std::uint32_t rows = std::min(rowsPerStrip, layout.height - row);
       auto size = static_cast<tmsize_t>(rows * rowBytes);
       if (TIFFReadEncodedStrip(tiff, index, strip.data(), size) != size) RaiseUndecodable(errors, "strip", index);
+      image.pixels.resize((std::size_t{row} + rows) * layout.width * 3);
       for (std::uint32_t r = 0; r < rows; ++r) convertRow(strip.data() + r * rowBytes, row + r, 0, layout.width);
     }
   }
