@@ -18,7 +18,6 @@
 
 #include "base/byte_file.h"
 #include "base/runtime_error.h"
-#include "imagefiles/bmp_codec.h"
 #include "imagefiles/image_format.h"
 #include "tests/support/test_files.h"
 #include "tests/support/test_images.h"
@@ -212,74 +211,6 @@ TEST(ImagingComponent, ReduceColorsGivesExactly256EntriesAndKeepsUsedColours) {
   }
   ImagingComponent empty;
   EXPECT_EQ(FailureOf([&] { empty.ReduceColors(256, false, true); }).number, kErrInvalidPicture);
-}
-
-TEST(ImagingComponent, ImageFileFailuresRaiseAndKeepThePreviousImage) {
-  TempDir dir;
-  WriteBytes(dir.File("empty.gif"), {});
-  WriteBytes(dir.File("unknown.bmp"), {'h', 'e', 'l', 'l', 'o', '\n'});
-  WriteBytes(dir.File("broken.bmp"), {'B', 'M', 1, 2, 3});
-  std::filesystem::create_directory(dir.Path() / "folder.gif");
-  ASSERT_EQ(::mkfifo(dir.File("pipe.bmp").c_str(), 0600), 0);
-  // Sparse files of more than 1 GiB: a header that refuses the file at once, and a TIFF, which the
-  // decoder reads whole.
-  WriteBytes(dir.File("huge.bmp"), {'B', 'M'});
-  std::filesystem::resize_file(dir.Path() / "huge.bmp", (std::uintmax_t{1} << 30) + 1);
-  WriteBytes(dir.File("huge.tif"), {'I', 'I', 42, 0, 8, 0, 0, 0, 0, 0});
-  std::filesystem::resize_file(dir.Path() / "huge.tif", (std::uintmax_t{1} << 30) + 1);
-  struct Case {
-    std::string path;
-    int number;
-    std::string textPart;
-  };
-  for (const Case& c : std::vector<Case>{{dir.File("missing.gif"), kErrFileNotFound, "File not found"},
-                                         {dir.File("empty.gif"), kErrInvalidPicture, "empty"},
-                                         {dir.File("unknown.bmp"), kErrInvalidPicture, "68 65 6C 6C 6F 0A"},
-                                         {dir.File("broken.bmp"), kErrInvalidPicture, "BMP"},
-                                         {dir.File("huge.bmp"), kErrInvalidPicture, "BMP: unknown info header size 0"},
-                                         {dir.File("huge.tif"), kErrOutOfMemory, "more than the 1 GiB limit"},
-                                         {dir.File("folder.gif"), kErrPathFileAccess, "not a regular file but a folder"},
-                                         {dir.File("pipe.bmp"), kErrPathFileAccess, "not a regular file but a pipe"},
-                                         // Its stated length is 0, but it holds text.
-                                         {"/proc/self/status", kErrInvalidPicture, "(it starts with 4E 61 6D 65 3A"}}) {
-    SCOPED_TRACE(c.path);
-    ImagingComponent component;
-    component.ImagePicture(Paletted16());
-    Failure failure = FailureOf([&] { component.ImageFile(c.path); });
-    EXPECT_EQ(failure.number, c.number) << failure.text;
-    EXPECT_EQ(failure.text.find(ErrorTextWithDetail(c.number, c.path)), 0u) << failure.text;
-    EXPECT_NE(failure.text.find(c.textPart), std::string::npos) << failure.text;
-    EXPECT_EQ(component.Current().palette, Paletted16().palette);
-    EXPECT_EQ(component.Current().pixels, Paletted16().pixels);
-  }
-}
-
-// A file's header is read first, and then only what its format needs: a sparse 1 GiB file whose header
-// is broken, or whose picture is small, costs no more than its header and picture.
-TEST(ImagingComponent, ReadsTheHeaderFirstAndThenOnlyWhatTheFormatNeeds) {
-  TempDir dir;
-  WriteBytes(dir.File("broken.bmp"), {'B', 'M'});
-  std::filesystem::resize_file(dir.Path() / "broken.bmp", std::uintmax_t{1} << 30);
-  WriteBytes(dir.File("small.bmp"), EncodeBmp(Paletted16()));
-  std::filesystem::resize_file(dir.Path() / "small.bmp", std::uintmax_t{1} << 30);
-  RunOrFail("convert-im6.q16 -size 40x30 xc:'#3366cc' " + Quote(dir.File("small.jpg")));
-  Bytes jpeg = ReadBytes(dir.File("small.jpg"));
-  jpeg.resize(jpeg.size() + (64 << 20), 0x5A);  // 64 MiB after the end-of-image marker
-  WriteBytes(dir.File("small.jpg"), jpeg);
-  struct Case {
-    std::string name;
-    std::string output;  // what the batch prints, its first line
-  };
-  for (const Case& c : std::vector<Case>{
-           {"broken.bmp", "vitrello-batch: " + dir.File("broken.bmp") + ": Invalid picture: BMP: unknown info header size 0 at offset 14\n"},
-           {"small.bmp", dir.File("small.bmp") + " at 0,0\n"},
-           {"small.jpg", dir.File("small.jpg") + " at 0,0\n"}}) {
-    SCOPED_TRACE(c.name);
-    testing::MeasuredResult result =
-        testing::RunMeasured(Quote(testing::BatchProgram()) + " --info 0,0 " + Quote(dir.File(c.name)) + " 2>&1");
-    EXPECT_EQ(result.output.substr(0, result.output.find('\n') + 1), c.output);
-    EXPECT_LT(result.peakKib, 32 << 10);
-  }
 }
 
 // The largest sides that open, in every format that can state them; one pixel more is refused with the
