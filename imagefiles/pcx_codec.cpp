@@ -145,21 +145,22 @@ void CheckDataSize(const Header& header, std::size_t lineBytes, std::size_t data
 
 // Fills line with one scan line (every plane). A run may cross planes but not the end of the scan line.
 void ReadScanLine(ByteReader& in, const Header& header, std::int64_t y, std::vector<std::uint8_t>& line) {
+  const std::string what = "scan line " + std::to_string(y);
   if (header.encoding == 0) {
-    std::span<const std::uint8_t> raw = in.Bytes(line.size(), "scan line " + std::to_string(y));
+    std::span<const std::uint8_t> raw = in.Bytes(line.size(), what);
     std::copy(raw.begin(), raw.end(), line.begin());
     return;
   }
   std::size_t filled = 0;
   while (filled < line.size()) {
     std::size_t at = in.Offset();
-    std::uint8_t byte = in.U8("scan line " + std::to_string(y));
+    std::uint8_t byte = in.U8(what);
     if (byte < kRunFlag) {
       line[filled++] = byte;
       continue;
     }
     std::size_t count = byte & kMaxRun;
-    std::uint8_t value = in.U8("scan line " + std::to_string(y));
+    std::uint8_t value = in.U8(what);
     if (count > line.size() - filled) {
       RaiseInvalidPicture(kFormat, "run of " + std::to_string(count) + " bytes at offset " +
                                        std::to_string(at) + " crosses the end of scan line " +
