@@ -117,6 +117,7 @@ void ImagingComponent::ImageFile(const std::string& path) {
     FileHeader header;
     ImageFormat format = ReadHeader(file, bytes, header);
     file.ReadStart(bytes, header.bytesNeeded, kMaxFileBytes);
+    if (bytes.size() > header.bytesNeeded) bytes.resize(header.bytesNeeded);  // what the start read past it
     decoded = Decode(format, bytes);
   } catch (const PictureTooLarge& tooLarge) {
     refusedSize_ = tooLarge.Size();
