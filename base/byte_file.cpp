@@ -6,8 +6,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <system_error>
 #include <utility>
 
+#include "base/input_file.h"
 #include "base/runtime_error.h"
 
 namespace vitrello {
@@ -30,22 +32,66 @@ int ErrorNumberFor(int errnoValue) {
   }
 }
 
+// What an errno value adds to the classic text of its error number; empty where that text says it all.
+std::string ReasonFor(int errnoValue) {
+  switch (errnoValue) {
+    case ENOENT:
+    case ENOTDIR:
+    case EACCES:
+    case EPERM:
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+    case EIO:
+    case ENOMEM: return {};
+    case EROFS: return "the file system is read-only";
+    case EISDIR: return "it is a folder";
+    case ENAMETOOLONG: return "the name is too long (at most 255 bytes a name and 4095 a path)";
+    case ELOOP: return "too many symbolic links, or a loop of them";
+    case ENXIO: return "no device or reader is there";
+    case ETXTBSY: return "it is a running program";
+    case EBUSY: return "it is in use";
+    case EEXIST: return "it exists already";
+    default: return std::generic_category().message(errnoValue);
+  }
+}
+
+const char* KindOf(mode_t mode) {
+  if (S_ISDIR(mode)) return "a folder";
+  if (S_ISFIFO(mode)) return "a pipe (FIFO)";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "not a file";
+}
+
 }  // namespace
 
 void RaiseFileError(int errnoValue, const std::string& path) {
-  int number = ErrorNumberFor(errnoValue);
-  Raise(number, path);
+  std::string reason = ReasonFor(errnoValue);
+  Raise(ErrorNumberFor(errnoValue), reason.empty() ? path : path + ": " + reason);
+}
+
+void RaiseNotRegularFile(const std::string& path, unsigned mode) {
+  Raise(kErrPathFileAccess, path + ": not a regular file but " + KindOf(static_cast<mode_t>(mode)));
 }
 
 ByteFile::ByteFile(const std::string& path, Mode mode) : path_(path) {
-  int flags = (mode == Mode::kRead ? O_RDONLY : O_RDWR) | O_CLOEXEC;
+  // Non-blocking, so that opening a pipe with no writer does not hang; a regular file reads as usual.
+  int flags = (mode == Mode::kRead ? O_RDONLY : O_RDWR) | O_CLOEXEC | O_NONBLOCK;
   fd_ = ::open(path.c_str(), flags);
   if (fd_ < 0) RaiseFileError(errno, path);
   struct stat info {};
-  if (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) {
+  if (::fstat(fd_, &info) != 0) {
+    int error = errno;
     ::close(fd_);
     fd_ = -1;
-    Raise(kErrPathFileAccess, path);
+    RaiseFileError(error, path);
+  }
+  if (!S_ISREG(info.st_mode)) {
+    ::close(fd_);
+    fd_ = -1;
+    RaiseNotRegularFile(path, info.st_mode);
   }
 }
 
@@ -121,45 +167,10 @@ void ByteFile::Close() {
   if (::close(fd) != 0) RaiseFileError(errno == EINTR ? EIO : errno, path_);
 }
 
-namespace {
-
-// "1 GiB" for a whole number of GiB or MiB, else the bytes.
-std::string SizeText(std::uint64_t bytes) {
-  constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
-  constexpr std::uint64_t kGiB = std::uint64_t{1} << 30;
-  if (bytes >= kGiB && bytes % kGiB == 0) return std::to_string(bytes / kGiB) + " GiB";
-  if (bytes >= kMiB && bytes % kMiB == 0) return std::to_string(bytes / kMiB) + " MiB";
-  return std::to_string(bytes) + " bytes";
-}
-
-}  // namespace
-
 std::vector<std::uint8_t> ReadWholeFile(const std::string& path, std::uint64_t maxBytes) {
-  // Non-blocking, so that opening a pipe with no writer does not hang; regular files read as usual.
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) RaiseFileError(errno, path);
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
-  struct stat info {};
-  if (::fstat(fd, &info) != 0) RaiseFileError(errno, path);
-  if (!S_ISREG(info.st_mode)) Raise(kErrPathFileAccess, path + " is not a regular file");
-  const auto length = static_cast<std::uint64_t>(info.st_size);
-  if (length > maxBytes) {
-    Raise(kErrOutOfMemory, path + " has " + std::to_string(length) + " bytes, more than the " + SizeText(maxBytes) +
-                               " limit");
-  }
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(length));
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) RaiseFileError(errno, path);
-    if (n == 0) break;  // the file shrank while being read
-    done += static_cast<std::size_t>(n);
-  }
-  bytes.resize(done);
+  InputFile file(path);
+  std::vector<std::uint8_t> bytes;
+  file.ReadStart(bytes, UINT64_MAX, maxBytes);
   return bytes;
 }
 

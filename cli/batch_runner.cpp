@@ -14,8 +14,10 @@
 #include <system_error>
 #include <thread>
 
+#include "base/conversions.h"
 #include "base/runtime_error.h"
 #include "imagefiles/reduction_threads.h"
+#include "imagefiles/image.h"
 
 namespace vitrello::batch {
 
@@ -23,19 +25,6 @@ namespace {
 
 constexpr const char* kProgramName = "vitrello-batch";
 constexpr const char* kClearLine = "\r\033[K";
-
-// The reason with the file named once: a run-time error's text names the file it concerns ("File not
-// found: FILE", "Invalid picture: FILE: PNG: ..."), and where that is the line's own file, which the
-// line names first, that mention goes.
-std::string WithoutTheFilesName(const std::string& reason, const std::string& file) {
-  const std::string inside = ": " + file + ": ";
-  if (std::size_t at = reason.find(inside); at != std::string::npos) {
-    return reason.substr(0, at) + ": " + reason.substr(at + inside.size());
-  }
-  const std::string last = ": " + file;
-  if (reason.ends_with(last)) return reason.substr(0, reason.size() - last.size());
-  return reason;
-}
 
 // Standard error shared by the workers: failure lines, and the progress line kept last on a terminal.
 class Report {
@@ -56,7 +45,7 @@ class Report {
     if (!line && successes_) line = outcome.done;
     if (line) {
       if (progress_) std::fputs(kClearLine, stderr);
-      std::fprintf(stderr, "%s: %s: %s\n", kProgramName, file.c_str(), WithoutTheFilesName(*line, file).c_str());
+      std::fprintf(stderr, "%s: %s: %s\n", kProgramName, ShownName(file).c_str(), OneLine(*line).c_str());
     }
     ShowProgress();
   }
@@ -88,15 +77,54 @@ class Report {
 
 int ProcessorCount() { return CoresAvailable(); }
 
-std::string FailureReason() {
+std::string FailureReason(const std::string& file) {
   try {
     throw;
   } catch (const Refusal& refusal) {
     return refusal.what();
+  } catch (const PictureTooLarge& tooLarge) {
+    return TooLargeToOpenText(tooLarge.Size());
   } catch (...) {
-    return CurrentError().Text();
+    RuntimeError error = CurrentError();
+    const std::string& detail = error.Detail();
+    if (detail == file) return std::string(ErrorText(error.Number()));
+    if (detail.starts_with(file + ": ")) return ErrorTextWithDetail(error.Number(), detail.substr(file.size() + 2));
+    return error.Text();
   }
 }
+
+std::string OneLine(std::string_view text) {
+  std::string line;
+  for (char c : text) {
+    auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte != 0x7F) {
+      line += c;
+      continue;
+    }
+    switch (c) {
+      case '\n': line += "\\n"; break;
+      case '\r': line += "\\r"; break;
+      case '\t': line += "\\t"; break;
+      default: line += "\\x" + Hex(byte, 2);
+    }
+  }
+  return line;
+}
+
+std::string ShownName(std::string_view file) {
+  bool plain = std::none_of(file.begin(), file.end(), [](char c) {
+    auto byte = static_cast<unsigned char>(c);
+    return byte < 0x20 || byte == 0x7F;
+  });
+  if (plain) return std::string(file);
+  std::string quoted = "\"";
+  for (char c : file) {
+    if (c == '"' || c == '\\') quoted += '\\';
+    quoted += c;
+  }
+  return OneLine(quoted + "\"");
+}
+
 
 namespace {
 
@@ -118,7 +146,8 @@ std::vector<std::size_t> StartingOrder(const std::vector<std::string>& files, st
 
 }  // namespace
 
-std::size_t RunFiles(const std::vector<std::string>& files, int jobs, const FileTask& task, Verbosity verbosity) {
+std::size_t RunFiles(const std::vector<std::string>& files, int jobs, const FileTask& task, Verbosity verbosity,
+                     MemoryBudget* budget) {
   Report report(files.size(), verbosity);
   std::size_t threads = std::min<std::size_t>(static_cast<std::size_t>(std::max(jobs, 1)), files.size());
   const std::vector<std::size_t> order = StartingOrder(files, threads);
@@ -129,10 +158,12 @@ std::size_t RunFiles(const std::vector<std::string>& files, int jobs, const File
       std::optional<std::string> failure;
       FileOutcome outcome;
       try {
+        std::optional<MemoryBudget::Reservation> held;
+        if (budget != nullptr) held.emplace(budget->Reserve(JobMemoryEstimate(files[index])));
         ImagingComponent component;
         outcome = task(component, index);
       } catch (...) {
-        failure = FailureReason();
+        failure = FailureReason(files[index]);
       }
       report.Ended(files[index], failure, outcome);
     }
@@ -151,6 +182,6 @@ std::size_t RunFiles(const std::vector<std::string>& files, int jobs, const File
   return report.FailedCount();
 }
 
-void ReportLine(const std::string& text) { std::fprintf(stderr, "%s: %s\n", kProgramName, text.c_str()); }
+void ReportLine(const std::string& text) { std::fprintf(stderr, "%s: %s\n", kProgramName, OneLine(text).c_str()); }
 
 }  // namespace vitrello::batch

@@ -7,8 +7,10 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "cli/memory_budget.h"
 #include "imagefiles/imaging_component.h"
 
 namespace vitrello::batch {
@@ -20,9 +22,16 @@ class Refusal : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// The reason a file failed, for the exception in flight: a Refusal's sentence, a run-time error's text.
-// Call only inside a catch block.
-std::string FailureReason();
+// The reason `file` failed, for the exception in flight: a Refusal's sentence; for a picture too large to
+// open, the sentence that says so; else the run-time error's text, without the file where its detail
+// starts with it (the report line names it already). Call only inside a catch block.
+std::string FailureReason(const std::string& file);
+
+// The text as one line: control characters (a line break in a file name) written as C escapes.
+std::string OneLine(std::string_view text);
+// A file name as a report line shows it: as it is, or in double quotes with C escapes when it holds a
+// control character.
+std::string ShownName(std::string_view file);
 
 // What the report on standard error shows besides failures: quiet, no progress line and no notes;
 // normal, a progress line while standard error is a terminal, and notes; verbose, that and a line for
@@ -45,12 +54,13 @@ int ProcessorCount();
 // Runs task for every file on min(jobs, files) threads, taking the files in order on one thread and the
 // largest first on several. Each failure, and each note unless kQuiet, is reported on standard error as
 // "vitrello-batch: FILE: REASON" when it happens, the reason not naming FILE again; with kVerbose each
-// success as "vitrello-batch: FILE: WHAT". Returns the
-// number of files that failed.
+// success as "vitrello-batch: FILE: WHAT". With a budget, each file's task first reserves what opening
+// the file may take (JobMemoryEstimate), so that the jobs together stay within it. Returns the number of
+// files that failed.
 std::size_t RunFiles(const std::vector<std::string>& files, int jobs, const FileTask& task,
-                     Verbosity verbosity = Verbosity::kNormal);
+                     Verbosity verbosity = Verbosity::kNormal, MemoryBudget* budget = nullptr);
 
-// One line on standard error: "vitrello-batch: TEXT".
+// One line on standard error: "vitrello-batch: TEXT", control characters escaped.
 void ReportLine(const std::string& text);
 
 }  // namespace vitrello::batch

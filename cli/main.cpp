@@ -1,4 +1,5 @@
 // vitrello-batch: the window's open, background pick and save for many files from a script.
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,6 +26,8 @@ constexpr int kExitAllDone = 0;
 constexpr int kExitSomeFailed = 1;
 constexpr int kExitUsage = 2;
 
+constexpr int kMmapThreshold = 1 << 20;
+
 int ExitFor(std::size_t failures) { return failures == 0 ? kExitAllDone : kExitSomeFailed; }
 
 // The path the engine opens for FILE: standard input's copy for "-".
@@ -39,11 +42,11 @@ int PrintInfo(const BatchOptions& options) {
     StandardStreams streams;
     OpenedPicture opened = OpenPicture(component, InputPath(file, streams));
     BackgroundPick pick = PressAt(opened, options.at);
-    std::printf("%s at %lld,%lld\n%s", file.c_str(), static_cast<long long>(options.at.x),
+    std::printf("%s at %lld,%lld\n%s", ShownName(file).c_str(), static_cast<long long>(options.at.x),
                 static_cast<long long>(options.at.y), DetailPanelText(pick, options.at).c_str());
     return kExitAllDone;
   } catch (...) {
-    ReportLine(file + ": " + FailureReason());
+    ReportLine(ShownName(file) + ": " + FailureReason(file));
     return kExitSomeFailed;
   }
 }
@@ -67,8 +70,12 @@ bool HaveOutputFolder(const std::string& folder) {
     int error = errno;
     struct stat info {};
     if (error == EEXIST && ::stat(made.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) continue;
+    if (error == EEXIST) {
+      ReportLine("--out-dir: " + ShownName(made) + " exists and is not a folder");
+      return false;
+    }
     try {
-      RaiseFileError(error == EEXIST ? ENOTDIR : error, made);
+      RaiseFileError(error, made);
     } catch (const RuntimeError& failure) {
       ReportLine("--out-dir: " + failure.Text());
     }
@@ -120,6 +127,7 @@ int ConvertAll(const BatchOptions& options) {
       throw Refusal("its output " + output + " is an input file, which is never replaced");
     }
     struct stat existing {};
+    if (::stat(output.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode)) RaiseFileError(EISDIR, output);
     if (!options.force && ::lstat(output.c_str(), &existing) == 0) {
       throw Refusal(ErrorTextWithDetail(kErrFileExists, output) + " (use --force to replace it)");
     }
@@ -134,7 +142,11 @@ int ConvertAll(const BatchOptions& options) {
       throw;
     }
   };
-  return ExitFor(RunFiles(options.files, options.jobs, convert, options.verbosity));
+  // Buffers of a picture's size go back to the system when freed, so that what a finished job held is
+  // free for the next one, as the budget counts on; glibc would keep smaller ones of up to 32 MiB.
+  ::mallopt(M_MMAP_THRESHOLD, kMmapThreshold);
+  MemoryBudget budget(MemoryBudget::ForThisMachine());
+  return ExitFor(RunFiles(options.files, options.jobs, convert, options.verbosity, &budget));
 }
 
 }  // namespace

@@ -189,7 +189,7 @@ std::vector<Rgb> ReadColorTable(ByteReader& in, const Header& header) {
 }
 
 // Raises unless the pixel data starts after the headers and inside the file.
-void CheckPixelOffset(const Header& header, std::size_t fileSize) {
+void CheckPixelOffset(const Header& header, std::uint64_t fileSize) {
   if (header.pixelOffset >= fileSize) {
     RaiseInvalidPicture(kFormat, "pixel data offset " + std::to_string(header.pixelOffset) +
                                      " is past the end of the " + std::to_string(fileSize) + "-byte file");
@@ -209,17 +209,36 @@ std::uint64_t RowStride(const Header& header) {
   return (static_cast<std::uint64_t>(header.width) * header.bitCount + 31) / 32 * 4;
 }
 
-// The uncompressed pixel rows, checked to lie inside the file (the last row's padding may be missing).
-std::span<const std::uint8_t> UncompressedData(std::span<const std::uint8_t> file, const Header& header) {
+// The bytes of uncompressed pixel rows (the last row's padding may be missing).
+std::uint64_t UncompressedBytes(const Header& header) {
   std::uint64_t lastRow = (static_cast<std::uint64_t>(header.width) * header.bitCount + 7) / 8;
-  std::uint64_t needed = RowStride(header) * static_cast<std::uint64_t>(header.height - 1) + lastRow;
-  if (needed > file.size() - header.pixelOffset) {
+  return RowStride(header) * static_cast<std::uint64_t>(header.height - 1) + lastRow;
+}
+
+// Raises unless the uncompressed pixel rows lie inside a file of fileSize bytes.
+void CheckUncompressedData(const Header& header, std::uint64_t fileSize) {
+  std::uint64_t needed = UncompressedBytes(header);
+  if (needed > fileSize - header.pixelOffset) {
     RaiseInvalidPicture(kFormat, std::to_string(header.width) + " x " + std::to_string(header.height) +
                                      " at " + std::to_string(header.bitCount) + " bits per pixel needs " +
                                      std::to_string(needed) + " bytes of pixel data at offset " +
                                      std::to_string(header.pixelOffset) + ", the file has " +
-                                     std::to_string(file.size() - header.pixelOffset));
+                                     std::to_string(fileSize - header.pixelOffset));
   }
+}
+
+// The most bytes RLE data can take for the picture: two a pixel (a run of one), an end of line and a
+// delta a row, and the end-of-bitmap mark.
+std::uint64_t LargestRleBytes(const Header& header) {
+  std::uint64_t paddedWidth = RowStride(header) * 8 / header.bitCount;
+  return 2 * paddedWidth * static_cast<std::uint64_t>(header.height) + 6 * static_cast<std::uint64_t>(header.height) + 2;
+}
+
+bool IsUncompressed(const Header& header) { return header.bitCount > 8 || header.compression == kBiRgb; }
+
+// The uncompressed pixel rows, checked to lie inside the file.
+std::span<const std::uint8_t> UncompressedData(std::span<const std::uint8_t> file, const Header& header) {
+  CheckUncompressedData(header, file.size());
   return file.subspan(header.pixelOffset);
 }
 
@@ -268,9 +287,12 @@ void DecodeTrueColorRows(std::span<const std::uint8_t> data, const Header& heade
 }
 
 // RLE8 and RLE4. Runs and literal runs stay inside one row; they may cover the row's padding (as
-// ImageMagick writes them), whose pixels are dropped. Pixels nothing sets stay index 0. Data may end
-// without an end-of-bitmap mark once it has reached the last row, but not inside a command.
-void DecodeRle(ByteReader& in, const Header& header, Image& image) {
+// ImageMagick writes them), whose pixels are dropped. Pixels nothing sets, those a delta skips, stay
+// index 0. The data must reach the last row: it may end there without an end-of-bitmap mark, but not
+// inside a command, and a mark before the last row ends the data before the picture. With no image,
+// the data is only checked, so that a file whose data does not hold its picture is refused before the
+// picture is allocated.
+void DecodeRle(ByteReader& in, const Header& header, Image* image) {
   const bool nibbles = header.compression == kBiRle4;
   const std::int64_t width = header.width;
   const std::int64_t paddedWidth = static_cast<std::int64_t>(RowStride(header) * 8 / header.bitCount);
@@ -288,8 +310,8 @@ void DecodeRle(ByteReader& in, const Header& header, Image& image) {
     }
   };
   auto put = [&](std::uint32_t index) {
-    if (x < width)
-      image.pixels[ImageRow(header, row) * width + static_cast<std::size_t>(x)] =
+    if (image != nullptr && x < width)
+      image->pixels[ImageRow(header, row) * width + static_cast<std::size_t>(x)] =
           static_cast<std::uint8_t>(index);
     ++x;
   };
@@ -299,6 +321,10 @@ void DecodeRle(ByteReader& in, const Header& header, Image& image) {
     std::uint8_t value = in.U8("RLE data");
     if (count > 0) {
       checkRun(at, count);
+      if (image == nullptr) {
+        x += count;
+        continue;
+      }
       for (int i = 0; i < count; ++i) put(nibbles ? (i % 2 == 0 ? value >> 4 : value & 15) : value);
     } else if (value == 0) {
       x = 0;
@@ -307,6 +333,11 @@ void DecodeRle(ByteReader& in, const Header& header, Image& image) {
                             "RLE end of line at offset " + std::to_string(at) + " moves past the last row");
       }
     } else if (value == 1) {
+      if (row < header.height - 1) {
+        RaiseInvalidPicture(kFormat, "RLE end-of-bitmap mark at offset " + std::to_string(at) + " in row " +
+                                         std::to_string(row) + " of " + std::to_string(header.height) +
+                                         ": the data ends before the picture does");
+      }
       return;
     } else if (value == 2) {
       x += in.U8("RLE delta");
@@ -348,6 +379,21 @@ void CheckIndices(const Image& image) {
 
 }  // namespace
 
+FileHeader BmpFileHeader(std::span<const std::uint8_t> start, std::uint64_t fileSize) {
+  ByteReader in(start, kFormat);
+  Header header = ReadHeader(in);
+  CheckImageSize(header.width, header.height, kFormat);
+  CheckPixelOffset(header, fileSize);
+  FileHeader found{{header.width, header.height}, fileSize};
+  if (IsUncompressed(header)) {
+    CheckUncompressedData(header, fileSize);
+    found.bytesNeeded = header.pixelOffset + UncompressedBytes(header);
+  } else {
+    found.bytesNeeded = std::min(fileSize, header.pixelOffset + LargestRleBytes(header));
+  }
+  return found;
+}
+
 Image DecodeBmp(std::span<const std::uint8_t> file) {
   ByteReader in(file, kFormat);
   Header header = ReadHeader(in);
@@ -369,9 +415,11 @@ Image DecodeBmp(std::span<const std::uint8_t> file) {
     image.pixels.resize(count);
     DecodeIndexedRows(data, header, image);
   } else {
+    in.Seek(header.pixelOffset, "pixel data");
+    DecodeRle(in, header, nullptr);
     image.pixels.assign(count, 0);
     in.Seek(header.pixelOffset, "pixel data");
-    DecodeRle(in, header, image);
+    DecodeRle(in, header, &image);
   }
   if (image.palette.size() < (std::size_t{1} << header.bitCount)) CheckIndices(image);
   return image;

@@ -13,6 +13,8 @@
 #include <string>
 #include <utility>
 
+#include "base/byte_file.h"
+#include "base/input_file.h"
 #include "base/runtime_error.h"
 #include "imagefiles/gif_lzw_encoder.h"
 
@@ -193,13 +195,48 @@ class LzwTable {
   std::array<std::uint16_t, kLzwTableSize> length_{};
 };
 
+// An LZW code is at most 12 bits wide and stands for at most 4096 pixels.
+constexpr std::uint64_t kLargestLzwPixelsPerCode = kLzwTableSize;
+constexpr std::uint64_t kWidestLzwCodeBits = 12;
+
+// The bytes of the data sub-blocks that start at `at`, up to their terminator or the end of the file.
+std::uint64_t SubBlockDataBytes(std::span<const std::uint8_t> file, std::size_t at) {
+  std::uint64_t bytes = 0;
+  while (at < file.size() && file[at] != 0) {
+    std::size_t length = file[at];
+    bytes += std::min(length, file.size() - at - 1);
+    at += 1 + length;
+  }
+  return bytes;
+}
+
+// Raises when the first image's LZW data, whose sub-blocks start where the source stands, is too short
+// to hold its pixels at LZW's largest ratio; checked before the pixels are allocated.
+void CheckLzwDataHoldsImage(const GifFileType* gif, const MemorySource& source) {
+  std::uint64_t pixels = static_cast<std::uint64_t>(gif->Image.Width) * static_cast<std::uint64_t>(gif->Image.Height);
+  std::uint64_t bytes = SubBlockDataBytes(source.file, source.at);
+  if (pixels * kWidestLzwCodeBits > bytes * 8 * kLargestLzwPixelsPerCode) {
+    RaiseInvalidPicture(kFormat, "the first image's " + std::to_string(bytes) + " bytes of LZW data cannot hold its " +
+                                     std::to_string(gif->Image.Width) + " x " + std::to_string(gif->Image.Height) +
+                                     " pixels (LZW gives at most " +
+                                     std::to_string(8 * kLargestLzwPixelsPerCode / kWidestLzwCodeBits) +
+                                     " pixels a byte)");
+  }
+}
+
 // Decodes the image's LZW data into width x height indices in stream order. giflib unpacks the codes;
 // the table is ours, so that codes past it and indices past the colour table are refused. Reading stops
 // once every pixel is known; an end code or the end of the data before that is an error.
 std::vector<std::uint8_t> DecodeLzwPixels(GifFileType* gif, MemorySource& source, int codeSize,
                                           int colorCount) {
   std::size_t count = static_cast<std::size_t>(gif->Image.Width) * static_cast<std::size_t>(gif->Image.Height);
-  std::vector<std::uint8_t> pixels(count);
+  // The pixels' memory is reserved at once but taken as the data are decoded, so that data that end early
+  // cost only what they gave.
+  constexpr std::size_t kLongestString = kLzwTableSize;
+  constexpr std::size_t kGrowth = 1 << 20;
+  std::vector<std::uint8_t> pixels;
+  pixels.reserve(count);
+  pixels.resize(std::min(count, kGrowth));
   int clearCode = 1 << codeSize;
   LzwTable table(clearCode, colorCount);
   std::size_t written = 0;
@@ -221,6 +258,9 @@ std::vector<std::uint8_t> DecodeLzwPixels(GifFileType* gif, MemorySource& source
     if (code == clearCode) {
       table.Clear();
       continue;
+    }
+    if (pixels.size() < count && pixels.size() - written < kLongestString) {
+      pixels.resize(std::min(count, pixels.size() + kGrowth));
     }
     written += table.Expand(code, pixels, written);
   }
@@ -259,6 +299,42 @@ void WriteGif87a(const Image& image, std::vector<std::uint8_t>& bytes) {
 
 }  // namespace
 
+FileHeader GifFileHeader(InputFile& file, std::span<const std::uint8_t> start) {
+  constexpr std::size_t kScreenWidthOffset = 6;   // u16
+  constexpr std::size_t kScreenHeightOffset = 8;  // u16
+  constexpr std::size_t kScreenPackedOffset = 10;
+  constexpr std::size_t kHeaderSize = 13;         // signature and logical screen descriptor
+  constexpr int kExtensionIntroducer = 0x21;
+  constexpr int kImageSeparator = 0x2C;
+  constexpr std::uint64_t kImageDescriptorFields = 8;  // left, top, width, height before the packed byte
+  FileHeader found{{}, file.Length()};
+  if (start.size() < kHeaderSize) return found;  // the decoder says what is missing
+  found.size = {GetLe16(start, kScreenWidthOffset), GetLe16(start, kScreenHeightOffset)};
+  CheckImageSize(found.size.width, found.size.height, kFormat);
+  auto tableBytes = [](int packed) { return (packed & 0x80) ? std::uint64_t{3} << ((packed & 7) + 1) : 0; };
+  FileWalk walk(file, kHeaderSize + tableBytes(start[kScreenPackedOffset]));
+  auto skipSubBlocks = [&] {
+    for (int length = walk.Next(); length > 0; length = walk.Next()) walk.Skip(static_cast<std::uint64_t>(length));
+  };
+  for (;;) {
+    int block = walk.Next();
+    if (block == kExtensionIntroducer) {
+      walk.Next();  // the label
+      skipSubBlocks();
+      continue;
+    }
+    if (block == kImageSeparator) {
+      walk.Skip(kImageDescriptorFields);
+      walk.Skip(tableBytes(walk.Next()));
+      walk.Next();  // the LZW minimum code size
+      skipSubBlocks();
+    }
+    // The first image's end, or what the decoder refuses: a trailer, an unknown block, the file's end.
+    found.bytesNeeded = std::min(walk.Offset(), file.Length());
+    return found;
+  }
+}
+
 Image DecodeGif(std::span<const std::uint8_t> file) {
   MemorySource source{file};
   GifDecoder gif = OpenDecoder(source);
@@ -286,6 +362,7 @@ Image DecodeGif(std::span<const std::uint8_t> file) {
   for (int i = 0; i < colors->ColorCount; ++i) {
     image.palette.push_back(Rgb{colors->Colors[i].Red, colors->Colors[i].Green, colors->Colors[i].Blue});
   }
+  CheckLzwDataHoldsImage(gif.get(), source);
   std::vector<std::uint8_t> framePixels = DecodeLzwPixels(gif.get(), source, codeSize, colors->ColorCount);
   if (!frame.Interlace && frame.Width == image.width && frame.Height == image.height) {
     image.pixels = std::move(framePixels);

@@ -27,6 +27,12 @@ std::string PictureSizeLimitText(PictureSize size) {
          " pixels wide or high and " + std::to_string(kMaxImagePixels) + " pixels in all";
 }
 
+std::string TooLargeToOpenText(PictureSize size) {
+  return "The picture is " + std::to_string(size.width) + " x " + std::to_string(size.height) +
+         " pixels, too large to open. The largest picture that opens is " + std::to_string(kMaxImageSide) +
+         " pixels wide or high and " + std::to_string(kMaxImagePixels) + " pixels in all.";
+}
+
 namespace {
 
 void CheckHasPixels(std::int64_t width, std::int64_t height, std::string_view format) {

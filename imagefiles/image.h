@@ -54,12 +54,27 @@ struct PictureSize {
   std::int64_t height = 0;
 };
 
+// What a file's header says before the rest of it is read: the declared picture size, and how many of
+// the file's first bytes its decoder reads (the whole file where the format needs it or the header does
+// not tell).
+struct FileHeader {
+  PictureSize size;
+  std::uint64_t bytesNeeded = 0;
+};
+
+// The bytes of a file's start that the header checks see: every format's headers fit.
+constexpr std::size_t kHeaderBytes = 64 << 10;
+
 // Whether a picture of this size opens: both sides 1 to kMaxImageSide, at most kMaxImagePixels in all.
 bool PictureSizeOpens(PictureSize size);
 
 // "40000 x 100 exceeds the limit: the largest picture that opens is 32767 pixels wide or high and
 // 134217728 pixels in all".
 std::string PictureSizeLimitText(PictureSize size);
+
+// The plain sentence that front ends show for such a picture: "The picture is 40000 x 100 pixels, too
+// large to open. The largest picture that opens is 32767 pixels wide or high and 134217728 pixels in all."
+std::string TooLargeToOpenText(PictureSize size);
 
 // The refusal of a picture whose declared size does not open: 481 with the size in its detail and in
 // Size(), so that a front end can say what would have opened.

@@ -1,5 +1,6 @@
-// The imaging component: reads a file whole and decodes it by its signature, reduces colours, and writes
-// the current image whole or not at all in the format of the target's extension.
+// The imaging component: reads a file's header, then as much of the file as its format needs, and decodes
+// it by its signature; reduces colours; writes the current image whole or not at all in the format of the
+// target's extension.
 #include "imagefiles/imaging_component.h"
 
 #include <span>
@@ -9,6 +10,7 @@
 #include "base/atomic_file.h"
 #include "base/byte_file.h"
 #include "base/conversions.h"
+#include "base/input_file.h"
 #include "base/runtime_error.h"
 #include "imagefiles/bmp_codec.h"
 #include "imagefiles/color_reduction.h"
@@ -18,6 +20,7 @@
 #include "imagefiles/pcx_codec.h"
 #include "imagefiles/png_codec.h"
 #include "imagefiles/tiff_codec.h"
+#include "imagefiles/tiff_directory.h"
 
 namespace vitrello {
 namespace {
@@ -68,23 +71,65 @@ std::vector<std::uint8_t> Encode(ImageFormat format, const Image& image) {
   Raise(kErrInvalidProperty);
 }
 
+// What the header of the file says, by its format; the whole file for a format without a header check.
+FileHeader HeaderOf(ImageFormat format, InputFile& file, std::span<const std::uint8_t> start) {
+  switch (format) {
+    case ImageFormat::kGif: return GifFileHeader(file, start);
+    case ImageFormat::kBmp: return BmpFileHeader(start, file.Length());
+    case ImageFormat::kJpeg: return JpegFileHeader(file);
+    case ImageFormat::kTiff: return TiffFileHeader(file, start);
+    case ImageFormat::kPcx: return PcxFileHeader(start, file.Length());
+    case ImageFormat::kPng: return PngFileHeader(start, file.Length());
+    default: break;
+  }
+  return FileHeader{{}, file.Length()};
+}
+
+// Reads the file's start, tells its format and checks its header; raises as ImageFile does.
+ImageFormat ReadHeader(InputFile& file, std::vector<std::uint8_t>& start, FileHeader& header) {
+  file.ReadStart(start, kHeaderBytes, kMaxFileBytes);
+  if (start.empty()) RaiseInvalidFile(file.Path(), "the file is empty");
+  ImageFormat format = FormatOfBytes(start);
+  if (format == ImageFormat::kUnknown) {
+    RaiseInvalidFile(file.Path(), "not a GIF, BMP, JPEG, TIFF, PCX or PNG file (it starts with " +
+                                      FirstBytesInHex(start) + ")");
+  }
+  header = HeaderOf(format, file, start);
+  return format;
+}
+
 }  // namespace
+
+std::optional<FileHeader> ImageFileHeader(const std::string& path) {
+  try {
+    InputFile file(path);
+    std::vector<std::uint8_t> start;
+    FileHeader header;
+    ReadHeader(file, start, header);
+    header.bytesNeeded = file.Length() == InputFile::kUnknownLength ? start.size()
+                                                                      : std::min(header.bytesNeeded, file.Length());
+    return header;
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
 
 void ImagingComponent::ImageFile(const std::string& path) {
   refusedSize_.reset();
-  std::vector<std::uint8_t> bytes = ReadWholeFile(path, kMaxFileBytes);
-  if (bytes.empty()) RaiseInvalidFile(path, "the file is empty");
-  ImageFormat format = FormatOfBytes(bytes);
-  if (format == ImageFormat::kUnknown) {
-    RaiseInvalidFile(path, "not a GIF, BMP, JPEG, TIFF, PCX or PNG file (it starts with " + FirstBytesInHex(bytes) +
-                               ")");
-  }
   Image decoded;
   try {
+    InputFile file(path);
+    std::vector<std::uint8_t> bytes;
+    FileHeader header;
+    ImageFormat format = ReadHeader(file, bytes, header);
+    file.ReadStart(bytes, header.bytesNeeded, kMaxFileBytes);
+    if (bytes.size() > header.bytesNeeded) bytes.resize(header.bytesNeeded);  // what the start read past it
     decoded = Decode(format, bytes);
+  } catch (const PictureTooLarge& tooLarge) {
+    refusedSize_ = tooLarge.Size();
+    throw PictureTooLarge(tooLarge.Size(), path + ": " + tooLarge.Detail());
   } catch (const RuntimeError& error) {
-    if (auto* tooLarge = dynamic_cast<const PictureTooLarge*>(&error)) refusedSize_ = tooLarge->Size();
-    if (error.Number() != kErrInvalidPicture) throw;
+    if (error.Number() != kErrInvalidPicture || error.Detail().starts_with(path + ": ")) throw;
     RaiseInvalidFile(path, error.Detail());
   }
   image_ = std::move(decoded);

@@ -23,14 +23,21 @@ struct PngTransparency {
   std::vector<std::uint8_t> alpha;
 };
 
+// What the header of the image file at path says (its declared size and the bytes ImageFile would read),
+// as ImageFile reads it; none when ImageFile would refuse the file from its header.
+std::optional<FileHeader> ImageFileHeader(const std::string& path);
+
 class ImagingComponent {
  public:
   // 1 before a load, 2 before a save. Kept, never read back.
   void IoMode(int mode) { ioMode_ = mode; }
 
   // Loads the file at path (GIF, BMP, JPEG, TIFF, PCX or PNG, told by its contents, not its name) as the
-  // current image. Raises 53 for a missing file, 481 for an empty, unknown or broken file, 7 for one over
-  // 1 GiB, 75 for what is not a regular file, others as RaiseFileError; the current image then stays.
+  // current image. The header is read and checked first, and then only as much of the file as its format
+  // needs, so that a file that the header shows to be broken or too large costs no more. Raises 53 for a
+  // missing file, 481 for an empty, unknown or broken file, 7 when over 1 GiB would have to be read or
+  // memory runs out, 75 for what is not a regular file, others as RaiseFileError; the current image then
+  // stays. Every error's detail starts with the path.
   void ImageFile(const std::string& path);
   // The declared size of the picture that the last ImageFile refused as too large to open; none when
   // the last load succeeded or failed for another reason.

@@ -11,10 +11,12 @@
 // which in libjpeg-turbo is as fast as the inexact one. A picture whose EXIF orientation turns or mirrors it passes through a strip of kRowBatch rows that
 // places them upright, so that no second copy of the whole picture is ever held.
 //
-// Damaged data: libjpeg's corrupt-data warnings (bad Huffman codes, extraneous bytes, a lost restart
-// marker) only make it fill or guess blocks, so such files still decode. A file that ends before its
-// end-of-image marker is cut, and that is refused as soon as libjpeg notices, rather than shown with a
-// grey bottom.
+// Damaged data: a file that ends before its end-of-image marker, or whose data libjpeg warns about (a
+// premature end of a scan, a bad Huffman code, a lost restart marker, an inconsistent progression), is
+// refused with libjpeg's warning, as soon as libjpeg gives it. Two warnings pass, as they leave every
+// pixel as the encoder wrote it: extraneous bytes between segments, which libjpeg skips (some writers pad
+// with them), and an unknown JFIF revision number. Before any picture memory is taken, a file whose
+// entropy-coded data is too short for its frame (every block needs at least a bit) is refused.
 #include "imagefiles/jpeg_codec.h"
 
 // clang-format off
@@ -29,6 +31,7 @@
 #include <memory>
 #include <string>
 
+#include "base/input_file.h"
 #include "base/runtime_error.h"
 #include "imagefiles/exif_orientation.h"
 
@@ -41,9 +44,11 @@ constexpr std::string_view kFormat = "JPEG";
 // scans, so more than this is a file built to keep the decoder busy.
 constexpr int kMaxScans = 500;
 
-// libjpeg's own working memory: the whole-image coefficient buffers of a progressive or multi-scan file
-// take 2 bytes per sample, at most 4 samples per pixel; plus room for tables and row buffers.
-constexpr long kWorkingMemoryLimit = static_cast<long>(kMaxImagePixels * 4 * 2 + (64 << 20));
+// libjpeg's own working memory, set for each picture once its header is read: the whole-image
+// coefficient buffers of a progressive or multi-scan file take 2 bytes a sample, plus room for tables and
+// row buffers. A file that would need more is refused as out of memory.
+constexpr std::uint64_t kBytesPerCoefficient = 2;
+constexpr std::uint64_t kWorkingMemorySlack = 16 << 20;
 
 constexpr int kWriteQuality = 90;
 constexpr JDIMENSION kLargestDimension = JPEG_MAX_DIMENSION;  // 65500, libjpeg's limit
@@ -67,15 +72,20 @@ ErrorJump* ErrorsOf(j_common_ptr info) { return reinterpret_cast<ErrorJump*>(inf
   std::longjmp(errors->jump, 1);
 }
 
-// Warnings are counted, not printed; the end of the data before the end-of-image marker stops decoding.
+// Warnings that leave every pixel as the encoder wrote it.
+bool LeavesPixelsAsWritten(int code) { return code == JWRN_EXTRANEOUS_DATA || code == JWRN_JFIF_MAJOR; }
+
+// Warnings are counted, not printed; any other than those above stops decoding with its text.
 void NoteMessage(j_common_ptr info, int level) {
   if (level >= 0) return;  // trace messages
   ++info->err->num_warnings;
+  if (LeavesPixelsAsWritten(info->err->msg_code)) return;
+  ErrorJump* errors = ErrorsOf(info);
+  info->err->format_message(info, errors->message);
   if (info->err->msg_code == JWRN_JPEG_EOF) {
-    ErrorJump* errors = ErrorsOf(info);
     std::snprintf(errors->message, sizeof errors->message, "the file ends before the image data does");
-    std::longjmp(errors->jump, 1);
   }
+  std::longjmp(errors->jump, 1);
 }
 
 // Called by libjpeg between passes and while it reads the scans of a multi-scan file.
@@ -108,7 +118,6 @@ struct CompressDestroyer {
 bool CreateDecompressor(jpeg_decompress_struct* info, jpeg_progress_mgr* progress) {
   if (setjmp(ErrorsOf(reinterpret_cast<j_common_ptr>(info))->jump)) return false;
   jpeg_create_decompress(info);
-  info->mem->max_memory_to_use = kWorkingMemoryLimit;
   progress->progress_monitor = CheckScanCount;
   info->progress = progress;
   return true;
@@ -160,11 +169,11 @@ bool ReadRows(jpeg_decompress_struct* info, const RowTarget& target, std::uint8_
   return true;
 }
 
-// Decodes every row into the target's upright picture.
-bool DecompressRows(jpeg_decompress_struct* info, const RowTarget& target) {
+// Starts decompressing (a progressive file's scans are all read here) and checks that the rows come as
+// `components` samples of the frame's width.
+bool StartDecompress(jpeg_decompress_struct* info, int components) {
   if (setjmp(ErrorsOf(reinterpret_cast<j_common_ptr>(info))->jump)) return false;
   jpeg_start_decompress(info);
-  int components = target.cmykRow != nullptr ? 4 : static_cast<int>(target.pixelBytes);
   if (info->output_components != components || info->output_width != info->image_width ||
       info->output_height != info->image_height) {
     std::snprintf(ErrorsOf(reinterpret_cast<j_common_ptr>(info))->message, JMSG_LENGTH_MAX,
@@ -172,10 +181,16 @@ bool DecompressRows(jpeg_decompress_struct* info, const RowTarget& target) {
                   info->output_width, components, info->image_width);
     return false;
   }
+  return true;
+}
+
+// Decodes the rows up to stored row `end` into the target's upright picture.
+bool DecompressRows(jpeg_decompress_struct* info, const RowTarget& target, JDIMENSION end) {
+  if (setjmp(ErrorsOf(reinterpret_cast<j_common_ptr>(info))->jump)) return false;
   const std::size_t rowBytes = info->output_width * target.pixelBytes;
-  while (info->output_scanline < info->output_height) {
+  while (info->output_scanline < end) {
     const JDIMENSION first = info->output_scanline;
-    JDIMENSION count = info->output_height - first;
+    JDIMENSION count = end - first;
     if (count > kRowBatch) count = kRowBatch;
     std::uint8_t* rows = target.strip != nullptr ? target.strip : target.pixels + first * rowBytes;
     if (!ReadRows(info, target, rows, count)) return false;
@@ -267,7 +282,81 @@ bool CompressRows(jpeg_compress_struct* info, const Image* image, std::uint8_t* 
   return true;
 }
 
+// Raises the failure that stopped libjpeg: out of memory as 7 (over the working memory limit saying so),
+// anything else as 481 with libjpeg's text.
+[[noreturn]] void RaiseLibjpegFailure(const jpeg_decompress_struct& info, const ErrorJump& errors) {
+  if (errors.manager.msg_code == JERR_OUT_OF_MEMORY) Raise(kErrOutOfMemory);
+  if (errors.manager.msg_code == JERR_NO_BACKING_STORE) {
+    Raise(kErrOutOfMemory, "JPEG: decoding the picture needs more than the " +
+                               std::to_string(info.mem->max_memory_to_use >> 20) + " MiB of working memory it may take");
+  }
+  RaiseInvalidPicture(kFormat, errors.message);
+}
+
+// The working memory libjpeg may take for the picture whose header it has read.
+long WorkingMemoryFor(const jpeg_decompress_struct& info) {
+  std::uint64_t samples = 0;
+  for (int c = 0; c < info.num_components; ++c) {
+    samples += std::uint64_t{info.comp_info[c].width_in_blocks} * info.comp_info[c].height_in_blocks * 64;
+  }
+  return static_cast<long>(samples * kBytesPerCoefficient + kWorkingMemorySlack);
+}
+
+// Raises when the entropy-coded data after the first scan's header is too short for the frame: each
+// block of each component takes at least one bit, its DC coefficient's Huffman code. Arithmetic codes can
+// take less than a bit; such files are left to the end-of-data check.
+void CheckDataHoldsFrame(const jpeg_decompress_struct& info) {
+  if (info.arith_code) return;
+  std::uint64_t blocks = 0;
+  for (int c = 0; c < info.num_components; ++c) {
+    blocks += std::uint64_t{info.comp_info[c].width_in_blocks} * info.comp_info[c].height_in_blocks;
+  }
+  std::uint64_t bytes = info.src->bytes_in_buffer;
+  if (bytes * 8 < blocks) {
+    // The fault libjpeg would report once the data ran out, in its words.
+    std::string prematureEnd = info.err->jpeg_message_table[JWRN_HIT_MARKER];
+    RaiseInvalidPicture(kFormat, prematureEnd + ": " + std::to_string(bytes) + " bytes of image data cannot hold the " +
+                                     std::to_string(info.image_width) + " x " + std::to_string(info.image_height) +
+                                     " picture's " + std::to_string(blocks) + " blocks (at least " +
+                                     std::to_string((blocks + 7) / 8) + " bytes)");
+  }
+}
+
 }  // namespace
+
+FileHeader JpegFileHeader(InputFile& file) {
+  FileHeader found{{}, file.Length()};
+  FileWalk walk(file, 2);  // after the start-of-image marker
+  for (int byte = walk.Next(); byte >= 0; byte = walk.Next()) {
+    if (byte != 0xFF) continue;  // entropy-coded data, or bytes between segments that libjpeg skips
+    int marker = walk.Next();
+    while (marker == 0xFF) marker = walk.Next();  // fill bytes
+    bool standalone = marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8);
+    if (marker < 0 || standalone) continue;  // a stuffed zero, a restart marker, or the end
+    if (marker == 0xD9) {
+      found.bytesNeeded = walk.Offset();  // the end-of-image marker: nothing after it is read
+      return found;
+    }
+    int high = walk.Next();
+    int low = walk.Next();
+    if (low < 0) break;
+    std::uint64_t length = static_cast<std::uint64_t>(high << 8 | low);
+    bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+    if (frame && length >= 7) {
+      walk.Next();  // sample precision
+      int h1 = walk.Next(), h0 = walk.Next(), w1 = walk.Next(), w0 = walk.Next();
+      if (w0 < 0) break;
+      found.size = {w1 << 8 | w0, h1 << 8 | h0};
+      // A zero side (a height given later, in a DNL marker) is for the decoder to refuse.
+      if (found.size.width > 0 && found.size.height > 0) {
+        CheckImageSize(found.size.width, found.size.height, kFormat);
+      }
+      length -= 5;
+    }
+    if (length >= 2) walk.Skip(length - 2);
+  }
+  return found;
+}
 
 Image DecodeJpeg(std::span<const std::uint8_t> file) {
   ErrorJump errors;
@@ -280,9 +369,11 @@ Image DecodeJpeg(std::span<const std::uint8_t> file) {
   if (file.size() < 2 || file[0] != 0xFF || file[1] != 0xD8) {
     RaiseInvalidPicture(kFormat, "not a JPEG file: it does not start with the start-of-image marker FF D8");
   }
-  if (!ReadHeader(&info, file.data(), file.size())) RaiseInvalidPicture(kFormat, errors.message);
+  if (!ReadHeader(&info, file.data(), file.size())) RaiseLibjpegFailure(info, errors);
 
   CheckImageSize(info.image_width, info.image_height, kFormat);
+  CheckDataHoldsFrame(info);
+  info.mem->max_memory_to_use = WorkingMemoryFor(info);
   Image image;
   std::vector<std::uint8_t> cmykRow;
   std::size_t pixelBytes = 3;
@@ -312,11 +403,24 @@ Image DecodeJpeg(std::span<const std::uint8_t> file) {
   image.width = static_cast<std::int32_t>(placement.UprightWidth());
   image.height = static_cast<std::int32_t>(placement.UprightHeight());
   std::size_t pixelCount = static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height);
-  image.pixels.resize(pixelCount * pixelBytes);
   std::vector<std::uint8_t> strip(placement.AsStored() ? 0 : std::size_t{kRowBatch} * info.image_width * pixelBytes);
-  RowTarget target{image.pixels.data(), pixelBytes, cmykRow.empty() ? nullptr : cmykRow.data(),
+  RowTarget target{nullptr, pixelBytes, cmykRow.empty() ? nullptr : cmykRow.data(),
                    strip.empty() ? nullptr : strip.data(), &placement};
-  if (!DecompressRows(&info, target)) RaiseInvalidPicture(kFormat, errors.message);
+  const int components = cmykRow.empty() ? static_cast<int>(pixelBytes) : 4;
+  if (!StartDecompress(&info, components)) RaiseLibjpegFailure(info, errors);
+  // A picture stored upright has its memory reserved at once but taken as its rows are decoded, so that
+  // data that end early cost only what they gave; one stored turned needs all its places at once.
+  const std::size_t rowBytes = std::size_t{info.output_width} * pixelBytes;
+  const std::size_t pictureBytes = pixelCount * pixelBytes;
+  image.pixels.reserve(pictureBytes);
+  if (!placement.AsStored()) image.pixels.resize(pictureBytes);
+  while (info.output_scanline < info.output_height) {
+    std::size_t needed = (std::size_t{info.output_scanline} + kRowBatch) * rowBytes;
+    if (image.pixels.size() < std::min(needed, pictureBytes)) image.pixels.resize(std::min(needed, pictureBytes));
+    target.pixels = image.pixels.data();
+    auto end = placement.AsStored() ? static_cast<JDIMENSION>(image.pixels.size() / rowBytes) : info.output_height;
+    if (!DecompressRows(&info, target, end)) RaiseLibjpegFailure(info, errors);
+  }
   return image;
 }
 

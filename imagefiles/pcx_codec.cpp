@@ -145,21 +145,22 @@ void CheckDataSize(const Header& header, std::size_t lineBytes, std::size_t data
 
 // Fills line with one scan line (every plane). A run may cross planes but not the end of the scan line.
 void ReadScanLine(ByteReader& in, const Header& header, std::int64_t y, std::vector<std::uint8_t>& line) {
+  const std::string what = "scan line " + std::to_string(y);
   if (header.encoding == 0) {
-    std::span<const std::uint8_t> raw = in.Bytes(line.size(), "scan line " + std::to_string(y));
+    std::span<const std::uint8_t> raw = in.Bytes(line.size(), what);
     std::copy(raw.begin(), raw.end(), line.begin());
     return;
   }
   std::size_t filled = 0;
   while (filled < line.size()) {
     std::size_t at = in.Offset();
-    std::uint8_t byte = in.U8("scan line " + std::to_string(y));
+    std::uint8_t byte = in.U8(what);
     if (byte < kRunFlag) {
       line[filled++] = byte;
       continue;
     }
     std::size_t count = byte & kMaxRun;
-    std::uint8_t value = in.U8("scan line " + std::to_string(y));
+    std::uint8_t value = in.U8(what);
     if (count > line.size() - filled) {
       RaiseInvalidPicture(kFormat, "run of " + std::to_string(count) + " bytes at offset " +
                                        std::to_string(at) + " crosses the end of scan line " +
@@ -236,6 +237,16 @@ std::vector<std::uint8_t> WrittenHeader(const Image& image) {
 
 }  // namespace
 
+FileHeader PcxFileHeader(std::span<const std::uint8_t> start, std::uint64_t fileSize) {
+  ByteReader in(start, kFormat);
+  Header header = ReadHeader(in);
+  CheckImageSize(header.width, header.height, kFormat);
+  std::uint64_t dataEnd = fileSize;
+  if (header.bitsPerPixel == 8 && header.planes == 1) dataEnd = fileSize < kVgaPaletteSize ? 0 : fileSize - kVgaPaletteSize;
+  CheckDataSize(header, header.bytesPerLine * header.planes, dataEnd < kHeaderSize ? 0 : dataEnd - kHeaderSize);
+  return FileHeader{{header.width, header.height}, fileSize};
+}
+
 Image DecodePcx(std::span<const std::uint8_t> file) {
   ByteReader headerReader(file, kFormat);
   Header header = ReadHeader(headerReader);
@@ -252,9 +263,13 @@ Image DecodePcx(std::span<const std::uint8_t> file) {
   }
   std::vector<std::uint8_t> line(header.bytesPerLine * header.planes);
   CheckDataSize(header, line.size(), dataEnd < kHeaderSize ? 0 : dataEnd - kHeaderSize);
+  // Every scan line is read once before the picture is allocated, so that data that ends early costs
+  // no picture.
+  ByteReader in(file.first(dataEnd), kFormat);
+  in.Seek(kHeaderSize, "image data");
+  for (std::int64_t y = 0; y < header.height; ++y) ReadScanLine(in, header, y, line);
   const std::size_t rowBytes = static_cast<std::size_t>(image.width) * (image.IsPaletted() ? 1 : 3);
   image.pixels.resize(rowBytes * static_cast<std::size_t>(image.height));
-  ByteReader in(file.first(dataEnd), kFormat);
   in.Seek(kHeaderSize, "image data");
   for (std::int64_t y = 0; y < header.height; ++y) {
     ReadScanLine(in, header, y, line);

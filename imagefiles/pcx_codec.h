@@ -9,6 +9,12 @@
 
 namespace vitrello {
 
+// What the header of a PCX file of fileSize bytes says: the picture's size, and the whole file (its
+// 256-colour palette comes last). Raises 481 for what the header alone refuses: a broken header, a size
+// that does not open (PictureTooLarge), or image data too short for the picture at the largest run
+// length.
+FileHeader PcxFileHeader(std::span<const std::uint8_t> start, std::uint64_t fileSize);
+
 // Decodes a whole PCX file; raises 481 (with a text naming the fault) for a broken or hostile file.
 Image DecodePcx(std::span<const std::uint8_t> file);
 

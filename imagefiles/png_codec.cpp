@@ -276,6 +276,14 @@ std::vector<Rgb> GreyRamp(int bitDepth) {
 
 }  // namespace
 
+FileHeader PngFileHeader(std::span<const std::uint8_t> start, std::uint64_t fileSize) {
+  CheckDeclaredSize(start);
+  FileHeader header;
+  if (start.size() >= kHeightOffset + 4) header.size = PictureSize{GetBe32(start, kWidthOffset), GetBe32(start, kHeightOffset)};
+  header.bytesNeeded = fileSize;
+  return header;
+}
+
 Image DecodePng(std::span<const std::uint8_t> file) {
   if (file.size() < kSignatureLength || png_sig_cmp(file.data(), 0, kSignatureLength) != 0) {
     RaiseInvalidPicture(kFormat, "not a PNG file");

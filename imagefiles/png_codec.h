@@ -20,6 +20,11 @@ namespace vitrello {
 // hostile file, PictureTooLarge for a size that does not open.
 Image DecodePng(std::span<const std::uint8_t> file);
 
+// What a PNG file's start says before the rest is read: the size its IHDR chunk declares (a size that
+// does not open raises PictureTooLarge) and, since its data run to the end, the whole file as the bytes
+// the decoder needs. A start without an IHDR chunk first passes unchecked; the decoder refuses it.
+FileHeader PngFileHeader(std::span<const std::uint8_t> start, std::uint64_t fileSize);
+
 // Encodes a paletted image as an 8-bit palette PNG with its palette. With a transparent index, a tRNS
 // chunk makes that index, and no other, fully transparent; without one the file has no tRNS chunk.
 // Raises 5 for a true-colour image, an index past the palette or pixels that don't match the size, 481

@@ -17,6 +17,7 @@
 
 #include "base/runtime_error.h"
 #include "imagefiles/tiff_directory.h"
+#include "imagefiles/tiff_memory.h"
 
 namespace vitrello {
 namespace {
@@ -25,119 +26,12 @@ constexpr std::string_view kFormat = "TIFF";
 
 // More samples per pixel than this is not a picture (RGB or CMYK with a few extra channels).
 constexpr std::uint16_t kMaxSamplesPerPixel = 8;
-// The largest single buffer libtiff may allocate: a whole-image strip of the largest image in 8-bit RGBA
-// fits; such a strip in 16 bits does not.
-constexpr tmsize_t kLargestLibtiffBuffer = tmsize_t{768} << 20;
 // The largest tile accepted, in bytes of decoded samples.
 constexpr std::uint64_t kLargestTileBytes = std::uint64_t{256} << 20;
 
 // What the writer puts in each strip: whole rows, about this many bytes.
 constexpr std::size_t kWrittenStripBytes = 64 << 10;
 constexpr std::uint32_t kPaletteSize = 256;
-
-// --- libtiff's file access, on memory. ---
-
-// The bytes read from or written to, and the position libtiff has sought.
-struct MemoryFile {
-  std::span<const std::uint8_t> input;
-  std::vector<std::uint8_t>* output = nullptr;  // set when writing
-  std::uint64_t at = 0;
-  bool outOfMemory = false;
-
-  std::uint64_t Size() const { return output ? output->size() : input.size(); }
-};
-
-MemoryFile& FileOf(thandle_t handle) { return *static_cast<MemoryFile*>(handle); }
-
-tmsize_t ReadMemory(thandle_t handle, void* into, tmsize_t size) {
-  MemoryFile& file = FileOf(handle);
-  std::span<const std::uint8_t> bytes = file.output ? std::span<const std::uint8_t>(*file.output) : file.input;
-  if (size <= 0 || file.at >= bytes.size()) return 0;
-  std::size_t count = std::min<std::uint64_t>(static_cast<std::uint64_t>(size), bytes.size() - file.at);
-  std::memcpy(into, bytes.data() + file.at, count);
-  file.at += count;
-  return static_cast<tmsize_t>(count);
-}
-
-tmsize_t WriteMemory(thandle_t handle, void* from, tmsize_t size) {
-  MemoryFile& file = FileOf(handle);
-  if (file.output == nullptr || size < 0) return -1;
-  try {
-    std::size_t end = static_cast<std::size_t>(file.at) + static_cast<std::size_t>(size);
-    if (end > file.output->size()) file.output->resize(end);
-  } catch (const std::exception&) {  // no exception may cross libtiff
-    file.outOfMemory = true;
-    return -1;
-  }
-  if (size > 0) std::memcpy(file.output->data() + file.at, from, static_cast<std::size_t>(size));
-  file.at += static_cast<std::uint64_t>(size);
-  return size;
-}
-
-toff_t SeekMemory(thandle_t handle, toff_t offset, int whence) {
-  MemoryFile& file = FileOf(handle);
-  std::uint64_t base = whence == SEEK_CUR ? file.at : whence == SEEK_END ? file.Size() : 0;
-  // Offsets are unsigned; a "negative" one from SEEK_CUR or SEEK_END wraps around, as libtiff intends.
-  std::uint64_t target = base + offset;
-  if (whence != SEEK_SET && static_cast<std::int64_t>(offset) < 0 && target > base) return static_cast<toff_t>(-1);
-  file.at = target;
-  return target;
-}
-
-int CloseMemory(thandle_t) { return 0; }
-toff_t SizeOfMemory(thandle_t handle) { return FileOf(handle).Size(); }
-// Reading maps the input itself; libtiff only reads a mapped file (its own maps are read-only). Without a
-// map, libtiff 4.5 refuses uncompressed tiles in its RGBA reader.
-int MapInput(thandle_t handle, void** base, toff_t* size) {
-  MemoryFile& file = FileOf(handle);
-  if (file.output != nullptr || file.input.empty()) return 0;
-  *base = const_cast<std::uint8_t*>(file.input.data());
-  *size = file.input.size();
-  return 1;
-}
-void UnmapInput(thandle_t, void*, toff_t) {}
-
-// libtiff's first error message for one file; warnings are dropped.
-struct ErrorCapture {
-  std::string first;
-
-  std::string Or(std::string_view fallback) const { return first.empty() ? std::string(fallback) : first; }
-};
-
-int CaptureError(TIFF*, void* userData, const char* module, const char* format, va_list arguments) {
-  auto* errors = static_cast<ErrorCapture*>(userData);
-  if (errors->first.empty()) {
-    char text[512];
-    std::vsnprintf(text, sizeof text, format, arguments);
-    try {
-      std::string_view name = module ? module : "";
-      bool named = !name.empty() && std::string_view(text).substr(0, name.size()) != name;
-      errors->first = (named ? std::string(name) + ": " : std::string()) + text;
-    } catch (const std::exception&) {
-    }
-  }
-  return 1;  // handled: libtiff's global handler stays silent
-}
-
-int DropWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
-
-struct TiffCloser {
-  void operator()(TIFF* tiff) const { TIFFClose(tiff); }
-};
-struct OptionsFreer {
-  void operator()(TIFFOpenOptions* options) const { TIFFOpenOptionsFree(options); }
-};
-using TiffHandle = std::unique_ptr<TIFF, TiffCloser>;
-
-TiffHandle OpenMemory(MemoryFile& file, const char* mode, ErrorCapture& errors) {
-  std::unique_ptr<TIFFOpenOptions, OptionsFreer> options(TIFFOpenOptionsAlloc());
-  if (!options) Raise(kErrOutOfMemory);
-  TIFFOpenOptionsSetErrorHandlerExtR(options.get(), CaptureError, &errors);
-  TIFFOpenOptionsSetWarningHandlerExtR(options.get(), DropWarning, nullptr);
-  TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), kLargestLibtiffBuffer);
-  return TiffHandle(TIFFClientOpenExt("memory", mode, &file, ReadMemory, WriteMemory, SeekMemory, CloseMemory,
-                                      SizeOfMemory, MapInput, UnmapInput, options.get()));
-}
 
 // --- Reading. ---
 
@@ -183,15 +77,19 @@ void CheckTileSize(TIFF* tiff) {
   RaiseInvalidPicture(kFormat, errors.Or(std::string(what) + " " + std::to_string(index) + " cannot be decoded"));
 }
 
-// Decodes the strips straight into `rows`.
-void ReadStrips(TIFF* tiff, const Layout& layout, std::span<std::uint8_t> rows, std::size_t rowBytes,
+// Decodes the strips straight into `rows`, whose memory is reserved at once but taken as the strips are
+// decoded, so that data that end early cost only what they gave.
+void ReadStrips(TIFF* tiff, const Layout& layout, std::vector<std::uint8_t>& rows, std::size_t rowBytes,
                 const ErrorCapture& errors) {
   std::uint32_t rowsPerStrip = layout.height;
   TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
   if (rowsPerStrip == 0 || rowsPerStrip > layout.height) rowsPerStrip = layout.height;
+  rows.reserve(rowBytes * layout.height);
   for (std::uint32_t row = 0, strip = 0; row < layout.height; row += rowsPerStrip, ++strip) {
-    auto size = static_cast<tmsize_t>(std::min(rowsPerStrip, layout.height - row) * rowBytes);
-    if (TIFFReadEncodedStrip(tiff, strip, rows.data() + row * rowBytes, size) != size) {
+    std::size_t size = std::size_t{std::min(rowsPerStrip, layout.height - row)} * rowBytes;
+    rows.resize(row * rowBytes + size);
+    if (TIFFReadEncodedStrip(tiff, strip, rows.data() + row * rowBytes, static_cast<tmsize_t>(size)) !=
+        static_cast<tmsize_t>(size)) {
       RaiseUndecodable(errors, "strip", strip);
     }
   }
@@ -232,8 +130,9 @@ std::vector<std::uint8_t> ReadPackedRows(TIFF* tiff, const Layout& layout, const
     RaiseInvalidPicture(kFormat, "rows of " + std::to_string(rowBytes) + " bytes where " +
                                      std::to_string(expected) + " were expected");
   }
-  std::vector<std::uint8_t> rows(rowBytes * layout.height);
+  std::vector<std::uint8_t> rows;
   if (TIFFIsTiled(tiff)) {
+    rows.resize(rowBytes * layout.height);
     ReadTiles(tiff, layout, rows, rowBytes, errors);
   } else {
     ReadStrips(tiff, layout, rows, rowBytes, errors);
@@ -353,25 +252,148 @@ Image DecodeGrey16(TIFF* tiff, const Layout& layout, const ErrorCapture& errors)
   return image;
 }
 
-// Any other layout, through libtiff's RGBA reader; alpha is dropped.
-Image DecodeTrueColor(TIFF* tiff, const Layout& layout, const ErrorCapture& errors) {
-  char reason[1024] = "";
-  if (!TIFFRGBAImageOK(tiff, reason)) RaiseInvalidPicture(kFormat, reason);
-  std::size_t count = std::size_t{layout.width} * layout.height;
-  std::vector<std::uint32_t> raster(count);
-  if (!TIFFReadRGBAImageOriented(tiff, layout.width, layout.height, raster.data(), ORIENTATION_TOPLEFT, 1)) {
-    RaiseInvalidPicture(kFormat, errors.Or("the image data cannot be decoded"));
+// libtiff's RGBA raster values, alpha dropped, as the picture's red, green, blue.
+void PutRgb(const std::uint8_t* raster, std::size_t count, std::uint8_t* out) {
+  for (std::size_t i = 0; i < count; ++i) {  // pixel i's 3 bytes never pass the 4 still to be read
+    std::uint32_t abgr = 0;
+    std::memcpy(&abgr, raster + 4 * i, sizeof abgr);
+    out[3 * i] = static_cast<std::uint8_t>(TIFFGetR(abgr));
+    out[3 * i + 1] = static_cast<std::uint8_t>(TIFFGetG(abgr));
+    out[3 * i + 2] = static_cast<std::uint8_t>(TIFFGetB(abgr));
   }
+}
+
+// The whole picture at once, through libtiff's RGBA reader: the raster becomes the picture's pixels in
+// place, so that the picture is never held twice.
+Image DecodeTrueColorWhole(TIFF* tiff, const Layout& layout, const ErrorCapture& errors) {
+  std::size_t count = std::size_t{layout.width} * layout.height;
   Image image;
   image.width = static_cast<std::int32_t>(layout.width);
   image.height = static_cast<std::int32_t>(layout.height);
+  image.pixels.resize(count * sizeof(std::uint32_t));  // operator new's memory suits 32-bit values
+  auto* raster = reinterpret_cast<std::uint32_t*>(image.pixels.data());
+  if (!TIFFReadRGBAImageOriented(tiff, layout.width, layout.height, raster, ORIENTATION_TOPLEFT, 1)) {
+    RaiseInvalidPicture(kFormat, errors.Or("the image data cannot be decoded"));
+  }
+  PutRgb(image.pixels.data(), count, image.pixels.data());
   image.pixels.resize(count * 3);
-  for (std::size_t i = 0; i < count; ++i) {
-    image.pixels[3 * i] = static_cast<std::uint8_t>(TIFFGetR(raster[i]));
-    image.pixels[3 * i + 1] = static_cast<std::uint8_t>(TIFFGetG(raster[i]));
-    image.pixels[3 * i + 2] = static_cast<std::uint8_t>(TIFFGetB(raster[i]));
+  return image;
+}
+
+// A picture of several strips, one strip at a time through a raster of one strip. A picture stored
+// top-down has its memory reserved at once but taken as the strips are decoded, so that data that end
+// early cost only what they gave; one stored bottom-up is filled from its last row.
+Image DecodeTrueColorByStrips(TIFF* tiff, const Layout& layout, std::uint32_t rowsPerStrip, const ErrorCapture& errors) {
+  char reason[1024] = "";
+  TIFFRGBAImage reader{};
+  if (!TIFFRGBAImageBegin(&reader, tiff, 1, reason)) RaiseInvalidPicture(kFormat, errors.Or(OneLine(reason)));
+  struct Ender {
+    TIFFRGBAImage* reader;
+    ~Ender() { TIFFRGBAImageEnd(reader); }
+  } ender{&reader};
+  reader.req_orientation = ORIENTATION_TOPLEFT;
+  const bool bottomUp = layout.orientation == ORIENTATION_BOTRIGHT || layout.orientation == ORIENTATION_BOTLEFT ||
+                        layout.orientation == ORIENTATION_RIGHTBOT || layout.orientation == ORIENTATION_LEFTBOT;
+  const std::size_t rowBytes = std::size_t{layout.width} * 3;
+  const std::size_t total = rowBytes * layout.height;
+  std::vector<std::uint32_t> band(std::size_t{rowsPerStrip} * layout.width);
+  Image image;
+  image.width = static_cast<std::int32_t>(layout.width);
+  image.height = static_cast<std::int32_t>(layout.height);
+  image.pixels.reserve(total);
+  if (bottomUp) image.pixels.resize(total);
+  for (std::uint32_t row = 0; row < layout.height; row += rowsPerStrip) {
+    std::uint32_t rows = std::min(rowsPerStrip, layout.height - row);
+    reader.row_offset = static_cast<int>(row);
+    reader.col_offset = 0;
+    if (!TIFFRGBAImageGet(&reader, band.data(), layout.width, rows)) {
+      RaiseInvalidPicture(kFormat, errors.Or("the image data cannot be decoded"));
+    }
+    std::size_t firstRow = bottomUp ? layout.height - row - rows : row;  // a bottom-up band comes flipped
+    std::size_t end = (firstRow + rows) * rowBytes;
+    if (image.pixels.size() < end) image.pixels.resize(end);
+    PutRgb(reinterpret_cast<const std::uint8_t*>(band.data()), std::size_t{rows} * layout.width,
+           image.pixels.data() + firstRow * rowBytes);
   }
   return image;
+}
+
+// Any other layout, through libtiff's RGBA reader; alpha is dropped.
+Image DecodeTrueColor(TIFF* tiff, const Layout& layout, const ErrorCapture& errors) {
+  char reason[1024] = "";
+  if (!TIFFRGBAImageOK(tiff, reason)) RaiseInvalidPicture(kFormat, OneLine(reason));
+  std::uint32_t rowsPerStrip = layout.height;
+  TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+  if (TIFFIsTiled(tiff) || rowsPerStrip == 0 || rowsPerStrip >= layout.height) {
+    return DecodeTrueColorWhole(tiff, layout, errors);
+  }
+  return DecodeTrueColorByStrips(tiff, layout, rowsPerStrip, errors);
+}
+
+// A 16-bit CMYK image, stored contiguously, turned to red, green, blue as libtiff's RGBA reader turns an
+// 8-bit one: each ink first rounded to 8 bits, then red = (255 - K) x (255 - C) / 255, and so on. Strips
+// and tiles are converted as they are decoded.
+Image DecodeCmyk16(TIFF* tiff, const Layout& layout, const ErrorCapture& errors) {
+  Image image;
+  image.width = static_cast<std::int32_t>(layout.width);
+  image.height = static_cast<std::int32_t>(layout.height);
+  image.pixels.reserve(std::size_t{layout.width} * layout.height * 3);  // taken as strips are decoded
+  const std::size_t samples = layout.samplesPerPixel;
+  auto convertRow = [&](const std::uint8_t* stored, std::uint32_t row, std::uint32_t firstColumn, std::uint32_t columns) {
+    std::uint8_t* out = image.pixels.data() + (std::size_t{row} * layout.width + firstColumn) * 3;
+    for (std::uint32_t x = 0; x < columns; ++x, stored += 2 * samples, out += 3) {
+      std::uint16_t ink[4];
+      std::memcpy(ink, stored, sizeof ink);  // libtiff has put the samples in this machine's order
+      int black = 255 - (ink[3] + 128) / 257;
+      for (int c = 0; c < 3; ++c) out[c] = static_cast<std::uint8_t>(black * (255 - (ink[c] + 128) / 257) / 255);
+    }
+  };
+  const std::size_t pixelBytes = 2 * samples;
+  if (TIFFIsTiled(tiff)) {
+    std::uint32_t tileWidth = 0;
+    std::uint32_t tileLength = 0;
+    TIFFGetField(tiff, TIFFTAG_TILEWIDTH, &tileWidth);
+    TIFFGetField(tiff, TIFFTAG_TILELENGTH, &tileLength);
+    if (tileWidth == 0 || tileLength == 0) RaiseInvalidPicture(kFormat, "tiles without a width or length");
+    image.pixels.resize(std::size_t{layout.width} * layout.height * 3);
+    std::vector<std::uint8_t> tile(TIFFTileSize64(tiff));
+    for (std::uint32_t y = 0; y < layout.height; y += tileLength) {
+      for (std::uint32_t x = 0; x < layout.width; x += tileWidth) {
+        std::uint32_t index = TIFFComputeTile(tiff, x, y, 0, 0);
+        auto size = static_cast<tmsize_t>(tile.size());
+        if (TIFFReadEncodedTile(tiff, index, tile.data(), size) != size) RaiseUndecodable(errors, "tile", index);
+        std::uint32_t columns = std::min(tileWidth, layout.width - x);
+        for (std::uint32_t r = 0; r < tileLength && y + r < layout.height; ++r) {
+          convertRow(tile.data() + std::size_t{r} * tileWidth * pixelBytes, y + r, x, columns);
+        }
+      }
+    }
+  } else {
+    std::uint32_t rowsPerStrip = layout.height;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+    if (rowsPerStrip == 0 || rowsPerStrip > layout.height) rowsPerStrip = layout.height;
+    const std::size_t rowBytes = std::size_t{layout.width} * pixelBytes;
+    std::vector<std::uint8_t> strip(rowBytes * rowsPerStrip);
+    for (std::uint32_t row = 0, index = 0; row < layout.height; row += rowsPerStrip, ++index) {
+      std::uint32_t rows = std::min(rowsPerStrip, layout.height - row);
+      auto size = static_cast<tmsize_t>(rows * rowBytes);
+      if (TIFFReadEncodedStrip(tiff, index, strip.data(), size) != size) RaiseUndecodable(errors, "strip", index);
+      image.pixels.resize((std::size_t{row} + rows) * layout.width * 3);
+      for (std::uint32_t r = 0; r < rows; ++r) convertRow(strip.data() + r * rowBytes, row + r, 0, layout.width);
+    }
+  }
+  ApplyOrientation(image, layout.orientation, 3);
+  return image;
+}
+
+bool IsCmyk16Layout(TIFF* tiff, const Layout& layout) {
+  std::uint16_t planar = PLANARCONFIG_CONTIG;
+  std::uint16_t inkSet = INKSET_CMYK;
+  TIFFGetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &planar);
+  TIFFGetFieldDefaulted(tiff, TIFFTAG_INKSET, &inkSet);
+  return layout.photometric == PHOTOMETRIC_SEPARATED && inkSet == INKSET_CMYK && layout.bitsPerSample == 16 &&
+         layout.samplesPerPixel >= 4 && planar == PLANARCONFIG_CONTIG &&
+         TIFFScanlineSize64(tiff) == std::uint64_t{layout.width} * layout.samplesPerPixel * 2;
 }
 
 bool IsPalettedLayout(const Layout& layout) {
@@ -396,15 +418,17 @@ bool IsGrey16Layout(const Layout& layout) {
 }  // namespace
 
 Image DecodeTiff(std::span<const std::uint8_t> file) {
-  CheckTiffDirectory(file);
+  const StatedStriles stated = CheckTiffDirectory(file);
   MemoryFile memory{file};
   ErrorCapture errors;
   TiffHandle tiff = OpenMemory(memory, "r", errors);
   if (!tiff) RaiseInvalidPicture(kFormat, errors.Or("the first directory cannot be read"));
   Layout layout = ReadLayout(tiff.get());
   CheckTileSize(tiff.get());
+  CheckStrilesHoldData(tiff.get(), layout.height, stated);
   if (IsPalettedLayout(layout)) return DecodePaletted(tiff.get(), layout, errors);
   if (IsGrey16Layout(layout)) return DecodeGrey16(tiff.get(), layout, errors);
+  if (IsCmyk16Layout(tiff.get(), layout)) return DecodeCmyk16(tiff.get(), layout, errors);
   return DecodeTrueColor(tiff.get(), layout, errors);
 }
 

@@ -1,13 +1,15 @@
 #include "imagefiles/tiff_directory.h"
 
-#include <tiff.h>
+#include <tiffio.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "base/input_file.h"
 #include "imagefiles/image.h"
 
 namespace vitrello {
@@ -136,12 +138,109 @@ void CheckStatedStriles(const RawDirectory& directory, std::uint64_t fileSize) {
   }
 }
 
+// The most decoded bytes one byte of a strip or tile can give: none for uncompressed data, which must
+// all be there; a run-length, LZW or Deflate stream's largest ratio; 0 for the other compressions,
+// whose ratios have no useful bound.
+struct CompressionRatio {
+  std::uint16_t compression;
+  const char* name;
+  std::uint64_t largest;
+};
+constexpr CompressionRatio kLargestRatios[] = {
+    {COMPRESSION_NONE, "uncompressed", 1},
+    {COMPRESSION_PACKBITS, "PackBits", 64},      // 128 bytes from a 2-byte run
+    {COMPRESSION_LZW, "LZW", 2731},              // 4096 bytes from a 12-bit code
+    {COMPRESSION_ADOBE_DEFLATE, "Deflate", 1032},  // 258 bytes from a match of 2 bits
+    {COMPRESSION_DEFLATE, "Deflate", 1032},
+};
+
 }  // namespace
 
-void CheckTiffDirectory(std::span<const std::uint8_t> file) {
+void CheckStrilesHoldData(TIFF* tiff, std::uint32_t height, const StatedStriles& stated) {
+  std::uint16_t compression = COMPRESSION_NONE;
+  TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
+  const CompressionRatio* ratio = nullptr;
+  for (const CompressionRatio& entry : kLargestRatios) {
+    if (entry.compression == compression) ratio = &entry;
+  }
+  if (ratio == nullptr) return;
+  const bool tiled = TIFFIsTiled(tiff);
+  const bool asStated = !stated.byteCounts.empty();
+  std::uint64_t striles = asStated ? stated.byteCounts.size() : tiled ? TIFFNumberOfTiles(tiff) : TIFFNumberOfStrips(tiff);
+  std::uint32_t libtiffRows = height;
+  TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &libtiffRows);
+  std::uint64_t rowsPerStrip = asStated && stated.rowsPerStrip != 0 ? stated.rowsPerStrip : libtiffRows;
+  if (rowsPerStrip == 0 || rowsPerStrip > height) rowsPerStrip = height;
+  const std::uint64_t stripsPerPlane = (height + rowsPerStrip - 1) / rowsPerStrip;
+  for (std::uint64_t i = 0; i < striles; ++i) {
+    std::uint64_t decoded = TIFFTileSize64(tiff);
+    if (!tiled) {
+      std::uint64_t firstRow = (i % stripsPerPlane) * rowsPerStrip;
+      decoded = TIFFVStripSize64(tiff, static_cast<std::uint32_t>(std::min<std::uint64_t>(rowsPerStrip, height - firstRow)));
+    }
+    std::uint64_t bytes = asStated ? stated.byteCounts[i] : TIFFGetStrileByteCount(tiff, static_cast<std::uint32_t>(i));
+    if (bytes * ratio->largest < decoded) {
+      std::string kind = tiled ? "tile " : "strip ";
+      RaiseInvalidPicture(kFormat, kind + std::to_string(i) + " holds " + std::to_string(bytes) + " bytes of " +
+                                       ratio->name + " data, too few for its " + std::to_string(decoded) +
+                                       " bytes of samples" +
+                                       (ratio->largest == 1 ? std::string()
+                                                            : " (" + std::string(ratio->name) + " gives at most " +
+                                                                  std::to_string(ratio->largest) + " bytes a byte)"));
+    }
+  }
+}
+
+FileHeader TiffFileHeader(InputFile& file, std::span<const std::uint8_t> start) {
+  FileHeader found{{}, file.Length()};
+  bool little = start.size() >= 8 && start[0] == 'I' && start[1] == 'I';
+  bool big = start.size() >= 8 && start[0] == 'M' && start[1] == 'M';
+  if (!little && !big) return found;  // the decoder says what is wrong
+  auto get = [big](std::span<const std::uint8_t> bytes, std::size_t at, std::size_t size) {
+    std::uint64_t value = 0;
+    for (std::size_t i = 0; i < size; ++i) value = (value << 8) | bytes[big ? at + i : at + size - 1 - i];
+    return value;
+  };
+  std::uint64_t magic = get(start, kMagicOffset, 2);
+  bool bigTiff = magic == kBigMagic;
+  if ((magic != kClassicMagic && !bigTiff) || (bigTiff && start.size() < 16)) return found;
+  const std::size_t fieldSize = bigTiff ? 8 : 4;
+  const std::size_t countSize = bigTiff ? 8 : 2;
+  const std::size_t entrySize = bigTiff ? kBigEntrySize : kClassicEntrySize;
+  std::uint64_t ifd = bigTiff ? get(start, kBigFirstIfdOffset, 8) : get(start, kFirstIfdOffset, 4);
+  std::vector<std::uint8_t> count(countSize);
+  if (file.ReadAt(ifd, count) != countSize) return found;
+  // The width and length are among the first entries, which are sorted by tag.
+  constexpr std::uint64_t kEntriesLookedAt = 64;
+  std::vector<std::uint8_t> entries(std::min(get(count, 0, countSize), kEntriesLookedAt) * entrySize);
+  entries.resize(file.ReadAt(ifd + countSize, entries) / entrySize * entrySize);
+  for (std::size_t at = 0; at < entries.size(); at += entrySize) {
+    std::uint64_t tag = get(entries, at, 2);
+    std::uint64_t type = get(entries, at + 2, 2);
+    std::size_t valueField = at + 4 + fieldSize;
+    std::uint64_t value = type == kTypeShort  ? get(entries, valueField, 2)
+                          : type == kTypeLong ? get(entries, valueField, 4)
+                          : type == kTypeLong8 && bigTiff ? get(entries, valueField, 8)
+                                                          : 0;
+    if (tag == TIFFTAG_IMAGEWIDTH) found.size.width = static_cast<std::int64_t>(std::min<std::uint64_t>(value, INT64_MAX));
+    if (tag == TIFFTAG_IMAGELENGTH) found.size.height = static_cast<std::int64_t>(std::min<std::uint64_t>(value, INT64_MAX));
+  }
+  if (found.size.width > 0 && found.size.height > 0) CheckImageSize(found.size.width, found.size.height, kFormat);
+  return found;
+}
+
+StatedStriles CheckTiffDirectory(std::span<const std::uint8_t> file) {
   RawDirectory directory(file);
   CheckDeclaredSize(directory);
   CheckStatedStriles(directory, file.size());
+  StatedStriles stated;
+  stated.rowsPerStrip = directory.FirstValue(TIFFTAG_ROWSPERSTRIP);
+  for (std::uint16_t tag : {TIFFTAG_STRIPBYTECOUNTS, TIFFTAG_TILEBYTECOUNTS}) {
+    std::optional<RawDirectory::Entry> counts = directory.Find(tag);
+    if (!counts || !stated.byteCounts.empty()) continue;
+    for (std::uint64_t i = 0; i < counts->count; ++i) stated.byteCounts.push_back(directory.Value(*counts, i));
+  }
+  return stated;
 }
 
 }  // namespace vitrello

@@ -74,15 +74,6 @@ void RestoreResetControls(GIFForm& form, const ResetControls& kept) {
   form.Parent->setVisible(kept.viewportShown);
 }
 
-QString TooLargeToOpen(PictureSize size) {
-  return QString("The picture is %1 x %2 pixels, too large to open. The largest picture that opens is %3 "
-                 "pixels wide or high and %4 pixels in all.")
-      .arg(size.width)
-      .arg(size.height)
-      .arg(kMaxImageSide)
-      .arg(kMaxImagePixels);
-}
-
 }  // namespace
 
 void GIFForm::submenuopenClick() {
@@ -128,7 +119,7 @@ void GIFForm::submenuopenClick() {
       err.Skip([&] { SetMenuEnabled(mnuFile, true); });
       if (std::optional<PictureSize> size = ImageMan1.RefusedSize()) {
         RestoreResetControls(*this, beforeOpen);
-        err.Skip([&] { MsgBox(TooLargeToOpen(*size), kExclamation); });
+        err.Skip([&] { MsgBox(QString::fromStdString(TooLargeToOpenText(*size)), kExclamation); });
       } else {
         err.Skip([&] { MsgBox("Cannot open file.", kExclamation); });
       }

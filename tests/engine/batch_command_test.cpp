@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "base/byte_file.h"
 #include "imagefiles/gif_codec.h"
 #include "tests/support/restricted_run.h"
 #include "tests/support/test_files.h"
@@ -156,7 +159,75 @@ TEST_F(BatchCommandTest, OutDirIsMadeWithTheFoldersAboveIt) {
   WriteBytes(dir.File("plain"), {1});
   CommandResult result = BatchErrors("--out-dir " + Quote(dir.File("plain/sub")) + " " + Quote(in));
   EXPECT_EQ(result.exitCode, 1);
-  EXPECT_EQ(result.output, "vitrello-batch: --out-dir: Path not found: " + dir.File("plain") + "\n");
+  EXPECT_EQ(result.output, "vitrello-batch: --out-dir: " + dir.File("plain") + " exists and is not a folder\n");
+}
+
+// Each failing file has one line, which names it once and says why, whatever the failure.
+TEST_F(BatchCommandTest, EachFailureIsOneLineThatNamesTheFileOnceAndSaysWhy) {
+  std::string in = Logo("in.bmp");
+  WriteBytes(dir.File("bad.bmp"), {'B', 'M', 1, 2, 3});
+  ASSERT_EQ(::mkfifo(dir.File("pipe.gif").c_str(), 0600), 0);
+  fs::create_directory(dir.File("folder.gif"));
+  std::string newline = dir.File("two\nlines.bmp");
+  fs::copy_file(dir.File("bad.bmp"), newline);
+  RunOrFail("convert-im6.q16 -size 4096x4096 xc:'#3366cc' -interlace JPEG -sampling-factor 1x1 " +
+            Quote(dir.File("progressive.jpg")));
+  const std::string tooLong = dir.File(std::string(252, 'n') + ".gif");
+  struct Case {
+    std::string arguments;
+    std::string file;  // the file the line names
+    std::string reason;
+  };
+  const std::vector<Case> cases{
+      {"-o " + Quote(dir.File("o.gif")) + " " + Quote(dir.File("bad.bmp")), dir.File("bad.bmp"),
+       "Invalid picture: BMP: data ends at offset 5 in the file header (16 bytes needed at offset 2)"},
+      {"-o " + Quote(dir.File("o.gif")) + " " + Quote(dir.File("missing.bmp")), dir.File("missing.bmp"),
+       "File not found"},
+      {"--info 0,0 /proc/self/status", "/proc/self/status",
+       "Invalid picture: not a GIF, BMP, JPEG, TIFF, PCX or PNG file (it starts with 4E 61 6D 65 3A 09 76 69)"},
+      {"--cancel-transparency " + Quote(dir.File("pipe.gif")), dir.File("pipe.gif"),
+       "Path/File access error: not a regular file but a pipe (FIFO)"},
+      {"--cancel-transparency /dev/zero", "/dev/zero",
+       "Path/File access error: not a regular file but a character device"},
+      {"--force -o " + Quote(dir.File("folder.gif")) + " " + Quote(in), in,
+       "Path/File access error: " + dir.File("folder.gif") + ": it is a folder"},
+      {"-o " + Quote(dir.File("folder.gif")) + " " + Quote(in), in,
+       "Path/File access error: " + dir.File("folder.gif") + ": it is a folder"},
+      {"-o " + Quote(tooLong) + " " + Quote(in), in,
+       "Path/File access error: " + tooLong + ": the name is too long (at most 255 bytes a name and 4095 a path)"},
+      {"-o " + Quote(dir.File("o.gif")) + " " + Quote(newline), "\"" + dir.File("two\\nlines.bmp") + "\"",
+       "Invalid picture: BMP: data ends at offset 5 in the file header (16 bytes needed at offset 2)"},
+      // libjpeg's own allocation fails under this limit; the picture's does not.
+      {"--info 0,0 " + Quote(dir.File("progressive.jpg")) + " --prlimit", dir.File("progressive.jpg"), "Out of memory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    std::string arguments = c.arguments;
+    std::string limit;
+    if (arguments.ends_with(" --prlimit")) {
+      arguments.resize(arguments.size() - 10);
+      limit = "prlimit --as=" + std::to_string(120 << 20) + " ";
+    }
+    CommandResult result = vitrello::testing::Run(limit + Batch() + " " + arguments + " 2>&1 >/dev/null");
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.output, "vitrello-batch: " + c.file + ": " + c.reason + "\n");
+  }
+  CommandResult folder = BatchErrors("--out-dir " + Quote(in) + " " + Quote(in));
+  EXPECT_EQ(folder.exitCode, 1);
+  EXPECT_EQ(folder.output, "vitrello-batch: --out-dir: " + in + " exists and is not a folder\n");
+}
+
+TEST_F(BatchCommandTest, APictureTooLargeToOpenIsRefusedFromItsHeaderWithItsSize) {
+  // A 1 x 1 PCX whose header states 40000 x 2; its data are not there.
+  std::vector<std::uint8_t> pcx(128, 0);
+  pcx[0] = 0x0A, pcx[1] = 5, pcx[2] = 1, pcx[3] = 8, pcx[65] = 1;
+  PutLe16(pcx, 8, 39999), PutLe16(pcx, 10, 1), PutLe16(pcx, 66, 40000);
+  WriteBytes(dir.File("wide.pcx"), pcx);
+  CommandResult result = BatchErrors("--info 0,0 " + Quote(dir.File("wide.pcx")));
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.output, "vitrello-batch: " + dir.File("wide.pcx") + ": The picture is 40000 x 2 pixels, too large "
+                           "to open. The largest picture that opens is 32767 pixels wide or high and 134217728 pixels "
+                           "in all.\n");
 }
 
 TEST_F(BatchCommandTest, ATwoColourBackgroundNeedsFlatten) {

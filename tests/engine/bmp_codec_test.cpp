@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <sstream>
 
 #include "base/runtime_error.h"
+#include "tests/support/hostile_files.h"
 #include "tests/support/test_files.h"
 #include "tests/support/test_images.h"
 
@@ -438,6 +440,44 @@ TEST(BmpDecode, RefusesHostileFilesWithInvalidPicture) {
 TEST(BmpDecode, HostileVariantsBuildOnValidFiles) {
   for (const BmpParts& parts : {Valid8Bit(), ValidRle8(), Valid565()})
     EXPECT_NO_THROW(DecodeBmp(BuildBmp(parts)));
+}
+
+// Small files that declare the largest picture that opens and hold little of it: each is refused before
+// the picture is allocated.
+std::vector<testing::HostileFile> LargePicturesWithoutTheirData() {
+  auto large = [](std::uint16_t bits, std::uint32_t compression, std::vector<std::uint8_t> data) {
+    return BuildBmp({40, 16384, 8192, bits, compression, 2, {}, {kRed, kBlue}, std::move(data)});
+  };
+  return {
+      {"RLE8 data that ends at once", large(8, 1, {0, 1}),
+       "RLE end-of-bitmap mark at offset 62 in row 0 of 8192: the data ends before the picture does"},
+      {"RLE4 data that ends at once", large(4, 2, {0, 1}), "in row 0 of 8192: the data ends before the picture does"},
+      {"RLE8 data that ends in row 1", large(8, 1, {0, 0, 4, 1, 0, 1}), "in row 1 of 8192"},
+      {"RLE8 data without an end mark", large(8, 1, {4, 1, 0, 0}), "in row 1 of 8192, without an end-of-bitmap mark"},
+      {"uncompressed rows missing", large(8, 0, std::vector<std::uint8_t>(4096)),
+       "16384 x 8192 at 8 bits per pixel needs 134217728 bytes of pixel data at offset 62, the file has 4096"},
+  };
+}
+
+TEST(BmpDecode, LargePicturesWithoutTheirDataAreRefusedBeforeTheyAreAllocated) {
+  for (const testing::HostileFile& c : LargePicturesWithoutTheirData()) {
+    std::string text;
+    EXPECT_EQ(ErrorNumberOf([&] { DecodeBmp(c.bytes); }, &text), kErrInvalidPicture) << c.name;
+    EXPECT_NE(text.find(c.text), std::string::npos) << c.name << ": " << text;
+  }
+  testing::ExpectRefusedCheaplyByTheBatch(LargePicturesWithoutTheirData(), "large.bmp");
+}
+
+// Deltas may skip to the last row: the rows they pass keep index 0, and the data is complete.
+TEST(BmpDecode, RleDeltasReachTheLastRow) {
+  BmpParts parts{40, 300, 300, 8, 1, 2, {}, {kRed, kBlue}, {2, 1, 0, 2, 0, 255, 0, 2, 0, 43, 0, 0, 3, 1, 0, 1}};
+  Image image = DecodeBmp(BuildBmp(parts));
+  ASSERT_EQ(image.pixels.size(), 90000u);
+  EXPECT_EQ(image.pixels[299 * 300 + 0], 1);  // the first row of the file is the bottom one
+  EXPECT_EQ(image.pixels[299 * 300 + 2], 0);
+  EXPECT_EQ(image.pixels[0], 1);              // after the deltas: the top row
+  EXPECT_EQ(image.pixels[3], 0);
+  EXPECT_EQ(std::count(image.pixels.begin(), image.pixels.end(), 1), 5);
 }
 
 }  // namespace

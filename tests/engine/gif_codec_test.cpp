@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/runtime_error.h"
+#include "tests/support/hostile_files.h"
 #include "tests/support/test_files.h"
 
 namespace vitrello {
@@ -349,6 +350,40 @@ TEST(GifDecode, RefusesHostileFiles) {
     SCOPED_TRACE(c.name);
     EXPECT_NE(InvalidPictureText(c.file).find(c.text), std::string::npos) << InvalidPictureText(c.file);
   }
+}
+
+// Small files whose first image is the largest picture that opens and whose LZW data hold little of it:
+// each is refused before the picture is allocated, for LZW gives at most 4096 pixels for a 12-bit code.
+std::vector<testing::HostileFile> LargePicturesWithoutTheirData() {
+  auto large = [](std::vector<int> codes) {
+    return HandGif{.screenWidth = 16384, .screenHeight = 8192, .width = 16384, .height = 8192, .codes = std::move(codes)}
+        .Build();
+  };
+  return {
+      {"one pixel's data", large({4, 0, 5}),
+       "the first image's 2 bytes of LZW data cannot hold its 16384 x 8192 pixels (LZW gives at most 2730 pixels a "
+       "byte)"},
+      {"a clear code alone", large({4}), "the first image's 1 bytes of LZW data cannot hold its 16384 x 8192 pixels"},
+  };
+}
+
+TEST(GifDecode, LargePicturesWithoutTheirDataAreRefusedBeforeTheyAreAllocated) {
+  for (const testing::HostileFile& c : LargePicturesWithoutTheirData()) {
+    SCOPED_TRACE(c.name);
+    EXPECT_NE(InvalidPictureText(c.bytes).find(c.text), std::string::npos) << InvalidPictureText(c.bytes);
+  }
+  testing::ExpectRefusedCheaplyByTheBatch(LargePicturesWithoutTheirData(), "large.gif");
+}
+
+// A first image smaller than the screen is complete: the screen around it is the background colour.
+TEST(GifDecode, AScreenAroundASmallFirstImageIsItsBackground) {
+  Image decoded = DecodeGif(HandGif{.screenWidth = 16384, .screenHeight = 8192, .background = 2, .left = 9,
+                                    .top = 7, .width = 1, .height = 1, .codes = {4, 1, 5}}
+                                .Build());
+  ASSERT_EQ(decoded.width, 16384);
+  ASSERT_EQ(decoded.height, 8192);
+  EXPECT_EQ(decoded.pixels[7 * 16384 + 9], 1);
+  EXPECT_EQ(std::count(decoded.pixels.begin(), decoded.pixels.end(), 2), 16384 * 8192 - 1);
 }
 
 TEST(GifEncode, WritesGif87aWithA256EntryTableThatOtherToolsRead) {

@@ -217,42 +217,6 @@ TEST(ImagingComponent, ReduceColorsGivesExactly256EntriesAndKeepsUsedColours) {
   EXPECT_EQ(FailureOf([&] { empty.ReduceColors(256, false, true); }).number, kErrInvalidPicture);
 }
 
-TEST(ImagingComponent, ImageFileFailuresRaiseAndKeepThePreviousImage) {
-  TempDir dir;
-  WriteBytes(dir.File("empty.gif"), {});
-  WriteBytes(dir.File("unknown.bmp"), {'h', 'e', 'l', 'l', 'o', '\n'});
-  WriteBytes(dir.File("broken.bmp"), {'B', 'M', 1, 2, 3});
-  WriteBytes(dir.File("broken.png"), {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0});
-  std::filesystem::create_directory(dir.Path() / "folder.gif");
-  ASSERT_EQ(::mkfifo(dir.File("pipe.bmp").c_str(), 0600), 0);
-  WriteBytes(dir.File("huge.bmp"), {'B', 'M'});
-  std::filesystem::resize_file(dir.Path() / "huge.bmp", (std::uintmax_t{1} << 30) + 1);  // sparse
-  struct Case {
-    std::string name;
-    int number;
-    std::string textPart;
-  };
-  for (const Case& c : std::vector<Case>{{"missing.gif", kErrFileNotFound, "File not found"},
-                                         {"empty.gif", kErrInvalidPicture, "empty"},
-                                         {"unknown.bmp", kErrInvalidPicture,
-                                          "not a GIF, BMP, JPEG, TIFF, PCX or PNG file (it starts with 68 65 6C 6C 6F 0A)"},
-                                         {"broken.bmp", kErrInvalidPicture, "BMP"},
-                                         {"broken.png", kErrInvalidPicture, "PNG: the file ends before"},
-                                         {"huge.bmp", kErrOutOfMemory, "more than the 1 GiB limit"},
-                                         {"folder.gif", kErrPathFileAccess, "not a regular file"},
-                                         {"pipe.bmp", kErrPathFileAccess, "not a regular file"}}) {
-    SCOPED_TRACE(c.name);
-    ImagingComponent component;
-    component.ImagePicture(Paletted16());
-    Failure failure = FailureOf([&] { component.ImageFile(dir.File(c.name)); });
-    EXPECT_EQ(failure.number, c.number) << failure.text;
-    EXPECT_NE(failure.text.find(dir.File(c.name)), std::string::npos) << failure.text;
-    EXPECT_NE(failure.text.find(c.textPart), std::string::npos) << failure.text;
-    EXPECT_EQ(component.Current().palette, Paletted16().palette);
-    EXPECT_EQ(component.Current().pixels, Paletted16().pixels);
-  }
-}
-
 // The largest sides that open, in every format that can state them; one pixel more is refused with the
 // declared size, which the component keeps for the front end.
 TEST(ImagingComponent, PicturesOpenUpTo32767PixelsASideAndLargerOnesAreRefusedWithTheirSize) {

@@ -1,4 +1,5 @@
-// The JPEG codec against ImageMagick and Pillow: the layouts it reads, what it writes, and hostile files.
+// The JPEG codec against ImageMagick and Pillow: the layouts it reads, the EXIF orientation, what it
+// writes. Damaged and hostile files: jpeg_hostile_test.cpp.
 #include "imagefiles/jpeg_codec.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "base/runtime_error.h"
+#include "tests/engine/jpeg_test_files.h"
 #include "tests/support/test_files.h"
 
 namespace vitrello {
@@ -28,82 +30,7 @@ using testing::TempDir;
 using testing::ToTrueColor;
 using testing::WriteBytes;
 using Bytes = std::vector<std::uint8_t>;
-
-// Marker codes, the byte after 0xFF.
-constexpr std::uint8_t kSof0 = 0xC0;  // baseline frame header
-constexpr std::uint8_t kSof2 = 0xC2;  // progressive frame header
-constexpr std::uint8_t kSos = 0xDA;   // start of scan
-constexpr std::uint8_t kEoi = 0xD9;   // end of image
-constexpr std::uint8_t kApp14 = 0xEE;  // Adobe: colour transform in its last byte
-// Fields of a frame header, from its marker.
-constexpr std::size_t kSofHeightField = 5;      // u16 big-endian
-constexpr std::size_t kSofWidthField = 7;       // u16 big-endian
-constexpr std::size_t kSofComponentsField = 9;  // count, then 3 bytes per component: id, sampling, table
-
-// The segments before the first scan: where each marker lies.
-struct Segment {
-  std::uint8_t marker;
-  std::size_t at;      // the 0xFF
-  std::size_t length;  // the length field's value
-};
-
-std::vector<Segment> HeaderSegments(const Bytes& file) {
-  std::vector<Segment> segments;
-  for (std::size_t at = 2; at + 4 <= file.size() && file[at] == 0xFF;) {
-    Segment segment{file[at + 1], at, std::size_t(file[at + 2] << 8 | file[at + 3])};
-    segments.push_back(segment);
-    if (segment.marker == kSos) break;
-    at += 2 + segment.length;
-  }
-  return segments;
-}
-
-const Segment* FindSegment(const std::vector<Segment>& segments, std::uint8_t marker) {
-  auto found = std::find_if(segments.begin(), segments.end(), [&](const Segment& s) { return s.marker == marker; });
-  return found == segments.end() ? nullptr : &*found;
-}
-
-// A true-colour picture with smooth areas and a few edges.
-Image Picture(int width, int height) {
-  Image image;
-  image.width = width;
-  image.height = height;
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      bool band = (x / 5 + y / 3) % 3 == 0;
-      image.pixels.push_back(static_cast<std::uint8_t>(band ? 230 : 20 + 15 * x % 200));
-      image.pixels.push_back(static_cast<std::uint8_t>(40 + 25 * y % 180));
-      image.pixels.push_back(static_cast<std::uint8_t>(band ? 60 : 200 - 9 * (x + y) % 150));
-    }
-  }
-  return image;
-}
-
-int LargestDifference(const Image& a, const Image& b) {
-  EXPECT_EQ(a.pixels.size(), b.pixels.size());
-  int largest = 0;
-  for (std::size_t i = 0; i < std::min(a.pixels.size(), b.pixels.size()); ++i) {
-    largest = std::max(largest, std::abs(int(a.pixels[i]) - int(b.pixels[i])));
-  }
-  return largest;
-}
-
-double MeanDifference(const Image& a, const Image& b) {
-  double sum = 0;
-  for (std::size_t i = 0; i < a.pixels.size(); ++i) sum += std::abs(int(a.pixels[i]) - int(b.pixels[i]));
-  return sum / static_cast<double>(a.pixels.size());
-}
-
-std::string InvalidPictureText(const Bytes& file) {
-  try {
-    DecodeJpeg(file);
-  } catch (const RuntimeError& error) {
-    EXPECT_EQ(error.Number(), kErrInvalidPicture) << error.Text();
-    return error.Text();
-  }
-  ADD_FAILURE() << "decoded without an error";
-  return {};
-}
+using namespace testing::jpeg;
 
 TEST(JpegDecode, ReadsTheLayoutsOfOtherToolsAsImageMagickDoes) {
   struct Case {
@@ -161,92 +88,6 @@ TEST(JpegDecode, ReadsTheLayoutsOfOtherToolsAsImageMagickDoes) {
     } else {
       EXPECT_FALSE(decoded.IsPaletted());
     }
-  }
-}
-
-TEST(JpegDecode, StillDecodesDamagedEntropyData) {
-  TempDir dir;
-  std::string in = dir.File("in.ppm");
-  std::string out = dir.File("out.jpg");
-  WriteBytes(in, EncodePpm(Picture(64, 48)));
-  RunOrFail(std::string(kImageMagick) + " " + Quote(in) + " -quality 90 " + Quote(out));
-  Bytes file = ReadBytes(out);
-  std::vector<Segment> segments = HeaderSegments(file);
-  ASSERT_EQ(segments.back().marker, kSos);
-  std::size_t data = segments.back().at + 2 + segments.back().length;
-  for (std::size_t at = data + 20; at < data + 60; at += 3) file[at] = 0x5A;
-  Image decoded = DecodeJpeg(file);
-  EXPECT_EQ(decoded.width, 64);
-  EXPECT_EQ(decoded.height, 48);
-}
-
-// The last scan of a progressive file, repeated `copies` times in front of the end-of-image marker.
-Bytes WithRepeatedLastScan(const Bytes& file, int copies) {
-  std::size_t lastScan = 0;
-  for (std::size_t at = 0; at + 1 < file.size(); ++at) {
-    if (file[at] == 0xFF && file[at + 1] == kSos) lastScan = at;
-  }
-  std::size_t end = file.size() - 2;
-  EXPECT_EQ(file[end + 1], kEoi);
-  Bytes scan(file.begin() + static_cast<std::ptrdiff_t>(lastScan), file.begin() + static_cast<std::ptrdiff_t>(end));
-  Bytes out(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(end));
-  for (int i = 0; i < copies; ++i) out.insert(out.end(), scan.begin(), scan.end());
-  out.insert(out.end(), {0xFF, kEoi});
-  return out;
-}
-
-TEST(JpegDecode, LimitsTheNumberOfScans) {
-  TempDir dir;
-  std::string in = dir.File("in.ppm");
-  std::string out = dir.File("out.jpg");
-  WriteBytes(in, EncodePpm(Picture(13, 7)));
-  RunOrFail(std::string(kImageMagick) + " " + Quote(in) + " -interlace JPEG " + Quote(out));
-  Bytes file = ReadBytes(out);
-  EXPECT_EQ(DecodeJpeg(WithRepeatedLastScan(file, 400)).width, 13);
-  std::string text = InvalidPictureText(WithRepeatedLastScan(file, 3000));
-  EXPECT_NE(text.find("more than 500 scans"), std::string::npos) << text;
-}
-
-TEST(JpegDecode, RefusesHostileFiles) {
-  TempDir dir;
-  std::string in = dir.File("in.ppm");
-  std::string out = dir.File("out.jpg");
-  WriteBytes(in, EncodePpm(Picture(40, 30)));
-  RunOrFail(std::string(kImageMagick) + " " + Quote(in) + " -quality 90 " + Quote(out));
-  const Bytes valid = ReadBytes(out);
-  std::vector<Segment> segments = HeaderSegments(valid);
-  const Segment* frame = FindSegment(segments, kSof0);
-  ASSERT_NE(frame, nullptr);
-  auto cut = [&](std::size_t length) { return Bytes(valid.begin(), valid.begin() + static_cast<std::ptrdiff_t>(length)); };
-  auto patched = [&](std::size_t field, std::initializer_list<std::uint8_t> bytes) {
-    Bytes file = valid;
-    std::copy(bytes.begin(), bytes.end(), file.begin() + static_cast<std::ptrdiff_t>(frame->at + field));
-    return file;
-  };
-  Bytes lossless = valid;
-  lossless[frame->at + 1] = 0xC3;
-
-  struct Case {
-    const char* name;
-    Bytes file;
-    const char* text;  // part of the message
-  };
-  const std::vector<Case> cases{
-      {"not a JPEG", {'G', 'I', 'F', '8', '9', 'a'}, "not a JPEG file"},
-      {"empty", {}, "not a JPEG file"},
-      {"only the start marker", {0xFF, 0xD8}, "ends"},
-      {"cut in the header", cut(frame->at + 6), "ends"},
-      {"cut at the first scan", cut(segments.back().at + 2 + segments.back().length), "ends"},
-      {"cut in the image data", cut(valid.size() / 2), "ends"},
-      {"cut before the end marker", cut(valid.size() - 2), "ends"},
-      {"height 0", patched(kSofHeightField, {0, 0}), "Empty JPEG image"},
-      {"beyond the pixel limit", patched(kSofHeightField, {0xFD, 0xE8, 0xFD, 0xE8}), "exceeds the limit"},
-      {"lossless process", lossless, "Unsupported JPEG process"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    std::string text = InvalidPictureText(c.file);
-    EXPECT_NE(text.find(c.text), std::string::npos) << text;
   }
 }
 

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "base/runtime_error.h"
+#include "tests/support/hostile_files.h"
 #include "tests/support/test_files.h"
 #include "tests/support/test_images.h"
 
@@ -402,6 +403,36 @@ TEST(PcxDecode, RefusesHostileFilesWithInvalidPicture) {
     EXPECT_EQ(ErrorNumberOf([&] { DecodePcx(c.bytes); }, &text), kErrInvalidPicture) << c.name;
     EXPECT_NE(text.find(c.text), std::string::npos) << c.name << ": " << text;
   }
+}
+
+// Files that declare the largest picture that opens and hold less than it: each is refused before the
+// picture is allocated, from the header when the data are too short at the largest run length, else once
+// the scan lines have been walked.
+std::vector<testing::HostileFile> LargePicturesWithoutTheirData() {
+  auto large = [](std::vector<std::uint8_t> data) {
+    return With(Valid8Bit(), [&](PcxParts& p) { p.xMax = 16383, p.yMax = 8191, p.bytesPerLine = 16384, p.data = data; });
+  };
+  // Each scan line in runs of 63 and a last run of 4; the very last run is one too long.
+  std::vector<std::uint8_t> lines;
+  for (int y = 0; y < 8192; ++y) {
+    for (int run = 0; run < 260; ++run) lines.insert(lines.end(), {0xFF, 7});
+    lines.insert(lines.end(), {0xC4, 7});
+  }
+  lines[lines.size() - 2] = 0xC5;
+  return {
+      {"two bytes of data", large({0xC1, 0}),
+       "2 bytes of image data at offset 128 are too few for 8192 scan lines of 16384 bytes (at least 4268032 needed)"},
+      {"a run past the last scan line", large(lines), "run of 5 bytes at offset 4276350 crosses the end of scan line 8191"},
+  };
+}
+
+TEST(PcxDecode, LargePicturesWithoutTheirDataAreRefusedBeforeTheyAreAllocated) {
+  for (const testing::HostileFile& c : LargePicturesWithoutTheirData()) {
+    std::string text;
+    EXPECT_EQ(ErrorNumberOf([&] { DecodePcx(c.bytes); }, &text), kErrInvalidPicture) << c.name;
+    EXPECT_NE(text.find(c.text), std::string::npos) << c.name << ": " << text;
+  }
+  testing::ExpectRefusedCheaplyByTheBatch(LargePicturesWithoutTheirData(), "large.pcx");
 }
 
 TEST(PcxDecode, HostileVariantsBuildOnValidFiles) {

@@ -14,6 +14,7 @@
 
 #include "base/byte_file.h"
 #include "base/runtime_error.h"
+#include "tests/support/hostile_files.h"
 #include "tests/support/test_files.h"
 
 namespace vitrello {
@@ -322,6 +323,115 @@ TEST(TiffDecode, RefusesHostileFiles) {
     std::string text = InvalidPictureText(c.file);
     EXPECT_NE(text.find(c.text), std::string::npos) << text;
     EXPECT_EQ(text.rfind("Invalid picture: TIFF: ", 0), 0u) << text;
+  }
+}
+
+// libtiff's messages come as one line, without the name it knows the file by or its own functions' names.
+TEST(TiffDecode, LibtiffMessagesAreOneLineInPlainWords) {
+  TempDir dir;
+  std::string in = dir.File("in.ppm");
+  WriteBytes(in, EncodePpm(Picture(64, 48, 20)));
+  RunOrFail(std::string(kImageMagick) + " " + Quote(in) + " -compress None " + Quote(dir.File("plain.tif")));
+  RunOrFail(std::string(kImageMagick) + " " + Quote(in) + " -compress JPEG " + Quote(dir.File("jpeg.tif")));
+  Bytes zeroRows = ReadBytes(dir.File("plain.tif"));
+  SetTag(zeroRows, kRowsPerStripTag, 0);
+  // The frame header of the JPEG stream inside states 2 x 2 sampling for a file that is not YCbCr.
+  Bytes sampling = ReadBytes(dir.File("jpeg.tif"));
+  const std::uint8_t frameMarker[] = {0xFF, 0xC0};
+  auto frame = std::search(sampling.begin(), sampling.end(), std::begin(frameMarker), std::end(frameMarker));
+  ASSERT_NE(frame, sampling.end());
+  frame[11] = 0x22;  // the first component's sampling factors
+  struct Case {
+    const char* name;
+    Bytes file;
+    const char* text;  // the whole message
+  };
+  const std::vector<Case> cases{
+      {"rows per strip 0", zeroRows, "Invalid picture: TIFF: Bad value 0 for \"RowsPerStrip\" tag"},
+      {"JPEG sampling factors unlike the tags'", sampling,
+       "Invalid picture: TIFF: JPEG data: Improper JPEG sampling factors 2,2. Apparently should be 1,1."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(InvalidPictureText(c.file), c.text);
+  }
+}
+
+// Small files that declare the largest picture that opens, whose strips hold little of it: each is
+// refused before the picture is allocated, for its data cannot hold it at its compression's largest ratio.
+std::vector<testing::HostileFile> LargePicturesWithoutTheirData() {
+  TempDir dir;
+  std::string in = dir.File("in.ppm");
+  WriteBytes(in, EncodePpm(Picture(13, 7, 20)));
+  auto large = [&](const std::string& options) {
+    std::string path = dir.File("large.tif");
+    RunOrFail(std::string(kImageMagick) + " " + Quote(in) + " " + options + " " + Quote(path));
+    Bytes file = ReadBytes(path);
+    SetTag(file, kWidthTag, 16384);
+    SetTag(file, kLengthTag, 8192);
+    SetTag(file, kRowsPerStripTag, 8192);
+    return file;
+  };
+  return {
+      {"16-bit RGB in one Deflate strip", large("-depth 16 -compress Zip"),
+       "bytes of Deflate data, too few for its 805306368 bytes of samples (Deflate gives at most 1032 bytes a byte)"},
+      {"one LZW strip", large("-compress LZW"), "bytes of LZW data, too few for its 402653184 bytes of samples"},
+      {"one PackBits strip", large("-compress RLE"), "bytes of PackBits data, too few for its 402653184 bytes"},
+      {"one uncompressed strip", large("-compress None"),
+       "strip 0 holds 273 bytes of uncompressed data, too few for its 402653184 bytes of samples"},
+  };
+}
+
+TEST(TiffDecode, LargePicturesWithoutTheirDataAreRefusedBeforeTheyAreAllocated) {
+  for (const testing::HostileFile& c : LargePicturesWithoutTheirData()) {
+    SCOPED_TRACE(c.name);
+    std::string text = InvalidPictureText(c.bytes);
+    EXPECT_NE(text.find(c.text), std::string::npos) << text;
+  }
+  testing::ExpectRefusedCheaplyByTheBatch(LargePicturesWithoutTheirData(), "large.tif");
+}
+
+// A 16-bit CMYK file opens as the 8-bit one of the same picture does: each ink is rounded to 8 bits
+// first (ImageMagick's 8-bit inks differ from those by at most 1).
+TEST(TiffDecode, SixteenBitCmykOpensAsEightBitCmykDoes) {
+  TempDir dir;
+  std::string in = dir.File("in.ppm");
+  WriteBytes(in, EncodePpm(Picture(13, 7, 20)));
+  for (const char* options : {"", "-define tiff:rows-per-strip=2", "-define tiff:tile-geometry=16x16"}) {
+    SCOPED_TRACE(options);
+    RunOrFail(std::string(kImageMagick) + " " + Quote(in) + " -colorspace CMYK -depth 8 " + options + " " +
+              Quote(dir.File("cmyk8.tif")));
+    RunOrFail(std::string(kImageMagick) + " " + Quote(in) + " -colorspace CMYK -depth 16 " + options + " " +
+              Quote(dir.File("cmyk16.tif")));
+    Bytes sixteen = ReadBytes(dir.File("cmyk16.tif"));
+    ASSERT_EQ(TagValue(sixteen, kBitsTag), 16u);
+    ASSERT_EQ(TagValue(sixteen, kPhotometricTag), 5u);  // separated
+    Image eight = DecodeTiff(ReadBytes(dir.File("cmyk8.tif")));
+    Image decoded = DecodeTiff(sixteen);
+    EXPECT_EQ(decoded.width, 13);
+    ASSERT_EQ(decoded.pixels.size(), eight.pixels.size());
+    for (std::size_t i = 0; i < eight.pixels.size(); ++i) {
+      EXPECT_NEAR(decoded.pixels[i], eight.pixels[i], 1) << i;
+    }
+  }
+}
+
+// A picture of many strips goes through libtiff's RGBA reader a strip at a time; it comes out as the same
+// picture in one strip does, for each orientation.
+TEST(TiffDecode, ManyStripsDecodeAsOneStripDoes) {
+  TempDir dir;
+  std::string in = dir.File("in.ppm");
+  WriteBytes(in, EncodePpm(Picture(13, 7, 200)));
+  RunOrFail(std::string(kImageMagick) + " " + Quote(in) + " " + Quote(dir.File("one.tif")));
+  RunOrFail(std::string(kImageMagick) + " " + Quote(in) + " -define tiff:rows-per-strip=2 " + Quote(dir.File("many.tif")));
+  Bytes one = ReadBytes(dir.File("one.tif"));
+  Bytes many = ReadBytes(dir.File("many.tif"));
+  ASSERT_EQ(TagValue(many, kRowsPerStripTag), 2u);
+  for (std::uint32_t orientation : {1u, 2u, 3u, 4u}) {
+    SCOPED_TRACE(orientation);
+    SetTag(one, kOrientationTag, orientation);
+    SetTag(many, kOrientationTag, orientation);
+    EXPECT_EQ(DecodeTiff(many).pixels, DecodeTiff(one).pixels);
   }
 }
 

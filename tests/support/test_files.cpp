@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cctype>
+
 #include <array>
 #include <cstdio>
 #include <fstream>
@@ -68,6 +70,22 @@ CommandResult Run(const std::string& commandLine) {
   while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) result.output.append(buffer.data(), n);
   int status = ::pclose(pipe);
   result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
+}
+
+MeasuredResult RunMeasured(const std::string& commandLine) {
+  // GNU time measures a process it starts itself: a process forked from this one would count this one's
+  // pages as its own.
+  TempDir dir;
+  const std::string report = dir.File("peak");
+  CommandResult run = Run("/usr/bin/time -f %M -o " + Quote(report) + " /bin/sh -c " + Quote(commandLine));
+  MeasuredResult result;
+  result.exitCode = run.exitCode;
+  result.output = std::move(run.output);
+  std::ifstream in(report);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && std::isdigit(static_cast<unsigned char>(line[0]))) result.peakKib = std::stol(line);
+  }
   return result;
 }
 

@@ -38,6 +38,12 @@ struct CommandResult {
 
 // Runs a shell command line; its standard output is captured.
 CommandResult Run(const std::string& commandLine);
+// The same, with the peak resident memory of the process that ran it (of the largest of those it ran), as
+// GNU time measures it.
+struct MeasuredResult : CommandResult {
+  long peakKib = 0;
+};
+MeasuredResult RunMeasured(const std::string& commandLine);
 // Runs it and fails the current test (with the command's output) unless it exits 0.
 std::string RunOrFail(const std::string& commandLine);
 
