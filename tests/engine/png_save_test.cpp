@@ -72,7 +72,9 @@ class PngSave : public ::testing::Test {
     const std::string path = dir.File(name);
     SaveWithTransparency(component, path, GifPatchInput{kWidth, kHeight, 0, 0, chosen}, sourcePacked,
                          ExistingTarget::kReplace, similar, edges);
-    if (!IsGifPath(path)) EXPECT_EQ(sourcePacked, 0x91) << "only a GIF's patch changes it";
+    if (!IsGifPath(path)) {
+      EXPECT_EQ(sourcePacked, 0x91) << "only a GIF's patch changes it";
+    }
     return path;
   }
   // Pillow's and ImageMagick's readings of a PNG agree, pixel for pixel.

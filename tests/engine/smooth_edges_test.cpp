@@ -101,7 +101,9 @@ TEST(SmoothEdges, EachKindOfPixelGetsItsColourAndAlpha) {
       } else {
         EXPECT_EQ(pixel.color, kLogo);
         EXPECT_NEAR(pixel.alpha, 255 * share, 1.5);
-        if (share == 1) EXPECT_EQ(pixel.alpha, 255);
+        if (share == 1) {
+          EXPECT_EQ(pixel.alpha, 255);
+        }
       }
     }
   }

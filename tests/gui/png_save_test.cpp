@@ -133,9 +133,15 @@ TEST_F(PngSaveTest, APalettePngIsTransparentAroundTheLogoAndItsEdgeKeepsTheOldBa
   for (int y = 0; y < 64; ++y) {
     for (int x = 0; x < 96; ++x) {
       const int alpha = master.At(x, y)[3];
-      if (alpha == 0) ASSERT_EQ(png.At(x, y)[3], 0) << x << "," << y;
-      if (alpha == 255) ASSERT_EQ(png.At(x, y), master.At(x, y)) << x << "," << y;
-      if (alpha > 0 && alpha < 255) ASSERT_EQ(png.At(x, y)[3], 255) << x << "," << y;
+      if (alpha == 0) {
+        ASSERT_EQ(png.At(x, y)[3], 0) << x << "," << y;
+      }
+      if (alpha == 255) {
+        ASSERT_EQ(png.At(x, y), master.At(x, y)) << x << "," << y;
+      }
+      if (alpha > 0 && alpha < 255) {
+        ASSERT_EQ(png.At(x, y)[3], 255) << x << "," << y;
+      }
     }
   }
   // Over the page, the background shows the page and the logo its colours; the edge is dark.
@@ -161,7 +167,9 @@ TEST_F(PngSaveTest, WithSmoothEdgesTheEdgeBlendsIntoThePageAsTheMasterDoes) {
   for (int y = 0; y < 64; ++y) {
     for (int x = 0; x < 96; ++x) {
       const int alpha = master.At(x, y)[3];
-      if (alpha == 0) ASSERT_EQ(png.At(x, y)[3], 0) << x << "," << y;
+      if (alpha == 0) {
+        ASSERT_EQ(png.At(x, y)[3], 0) << x << "," << y;
+      }
       if (alpha == 255) {
         ++opaque;
         opaqueKept += png.At(x, y) == master.At(x, y) ? 1 : 0;
