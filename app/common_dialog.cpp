@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/common_dialog.h"
 
 #include "base/runtime_error.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The common file dialog control: a filter, a file name that holds the initial name and then the chosen
 // path, and a cancel that raises 32755 when CancelError is set.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's building blocks: placing widgets in twips, and the two control kinds Qt lacks as such
 // (a picture box with a back colour and an optional picture, and a line).
 #pragma once

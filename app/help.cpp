@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Help menu: the help file through the F1 key, TechInfo, and the technical support window.
 #include <QApplication>
 #include <QKeyEvent>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's help window: shows the HTML help file, or says plainly that it is missing. Escape and
 // Ctrl+W close it.
 #pragma once

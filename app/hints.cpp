@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The hint line: what the control under the mouse is for; and the detail panel's two commands.
 #include <QApplication>
 #include <QGroupBox>

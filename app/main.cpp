@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Vitrello: makes the background of an image transparent for web pages.
 #include <sys/stat.h>
 

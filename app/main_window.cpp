@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's life: construction, start-up, activation, resizing, the end; and the platform
 // helpers that the handlers use (message boxes, the yield, the mouse pointer).
 #include "app/main_window.h"

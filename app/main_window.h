@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // GIFForm, the main window: every control under its own name, the menus, the working state, the
 // imaging component and the file dialog. Its handlers are spread by concern: start-up and the window's
 // own events in main_window.cpp, the controls and menus in main_window_controls.cpp, the picture view

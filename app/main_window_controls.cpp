@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's controls at their design places (twips), their captions, fonts and colours, and the
 // menu bar with its captions, shortcuts and start-up enabling.
 #include <QAction>

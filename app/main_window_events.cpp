@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Wiring: menu items, buttons and scroll bars to their handlers, and the mouse events of the controls
 // (press, click, move) to the handlers named by control and event.
 #include <QAction>

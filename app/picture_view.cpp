@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The picture view: the working bitmap at one screen pixel per image pixel in the clipping viewport
 // Parent, with scroll bars when it is larger than the viewport may grow.
 #include <QScrollBar>

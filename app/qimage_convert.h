@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Conversions between the engine's Image and Qt's QImage, at the toolkit boundary.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Qt implementations of the window's services: message boxes, file dialogs, the clipboard (with a
 // private format for palettes), the help window and the display.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the window asks of the desktop, behind small interfaces: message boxes, file dialogs, the
 // clipboard, the help viewer, the display and the running process. The window gets the Qt
 // implementations (qt_services.h); tests get scripted ones that answer in order and record what was asked.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The toolbar: three picture buttons (open, save, help) that look pressed while pressed, and the yellow
 // tooltip that names the command under the mouse.
 #include <QFontMetrics>

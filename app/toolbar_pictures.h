@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The toolbar's pictures, drawn here: 24 x 22 pixels in the 16 standard colours. Image i (1-3) shows
 // its normal picture from i + 20 and its pressed picture from i + 40: open (a yellow folder with a curved
 // arrow), save (a floppy disk), help (a cyan question mark); raised face when normal, sunken and moved one

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where a window keeps its working files (TEMP.BMP, TEMP.GIF). The first running window holds the
 // program's working folder: the program folder when it is writable (as when the program runs from its
 // build folder), else the user's cache folder. An installed program, whose folder holds the file

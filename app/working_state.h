@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The variables that the main window's handlers share. One instance lives in the main window for the
 // whole run; it starts zeroed and start-up gives it its first values. Label captions that also serve as
 // shared state (Backgroundbox, Colorindex, Clrlong, RGB1, RGB2) and the file dialog's file name live in

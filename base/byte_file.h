@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Byte-addressed file access: positioned reads and writes of fixed-size blocks, the file's length,
 // lengthening by writing past the end, and little-endian helpers. Failures are run-time errors.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // 16- and 32-bit conversions with the classic rules: round half to even, 6 "Overflow" out of range,
 // 13 "Type mismatch" for a caption that holds no number.
 #pragma once

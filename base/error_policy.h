@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The two ways a routine meets run-time errors, each a shape the code shows:
 //
 //   skip and go on   every statement wrapped in Skip; a failing one is skipped and its error recorded,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Numbered run-time errors: one table of numbers and their classic texts, and the error that carries them.
 #pragma once
 

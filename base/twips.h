@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Twips (1/1440 inch) are the unit of every position and size; pixels exist only at the toolkit boundary.
 #pragma once
 

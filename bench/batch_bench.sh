@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # vitrello-batch side by side with ImageMagick and gifsicle on the same files, each tool as parallel as
 # the machine: 50 photographs and 50 logos of 800 x 600 as JPEG, the 50 logos as GIF, and one
 # 4000 x 3000 JPEG photograph; then the JPEGs and the GIF logos again with one job at a time. For each

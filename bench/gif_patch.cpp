@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Times the in-place GIF transparency patch on large GIF-shaped files beside copying the same file (cp,
 // the kernel's copy, a read/write loop), and the save's own way, the block written in place as the
 // atomic save writes the file, beside the same save without the block; shows that the patch's peak

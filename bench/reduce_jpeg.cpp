@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One photograph's way through the imaging component, as Open image takes it: load a JPEG, reduce it to
 // 256 colours, save it as BMP. Prints the time of each step and the process's peak memory.
 #include <sys/resource.h>

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Open image's heavy path on a 4000 x 3000 photograph-like JPEG, ours against ImageMagick: load, reduce to
 # 256 colours, write a BMP. Prints each one's wall time and peak memory, the ratios, and the size of the
 # decoded image as RGBA for reference. Goals: a third of ImageMagick's time at most, and a peak memory of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One file of the batch command: open, press, flatten and press again, save; the detail panel's text;
 // cancelling the transparency of a saved GIF.
 #include "cli/batch_job.h"

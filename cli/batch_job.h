@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One file of the batch command, on the window's engine: open it as File > Open Image does, press at a
 // point as on the picture, make a two-colour background one colour as a background button does and
 // press again, and save the transparent GIF or PNG as Save As does.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Parsing the batch command's options as getopt_long does: long options take their value as the next
 // argument or after "=" and may be shortened to any unambiguous beginning; short options may be grouped
 // (-qj4) and take their value attached or as the next argument; options and files may come in any order,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The batch command's command line: its options, their checks, and the usage text.
 #pragma once
 

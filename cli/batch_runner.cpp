@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The batch's worker threads and its report on standard error.
 #include "cli/batch_runner.h"
 

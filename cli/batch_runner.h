@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs the files of a batch on worker threads, each file with its own imaging component, and reports
 // each failure in one line and, on a terminal, the progress.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vitrello-batch: the window's open, background pick and save for many files from a script.
 #include <malloc.h>
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Output names and the input check.
 #include "cli/output_files.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the batch command writes: outputs named after their inputs, never over an input file.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer target: DecodeBmp on arbitrary bytes; a decoded image must survive EncodeBmp and decode again
 // to the same pixels.
 #include <algorithm>

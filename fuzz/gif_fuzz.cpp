@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer target: DecodeGif on arbitrary bytes must return an image or raise a run-time error.
 #include <cstddef>
 #include <cstdint>

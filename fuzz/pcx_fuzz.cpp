@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer target: DecodePcx on arbitrary bytes; a decoded image must survive EncodePcx and decode again
 // to the same pixels.
 #include <algorithm>

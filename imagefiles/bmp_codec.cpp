@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // BMP files: Windows (40, 52, 56, V4 and V5 headers) and OS/2 (1.x and 2.x headers) bitmaps of 1 to 32
 // bits per pixel, uncompressed, RLE4, RLE8 or bit fields; written as 8-bit paletted or 24-bit files.
 #include "imagefiles/bmp_codec.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A bounds-checked little-endian reader over bytes in memory. Reading past the end raises 481
 // "Invalid picture" naming the format, what was being read and the offset.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Colour reduction: exact palettes for images of few colours; for the others libimagequant's palette
 // from a sample, refined on the picture by palette_remap.
 #include "imagefiles/color_reduction.h"

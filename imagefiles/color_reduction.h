@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Colour reduction: any image to a paletted image of a given number of palette entries, keeping the
 // colours exactly when they fit and quantizing with libimagequant when they don't.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // GIF files: the first image of a GIF 87a or 89a file read from memory through giflib as a paletted
 // screen-sized image, and paletted images written as giflib writes them: GIF 87a with one 256-entry
 // global colour table.

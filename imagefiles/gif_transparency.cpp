@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The transparency patch of a saved GIF file and the switch that turns its transparency off again, which
 // finds the first image's Graphic Control Extension in GIF 89a files of other programs.
 #include "imagefiles/gif_transparency.h"

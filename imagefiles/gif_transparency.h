@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The transparency patch of a saved GIF file and the switch that turns its transparency off again, both
 // made in place on the file with positioned reads and writes; the switch also serves GIF 89a files of
 // other programs.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The engine's picture: width, height, and either a palette of up to 256 entries with one 8-bit index per
 // pixel, or 24-bit red, green, blue pixels. Rows run top-down, without padding.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Telling the image formats apart by their signatures and by file name extensions.
 #include "imagefiles/image_format.h"
 

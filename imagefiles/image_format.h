@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The image formats, told apart by a file's first bytes or by a path's extension.
 #pragma once
 

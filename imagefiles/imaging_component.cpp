@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The imaging component: reads a file's header, then as much of the file as its format needs, and decodes
 // it by its signature; reduces colours; writes the current image whole or not at all in the format of the
 // target's extension.

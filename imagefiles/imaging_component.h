@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The imaging component: holds one current image, loads it from any of the six formats, reduces it to
 // 256 colours and writes it in the format of a path's extension. Failures are numbered run-time errors.
 #pragma once

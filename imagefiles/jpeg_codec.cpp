@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // JPEG files through libjpeg: baseline, progressive, greyscale, CMYK and YCCK files read from memory
 // (greyscale as 256 grey palette entries, the rest as true colour) and shown upright by their EXIF
 // orientation, written as baseline 4:4:4 at quality 90.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // PCX files: 1-bit to 8-bit paletted and 24-bit (or 32-bit, alpha ignored) pictures, run-length encoded
 // or not; written as 8-bit paletted or 24-bit three-plane files.
 #include "imagefiles/pcx_codec.h"

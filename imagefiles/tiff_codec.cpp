@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TIFF files through libtiff: the first directory of a file read from memory (palette and greyscale
 // images of up to 8 bits as paletted images, everything else libtiff can decode as true colour), and
 // images written as LZW-compressed 8-bit palette or 8-bit RGB files.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TIFF files: decoding from memory into an Image and encoding an Image into a complete file's bytes.
 #pragma once
 

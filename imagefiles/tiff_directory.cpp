@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "imagefiles/tiff_directory.h"
 
 #include <tiffio.h>

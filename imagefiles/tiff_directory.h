@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The first directory of a TIFF file as its bytes hold it, checked before libtiff reads it: libtiff
 // quietly repairs byte counts that reach past the file or are too small, and allocates for any declared
 // size.

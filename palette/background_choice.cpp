@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The background pick and the background buttons' palette changes.
 #include "palette/background_choice.h"
 

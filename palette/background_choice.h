@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The choice of the background colour by a press on the picture, and the palette changes of the four
 // background buttons; shared by the window's handlers and the batch command.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The palette table: red, green, blue and packed colour of each of the working bitmap's 256 entries.
 #pragma once
 

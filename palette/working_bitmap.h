@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The working bitmap: the 8-bit BMP file that holds the displayed image. This file knows the layout of its
 // headers and colour table; nothing here touches pixel data.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes the program's icon into an icon theme folder, for installing it with the desktop entry:
 // FOLDER/NxN/apps/vitrello.png for each size and FOLDER/scalable/apps/vitrello.svg.
 #include <QDir>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The background buttons turn the chosen background into one colour without touching a pixel: they
 // rewrite the palette entries of colour 0 and colour 1 in the working bitmap (every entry of each colour,
 // where the palette repeats it), reload the view and ask for a new press. White, Grey and Black give both

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A press on the picture chooses the background colour that Save As makes transparent: the pressed
 // pixel (colour 0) and its right-hand neighbour (colour 1) are looked up in the palette table; one colour
 // becomes the transparent index, two colours must first be made one with a background button.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Options > Cancel Transparency: switches the transparency flag of the first image of the GIF 89a file
 // that the file dialog last named off again, after a question.
 #include "app/main_window.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // File > Open Image: the imaging component loads the chosen file and brings it to 256 colours, the
 // working bitmap is written and shown, the palette table is filled from it, and the window is made
 // ready for the press on the background.

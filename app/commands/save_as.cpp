@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // File > Save As: hands the displayed picture to the imaging component, which writes the file the user
 // names; a GIF target is then patched so that the chosen background is transparent, and a PNG target
 // gets it transparent too, with smooth edges when Options > Smooth Edges (PNG) is checked.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The background pick and the background buttons' palette changes, and the colour table held in a
 // picture against the working bitmap's file.
 #include "palette/background_choice.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vitrello-batch as a script runs it: usage errors, a bad file among good ones, existing outputs and
 // inputs, the detail panel's text, Cancel Transparency, and parallel runs.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Colour reduction: exact palettes for images that fit, close quantization for photographs.
 #include "imagefiles/color_reduction.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // 16-bit conversions and caption numbers.
 #include "base/conversions.h"
 

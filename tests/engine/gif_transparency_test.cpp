@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The in-place transparency patch of saved GIF files and the switch that turns it off again.
 #include "imagefiles/gif_transparency.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The imaging component: loading by signature, colour counts, reduction, saving by extension through a
 // temporary file, and round trips through files written by independent tools.
 #include "imagefiles/imaging_component.h"

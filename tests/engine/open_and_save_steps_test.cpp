@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The working picture: the lowest-index hand-over, the open's colour steps (their order, their skipped
 // failures, and the picture they leave in memory), and the save with the GIF patch, whole or not at all.
 #include "imagefiles/gif_source.h"

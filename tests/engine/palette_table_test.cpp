@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The palette table and the working bitmap's colour table, byte for byte.
 #include "palette/palette_table.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Background selection by a press on the shown picture, and the background buttons that make a
 // two-colour background one colour, checked on the window and on the working bitmap's bytes.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The batch command writes byte for byte the file the window saves for the same image and choices: open,
 // press on the background, for two colours a background button and a second press, Save As; as a GIF
 // and as a PNG.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Options > Cancel Transparency on the file the dialog last named: the program's own GIF files, those of
 // other programs, and files that are no GIF 89a.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window tests' main: one application object (offscreen platform), the program's own, for all tests.
 #include <gtest/gtest.h>
 

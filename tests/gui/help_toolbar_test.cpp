@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Help menu, the support window, the F1 key, and the toolbar with its tooltip.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The hint line follows the mouse over the controls; the detail panel shows and hides.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main road end to end, from files made by independent tools: open, press on the background, make
 // it one colour if needed, save as GIF; the saved file is then decoded by Pillow and shown by Chromium.
 #include <gtest/gtest.h>

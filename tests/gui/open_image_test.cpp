@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // File > Open Image in every format and for every ending: success, cancel, a file that cannot be loaded,
 // and a failure after loading; checked on the menus, caption, instruction line, working state, working
 // bitmap and palette table.

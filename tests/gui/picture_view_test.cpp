@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The picture view: loading the working bitmap, fitting the viewport with its bars, scrolling, reading
 // colours back, and handing the picture out.
 #include <gtest/gtest.h>

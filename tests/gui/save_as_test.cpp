@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // File > Save As: the two questions, the dialog, the formats by extension, the GIF patch, the
 // instruction texts and the resets, a save that fails leaving the target as it was; and the real save
 // dialog's question before replacing a file.

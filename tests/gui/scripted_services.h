@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Scripted stand-ins for the window's services: message boxes and dialogs answer from a script and
 // record what they were asked; the clipboard lives in memory; the display is fixed.
 #pragma once

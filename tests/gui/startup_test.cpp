@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up, activation, resizing and the end of the main window.
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Prints an image as Pillow decodes it to RGBA: "W H" on the first line, then "r g b a" per pixel."""
 import sys
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Test helpers: a temporary folder, whole-file reads and writes, running independent tools.
 #pragma once
 
