@@ -26,19 +26,8 @@ using testing::TempDir;
 using testing::WriteBytes;
 using Bytes = std::vector<std::uint8_t>;
 
-struct Failure {
-  int number = 0;
-  std::string text;
-};
-
-Failure FailureOf(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const RuntimeError& error) {
-    return {error.Number(), error.Text()};
-  }
-  return {};
-}
+using testing::Failure;
+using testing::FailureOf;
 
 // The picture a component holds before a load that fails.
 Image Kept() { return testing::Paletted(3, 2, {testing::kRed, testing::kBlue}, {0, 1, 1, 0, 1, 0}); }

@@ -36,19 +36,8 @@ using testing::TempDir;
 using testing::WriteBytes;
 using Bytes = std::vector<std::uint8_t>;
 
-struct Failure {
-  int number = 0;
-  std::string text;
-};
-
-Failure FailureOf(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const RuntimeError& error) {
-    return {error.Number(), error.Text()};
-  }
-  return {};
-}
+using testing::Failure;
+using testing::FailureOf;
 
 std::set<std::string> FolderEntries(const std::filesystem::path& folder) {
   std::set<std::string> names;

@@ -199,6 +199,12 @@ void RenderPageWithChromium(const std::string& pagePath, const std::string& pngP
   Run(command);
 }
 
+Failure FailureOf(const std::function<void()>& call) {
+  Failure failure;
+  failure.number = ErrorNumberOf(call, &failure.text);
+  return failure;
+}
+
 int ErrorNumberOf(const std::function<void()>& call, std::string* text) {
   try {
     call();

@@ -71,6 +71,13 @@ Image DecodeWithImageMagick(const std::string& path);
 // The number of the run-time error that call raises (its text into *text when given), 0 for none.
 int ErrorNumberOf(const std::function<void()>& call, std::string* text = nullptr);
 
+// The run-time error that call raises, as its number and text; 0 and "" for none.
+struct Failure {
+  int number = 0;
+  std::string text;
+};
+Failure FailureOf(const std::function<void()>& call);
+
 // The palette Pillow reads from a file; empty when Pillow gives no paletted image or cannot read the file.
 std::vector<Rgb> PillowPalette(const std::string& path);
 
