@@ -103,5 +103,54 @@ TEST(ImagingComponent, ReadsTheHeaderFirstAndThenOnlyWhatTheFormatNeeds) {
   }
 }
 
+// The largest sides that open, in every format that can state them; one pixel more is refused with the
+// declared size, which the component keeps for the front end.
+TEST(ImagingComponent, PicturesOpenUpTo32767PixelsASideAndLargerOnesAreRefusedWithTheirSize) {
+  TempDir dir;
+  struct Case {
+    std::string name;
+    std::int64_t width;
+    std::int64_t height;
+    bool opens;
+  };
+  for (const Case& c : std::vector<Case>{{"edge.gif", 32767, 2, true},
+                                         {"wide.gif", 32768, 2, false},
+                                         {"tall.pcx", 2, 32768, false},
+                                         {"edge.tif", 2, 32767, true},
+                                         {"wide.jpg", 40000, 8, false},
+                                         {"edge.jpg", 32767, 8, true},
+                                         {"tall.bmp", 1, 40000, false},
+                                         {"edge.png", 32767, 2, true},
+                                         {"wide.png", 32768, 2, false}}) {
+    SCOPED_TRACE(c.name);
+    std::string path = dir.File(c.name);
+    RunOrFail(std::string(testing::kPython) + " -c 'import sys; from PIL import Image; Image.new(\"RGB\", (" +
+              std::to_string(c.width) + ", " + std::to_string(c.height) + "), (51, 102, 153)).save(sys.argv[1])' " +
+              Quote(path));
+    ImagingComponent component;
+    Failure failure = FailureOf([&] { component.ImageFile(path); });
+    if (c.opens) {
+      EXPECT_EQ(failure.number, 0) << failure.text;
+      EXPECT_EQ(component.PixelWidth(), c.width);
+      EXPECT_FALSE(component.RefusedSize());
+      continue;
+    }
+    EXPECT_EQ(failure.number, kErrInvalidPicture);
+    EXPECT_NE(failure.text.find(std::to_string(c.width) + " x " + std::to_string(c.height) +
+                                " exceeds the limit: the largest picture that opens is 32767 pixels wide or "
+                                "high and 134217728 pixels in all"),
+              std::string::npos)
+        << failure.text;
+    ASSERT_TRUE(component.RefusedSize());
+    EXPECT_EQ(component.RefusedSize()->width, c.width);
+    EXPECT_EQ(component.RefusedSize()->height, c.height);
+    // A load that fails for another reason leaves no refused size behind.
+    FailureOf([&] { component.ImageFile(dir.File("missing.bmp")); });
+    EXPECT_FALSE(component.RefusedSize());
+  }
+}
+
+// Files written by ImageMagick load by their contents, whatever their names say.
+
 }  // namespace
 }  // namespace vitrello

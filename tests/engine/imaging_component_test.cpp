@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The imaging component: loading by signature, colour counts, reduction, saving by extension through a
-// temporary file, and round trips through files written by independent tools.
+// The imaging component: colour counts, reduction, saving by extension through a temporary file, and
+// round trips through files written by independent tools.
 #include "imagefiles/imaging_component.h"
 
 #include <gtest/gtest.h>
@@ -113,50 +113,6 @@ std::vector<Rgb> BmpColorTable(const Bytes& file) {
   return table;
 }
 
-TEST(ImageFormat, SignaturesAndExtensions) {
-  struct BytesCase {
-    Bytes start;
-    ImageFormat format;
-  };
-  for (const BytesCase& c : std::vector<BytesCase>{
-           {{'G', 'I', 'F', '8', '7', 'a', 1}, ImageFormat::kGif},
-           {{'G', 'I', 'F', '8', '9', 'a'}, ImageFormat::kGif},
-           {{'G', 'I', 'F', '8', '8', 'a'}, ImageFormat::kUnknown},
-           {{'B', 'M', 0}, ImageFormat::kBmp},
-           {{0xFF, 0xD8, 0xFF, 0xE0}, ImageFormat::kJpeg},
-           {{0xFF, 0xD8}, ImageFormat::kUnknown},
-           {{'I', 'I', '*', 0}, ImageFormat::kTiff},
-           {{'M', 'M', 0, '*'}, ImageFormat::kTiff},
-           {{'I', 'I', 0, '*'}, ImageFormat::kUnknown},
-           {{0x0A, 5, 1, 8}, ImageFormat::kPcx},
-           {{0x0A, 0, 0}, ImageFormat::kPcx},
-           {{0x0A, 6, 1}, ImageFormat::kUnknown},
-           {{0x0A, 5, 2}, ImageFormat::kUnknown},
-           {{0x0A, 5}, ImageFormat::kUnknown},
-           {{0x89, 'P', 'N', 'G'}, ImageFormat::kUnknown},
-           {{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A}, ImageFormat::kPng},
-           {{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0}, ImageFormat::kPng},
-           {{0x89, 'P', 'N', 'G', 0x0A, 0x0A, 0x1A, 0x0A}, ImageFormat::kUnknown},
-           {{}, ImageFormat::kUnknown},
-       }) {
-    EXPECT_EQ(FormatOfBytes(c.start), c.format) << ::testing::PrintToString(c.start);
-  }
-  struct NameCase {
-    std::string path;
-    ImageFormat format;
-  };
-  for (const NameCase& c : std::vector<NameCase>{
-           {"a.bmp", ImageFormat::kBmp},      {"/x/y/A.BMP", ImageFormat::kBmp},  {"b.Gif", ImageFormat::kGif},
-           {"c.jpg", ImageFormat::kJpeg},     {"c.JPEG", ImageFormat::kJpeg},     {"d.tif", ImageFormat::kTiff},
-           {"d.TIFF", ImageFormat::kTiff},    {"e.pCx", ImageFormat::kPcx},       {"f.gif.bak", ImageFormat::kUnknown},
-           {"g.png", ImageFormat::kPng},      {"G.PnG", ImageFormat::kPng},       {"g.png.tmp", ImageFormat::kUnknown},
-           {"noextension", ImageFormat::kUnknown},
-           {"dir.gif/file", ImageFormat::kUnknown},                               {"h.jpe", ImageFormat::kUnknown},
-       }) {
-    EXPECT_EQ(FormatOfExtension(c.path), c.format) << c.path;
-  }
-}
-
 TEST(ImagingComponent, ColorCount) {
   Image paletted256{16, 16, DistinctColors(256), Bytes(256, 3)};
   Image paletted2{2, 1, {Rgb{}, Rgb{255, 255, 255}}, {0, 1}};
@@ -207,54 +163,6 @@ TEST(ImagingComponent, ReduceColorsGivesExactly256EntriesAndKeepsUsedColours) {
   EXPECT_EQ(FailureOf([&] { empty.ReduceColors(256, false, true); }).number, kErrInvalidPicture);
 }
 
-// The largest sides that open, in every format that can state them; one pixel more is refused with the
-// declared size, which the component keeps for the front end.
-TEST(ImagingComponent, PicturesOpenUpTo32767PixelsASideAndLargerOnesAreRefusedWithTheirSize) {
-  TempDir dir;
-  struct Case {
-    std::string name;
-    std::int64_t width;
-    std::int64_t height;
-    bool opens;
-  };
-  for (const Case& c : std::vector<Case>{{"edge.gif", 32767, 2, true},
-                                         {"wide.gif", 32768, 2, false},
-                                         {"tall.pcx", 2, 32768, false},
-                                         {"edge.tif", 2, 32767, true},
-                                         {"wide.jpg", 40000, 8, false},
-                                         {"edge.jpg", 32767, 8, true},
-                                         {"tall.bmp", 1, 40000, false},
-                                         {"edge.png", 32767, 2, true},
-                                         {"wide.png", 32768, 2, false}}) {
-    SCOPED_TRACE(c.name);
-    std::string path = dir.File(c.name);
-    RunOrFail(std::string(testing::kPython) + " -c 'import sys; from PIL import Image; Image.new(\"RGB\", (" +
-              std::to_string(c.width) + ", " + std::to_string(c.height) + "), (51, 102, 153)).save(sys.argv[1])' " +
-              Quote(path));
-    ImagingComponent component;
-    Failure failure = FailureOf([&] { component.ImageFile(path); });
-    if (c.opens) {
-      EXPECT_EQ(failure.number, 0) << failure.text;
-      EXPECT_EQ(component.PixelWidth(), c.width);
-      EXPECT_FALSE(component.RefusedSize());
-      continue;
-    }
-    EXPECT_EQ(failure.number, kErrInvalidPicture);
-    EXPECT_NE(failure.text.find(std::to_string(c.width) + " x " + std::to_string(c.height) +
-                                " exceeds the limit: the largest picture that opens is 32767 pixels wide or "
-                                "high and 134217728 pixels in all"),
-              std::string::npos)
-        << failure.text;
-    ASSERT_TRUE(component.RefusedSize());
-    EXPECT_EQ(component.RefusedSize()->width, c.width);
-    EXPECT_EQ(component.RefusedSize()->height, c.height);
-    // A load that fails for another reason leaves no refused size behind.
-    FailureOf([&] { component.ImageFile(dir.File("missing.bmp")); });
-    EXPECT_FALSE(component.RefusedSize());
-  }
-}
-
-// Files written by ImageMagick load by their contents, whatever their names say.
 TEST(ImagingComponent, ImageFileTellsTheFormatByContents) {
   TempDir dir;
   const Image source = ThreeColorBlocks();
