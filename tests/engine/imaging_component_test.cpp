@@ -4,7 +4,6 @@
 #include "imagefiles/imaging_component.h"
 
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,6 +19,7 @@
 #include "base/byte_file.h"
 #include "base/runtime_error.h"
 #include "imagefiles/image_format.h"
+#include "tests/support/restricted_run.h"
 #include "tests/support/test_files.h"
 #include "tests/support/test_images.h"
 
@@ -267,28 +267,8 @@ TEST(ImagingComponent, SaveImageRefusesUnknownExtensionsAndNoImage) {
   EXPECT_TRUE(FolderEntries(dir.Path()).empty());
 }
 
-// A tmpfs of a few pages mounted on a new folder, unmounted again on destruction. Mounting needs root
-// with the right to mount; Mounted() says whether it worked.
-class SmallTmpfs {
- public:
-  SmallTmpfs(const std::filesystem::path& folder, const std::string& size) : folder_(folder) {
-    std::filesystem::create_directory(folder);
-    mounted_ = ::mount("tmpfs", folder.c_str(), "tmpfs", 0, ("size=" + size).c_str()) == 0;
-  }
-  ~SmallTmpfs() {
-    if (mounted_) ::umount2(folder_.c_str(), MNT_DETACH);
-  }
-  SmallTmpfs(const SmallTmpfs&) = delete;
-  SmallTmpfs& operator=(const SmallTmpfs&) = delete;
-  bool Mounted() const { return mounted_; }
-
- private:
-  std::filesystem::path folder_;
-  bool mounted_ = false;
-};
-
 // Tests run as root, whom permissions don't stop, so the failures here are a folder path through a
-// regular file, a missing folder and a target that is a folder; a full disk follows.
+// regular file, a missing folder and a target that is a folder; a full disk (a file size limit) follows.
 TEST(ImagingComponent, FailedSaveLeavesTargetAndNoTemporaryFile) {
   TempDir dir;
   WriteBytes(dir.File("plain"), {1, 2, 3});
@@ -314,15 +294,18 @@ TEST(ImagingComponent, FailedSaveLeavesTargetAndNoTemporaryFile) {
 
 TEST(ImagingComponent, SaveOnAFullDiskLeavesTargetAndNoTemporaryFile) {
   TempDir dir;
-  SmallTmpfs full(dir.Path() / "small", "64k");
-  if (!full.Mounted()) GTEST_SKIP() << "cannot mount a tmpfs here; the full-disk case is not tested";
+  std::filesystem::create_directory(dir.Path() / "small");
   const std::string target = dir.File("small/old.bmp");
   Bytes old(1000);
   for (std::size_t i = 0; i < old.size(); ++i) old[i] = static_cast<std::uint8_t>(i * 13);
   WriteBytes(target, old);
   ImagingComponent component;
-  component.ImagePicture(PhotoLike(200, 200));  // 120 kB as BMP, more than the 64 kB disk
-  Failure failure = FailureOf([&] { component.SaveImage(target); });
+  component.ImagePicture(PhotoLike(200, 200));  // 120 kB as BMP, more than the 64 kB a file may take
+  Failure failure;
+  {
+    testing::FileSizeLimit full(64 << 10);
+    failure = FailureOf([&] { component.SaveImage(target); });
+  }
   EXPECT_EQ(failure.number, kErrDiskFull) << failure.text;
   EXPECT_EQ(ReadBytes(target), old);
   EXPECT_EQ(FolderEntries(dir.Path() / "small"), std::set<std::string>{"old.bmp"});
