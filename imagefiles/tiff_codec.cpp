@@ -96,31 +96,50 @@ void ReadStrips(TIFF* tiff, const Layout& layout, std::vector<std::uint8_t>& row
   }
 }
 
-// Decodes each tile and copies its part of the rows.
-void ReadTiles(TIFF* tiff, const Layout& layout, std::span<std::uint8_t> rows, std::size_t rowBytes,
-               const ErrorCapture& errors) {
-  std::uint32_t tileWidth = 0;
-  std::uint32_t tileLength = 0;
-  TIFFGetField(tiff, TIFFTAG_TILEWIDTH, &tileWidth);
-  TIFFGetField(tiff, TIFFTAG_TILELENGTH, &tileLength);
-  if (tileWidth == 0 || tileLength == 0 || (std::uint64_t{tileWidth} * layout.bitsPerSample) % 8 != 0) {
-    RaiseInvalidPicture(kFormat, "tiles of " + std::to_string(tileWidth) + " x " + std::to_string(tileLength) +
-                                     " pixels do not start on whole bytes");
-  }
-  std::size_t tileRowBytes = TIFFTileRowSize64(tiff);
+// The width and length of a tiled image's tiles, as its directory states them (0 when it does not).
+struct TileSize {
+  std::uint32_t width = 0;
+  std::uint32_t length = 0;
+};
+
+TileSize TileSizeOf(TIFF* tiff) {
+  TileSize size;
+  TIFFGetField(tiff, TIFFTAG_TILEWIDTH, &size.width);
+  TIFFGetField(tiff, TIFFTAG_TILELENGTH, &size.length);
+  return size;
+}
+
+// Decodes each tile in turn and hands every stored row of it that lies in the picture to
+// row(stored, pictureRow, firstColumn).
+template <class Row>
+void ForEachTileRow(TIFF* tiff, const Layout& layout, TileSize tiles, const ErrorCapture& errors, Row&& row) {
+  const std::size_t tileRowBytes = TIFFTileRowSize64(tiff);
   std::vector<std::uint8_t> tile(TIFFTileSize64(tiff));
-  for (std::uint32_t y = 0; y < layout.height; y += tileLength) {
-    for (std::uint32_t x = 0; x < layout.width; x += tileWidth) {
+  for (std::uint32_t y = 0; y < layout.height; y += tiles.length) {
+    for (std::uint32_t x = 0; x < layout.width; x += tiles.width) {
       std::uint32_t index = TIFFComputeTile(tiff, x, y, 0, 0);
       auto size = static_cast<tmsize_t>(tile.size());
       if (TIFFReadEncodedTile(tiff, index, tile.data(), size) != size) RaiseUndecodable(errors, "tile", index);
-      std::size_t start = std::size_t{x} * layout.bitsPerSample / 8;
-      std::size_t count = std::min(tileRowBytes, rowBytes - start);
-      for (std::uint32_t r = 0; r < tileLength && y + r < layout.height; ++r) {
-        std::memcpy(rows.data() + (y + r) * rowBytes + start, tile.data() + r * tileRowBytes, count);
+      for (std::uint32_t r = 0; r < tiles.length && y + r < layout.height; ++r) {
+        row(tile.data() + r * tileRowBytes, y + r, x);
       }
     }
   }
+}
+
+// Decodes each tile and copies its part of the rows.
+void ReadTiles(TIFF* tiff, const Layout& layout, std::span<std::uint8_t> rows, std::size_t rowBytes,
+               const ErrorCapture& errors) {
+  const TileSize tiles = TileSizeOf(tiff);
+  if (tiles.width == 0 || tiles.length == 0 || (std::uint64_t{tiles.width} * layout.bitsPerSample) % 8 != 0) {
+    RaiseInvalidPicture(kFormat, "tiles of " + std::to_string(tiles.width) + " x " + std::to_string(tiles.length) +
+                                     " pixels do not start on whole bytes");
+  }
+  const std::size_t tileRowBytes = TIFFTileRowSize64(tiff);
+  ForEachTileRow(tiff, layout, tiles, errors, [&](const std::uint8_t* stored, std::uint32_t y, std::uint32_t x) {
+    std::size_t start = std::size_t{x} * layout.bitsPerSample / 8;
+    std::memcpy(rows.data() + y * rowBytes + start, stored, std::min(tileRowBytes, rowBytes - start));
+  });
 }
 
 // The samples of every row, top to bottom as stored, rows of whole bytes; one sample per pixel.
@@ -351,24 +370,12 @@ Image DecodeCmyk16(TIFF* tiff, const Layout& layout, const ErrorCapture& errors)
   };
   const std::size_t pixelBytes = 2 * samples;
   if (TIFFIsTiled(tiff)) {
-    std::uint32_t tileWidth = 0;
-    std::uint32_t tileLength = 0;
-    TIFFGetField(tiff, TIFFTAG_TILEWIDTH, &tileWidth);
-    TIFFGetField(tiff, TIFFTAG_TILELENGTH, &tileLength);
-    if (tileWidth == 0 || tileLength == 0) RaiseInvalidPicture(kFormat, "tiles without a width or length");
+    const TileSize tiles = TileSizeOf(tiff);
+    if (tiles.width == 0 || tiles.length == 0) RaiseInvalidPicture(kFormat, "tiles without a width or length");
     image.pixels.resize(std::size_t{layout.width} * layout.height * 3);
-    std::vector<std::uint8_t> tile(TIFFTileSize64(tiff));
-    for (std::uint32_t y = 0; y < layout.height; y += tileLength) {
-      for (std::uint32_t x = 0; x < layout.width; x += tileWidth) {
-        std::uint32_t index = TIFFComputeTile(tiff, x, y, 0, 0);
-        auto size = static_cast<tmsize_t>(tile.size());
-        if (TIFFReadEncodedTile(tiff, index, tile.data(), size) != size) RaiseUndecodable(errors, "tile", index);
-        std::uint32_t columns = std::min(tileWidth, layout.width - x);
-        for (std::uint32_t r = 0; r < tileLength && y + r < layout.height; ++r) {
-          convertRow(tile.data() + std::size_t{r} * tileWidth * pixelBytes, y + r, x, columns);
-        }
-      }
-    }
+    ForEachTileRow(tiff, layout, tiles, errors, [&](const std::uint8_t* stored, std::uint32_t y, std::uint32_t x) {
+      convertRow(stored, y, x, std::min(tiles.width, layout.width - x));
+    });
   } else {
     std::uint32_t rowsPerStrip = layout.height;
     TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
