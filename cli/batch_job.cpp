@@ -115,11 +115,7 @@ int NearestUsedIndex(const Image& picture, Rgb color) {
   std::int64_t nearestDistance = 0;
   for (std::size_t e = 0; e < picture.palette.size(); ++e) {
     if (!used[e]) continue;
-    const Rgb& entry = picture.palette[e];
-    const std::int64_t red = entry.red - color.red;
-    const std::int64_t green = entry.green - color.green;
-    const std::int64_t blue = entry.blue - color.blue;
-    const std::int64_t distance = red * red + green * green + blue * blue;
+    const std::int64_t distance = SquaredDistance(picture.palette[e], color);
     if (!nearest || distance < nearestDistance) {
       nearest = e;
       nearestDistance = distance;

@@ -25,6 +25,14 @@ constexpr std::int32_t PackRgb(Rgb color) {
   return color.red + 256 * color.green + 65536 * color.blue;
 }
 
+// The square of the Euclidean distance between two colours in red, green and blue: 0 to 3 x 255^2.
+constexpr std::int32_t SquaredDistance(Rgb a, Rgb b) {
+  const std::int32_t red = a.red - b.red;
+  const std::int32_t green = a.green - b.green;
+  const std::int32_t blue = a.blue - b.blue;
+  return red * red + green * green + blue * blue;
+}
+
 // The colour of a packed value of 0 to 16777215; of any other value, its low 24 bits.
 constexpr Rgb UnpackRgb(std::int32_t packed) {
   auto byte = [packed](int shift) { return static_cast<std::uint8_t>((static_cast<std::uint32_t>(packed) >> shift) & 0xFF); };

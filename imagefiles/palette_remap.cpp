@@ -20,13 +20,6 @@ std::size_t PixelCount(const Image& image) {
   return static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height);
 }
 
-int SquaredDistance(int red, int green, int blue, const Rgb& entry) {
-  const int r = red - entry.red;
-  const int g = green - entry.green;
-  const int b = blue - entry.blue;
-  return r * r + g * g + b * b;
-}
-
 // The nearest entry of a palette for any colour. The colour cube is cut into cells of 2^kCellBits on a
 // side;
 // each cell lists the entries that can be nearest to some colour in it: those no farther from the cell
@@ -98,12 +91,13 @@ class NearestEntries {
   // the search ends at the first that cannot be nearer than the best found.
   std::uint8_t Nearest(int red, int green, int blue) const {
     const int at = ((red >> kCellBits) << (2 * kSideBits)) | ((green >> kCellBits) << kSideBits) | (blue >> kCellBits);
+    const Rgb color{static_cast<std::uint8_t>(red), static_cast<std::uint8_t>(green), static_cast<std::uint8_t>(blue)};
     const Candidate* candidate = candidates_.data() + first_[at];
     const Candidate* const end = candidates_.data() + first_[at + 1];
     std::uint8_t best = candidate->index;
-    int bestDistance = SquaredDistance(red, green, blue, palette_[best]);
+    int bestDistance = SquaredDistance(color, palette_[best]);
     for (++candidate; candidate != end && candidate->nearest <= bestDistance; ++candidate) {
-      const int distance = SquaredDistance(red, green, blue, palette_[candidate->index]);
+      const int distance = SquaredDistance(color, palette_[candidate->index]);
       if (distance < bestDistance || (distance == bestDistance && candidate->index < best)) {
         bestDistance = distance, best = candidate->index;
       }

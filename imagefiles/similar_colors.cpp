@@ -18,13 +18,6 @@ std::int64_t LargestSquaredDistance(double percent) {
   return 3 * 255 * 255 * q * q / 100'000'000;
 }
 
-std::int64_t SquaredDistance(Rgb a, Rgb b) {
-  const std::int64_t red = a.red - b.red;
-  const std::int64_t green = a.green - b.green;
-  const std::int64_t blue = a.blue - b.blue;
-  return red * red + green * green + blue * blue;
-}
-
 // Whether the pixel at an offset lies within the tolerance: a table per palette index for a paletted
 // picture (an index past the palette reads as black, as a press reads it), the distance itself for true
 // colour.

@@ -23,13 +23,6 @@ IndexCounts CountIndices(const Image& picture) {
   return counts;
 }
 
-std::int64_t SquaredDistance(Rgb a, Rgb b) {
-  const std::int64_t red = a.red - b.red;
-  const std::int64_t green = a.green - b.green;
-  const std::int64_t blue = a.blue - b.blue;
-  return red * red + green * green + blue * blue;
-}
-
 // The two nearest colours of a 256-entry palette, `keep` left out: the more used one is kept (the lower
 // index on a tie), the other freed. The first pair in index order wins a tie of distances.
 MergedColors NearestColors(const std::vector<Rgb>& palette, const IndexCounts& counts, std::optional<int> keep) {

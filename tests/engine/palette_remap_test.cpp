@@ -23,11 +23,6 @@ std::vector<Rgb> RandomColors(std::size_t count, unsigned seed) {
   return colors;
 }
 
-int SquaredDistance(Rgb a, Rgb b) {
-  return (a.red - b.red) * (a.red - b.red) + (a.green - b.green) * (a.green - b.green) +
-         (a.blue - b.blue) * (a.blue - b.blue);
-}
-
 // The lowest index among the nearest entries, by trying every entry.
 std::uint8_t NearestByTrial(const std::vector<Rgb>& palette, Rgb color) {
   std::size_t best = 0;
