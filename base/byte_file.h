@@ -62,6 +62,13 @@ inline std::uint32_t GetLe32(std::span<const std::uint8_t> bytes, std::size_t at
          (static_cast<std::uint32_t>(bytes[at + 2]) << 16) |
          (static_cast<std::uint32_t>(bytes[at + 3]) << 24);
 }
+// An unsigned integer of `size` bytes (1 to 8) at `at`, in either byte order, as TIFF and EXIF store
+// them and PNG (big-endian) does.
+inline std::uint64_t GetUint(std::span<const std::uint8_t> bytes, std::size_t at, std::size_t size, bool bigEndian) {
+  std::uint64_t value = 0;
+  for (std::size_t i = 0; i < size; ++i) value = (value << 8) | bytes[bigEndian ? at + i : at + size - 1 - i];
+  return value;
+}
 inline void PutLe16(std::span<std::uint8_t> bytes, std::size_t at, std::uint16_t value) {
   bytes[at] = static_cast<std::uint8_t>(value);
   bytes[at + 1] = static_cast<std::uint8_t>(value >> 8);

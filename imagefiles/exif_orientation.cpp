@@ -6,6 +6,8 @@
 #include <cstring>
 #include <optional>
 
+#include "base/byte_file.h"
+
 namespace vitrello {
 
 namespace {
@@ -38,12 +40,7 @@ class TiffBytes {
   // A value of `size` bytes (at most 4); none when it lies past the end.
   std::optional<std::uint32_t> Read(std::size_t at, std::size_t size) const {
     if (!Holds(at, size)) return std::nullopt;
-    std::uint32_t value = 0;
-    for (std::size_t i = 0; i < size; ++i) {
-      std::uint32_t byte = bytes_[at + (bigEndian_ ? i : size - 1 - i)];
-      value = value << 8 | byte;
-    }
-    return value;
+    return static_cast<std::uint32_t>(GetUint(bytes_, at, size, bigEndian_));
   }
 
  private:

@@ -21,6 +21,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/byte_file.h"
 #include "base/runtime_error.h"
 #include "imagefiles/alpha_flattening.h"
 
@@ -216,8 +217,7 @@ bool ReadRows(Reader* reader, ErrorJump* errors, png_bytepp rows) {
 }
 
 std::uint32_t GetBe32(std::span<const std::uint8_t> file, std::size_t at) {
-  return std::uint32_t{file[at]} << 24 | std::uint32_t{file[at + 1]} << 16 | std::uint32_t{file[at + 2]} << 8 |
-         file[at + 3];
+  return static_cast<std::uint32_t>(GetUint(file, at, 4, true));
 }
 
 // Refuses a size that does not open before libpng sees the file, so that the refusal names it.

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/byte_file.h"
 #include "base/input_file.h"
 #include "imagefiles/image.h"
 
@@ -90,11 +91,7 @@ class RawDirectory {
   }
 
  private:
-  std::uint64_t Get(std::size_t at, std::size_t size) const {
-    std::uint64_t value = 0;
-    for (std::size_t i = 0; i < size; ++i) value = (value << 8) | file_[bigEndian_ ? at + i : at + size - 1 - i];
-    return value;
-  }
+  std::uint64_t Get(std::size_t at, std::size_t size) const { return GetUint(file_, at, size, bigEndian_); }
 
   std::span<const std::uint8_t> file_;
   bool bigEndian_ = false;
@@ -198,9 +195,7 @@ FileHeader TiffFileHeader(InputFile& file, std::span<const std::uint8_t> start) 
   bool big = start.size() >= 8 && start[0] == 'M' && start[1] == 'M';
   if (!little && !big) return found;  // the decoder says what is wrong
   auto get = [big](std::span<const std::uint8_t> bytes, std::size_t at, std::size_t size) {
-    std::uint64_t value = 0;
-    for (std::size_t i = 0; i < size; ++i) value = (value << 8) | bytes[big ? at + i : at + size - 1 - i];
-    return value;
+    return GetUint(bytes, at, size, big);
   };
   std::uint64_t magic = get(start, kMagicOffset, 2);
   bool bigTiff = magic == kBigMagic;
