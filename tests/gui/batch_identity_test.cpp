@@ -111,36 +111,16 @@ class BatchIdentityTest : public ::testing::TestWithParam<IdentityCase> {
 
 TEST_P(BatchIdentityTest, TheBatchWritesTheFileTheWindowSaves) {
   const IdentityCase& c = GetParam();
-  std::string input = files.File(c.input);
-  std::string make = c.make;
-  make.replace(make.find("IN"), 2, Quote(input));
-  RunOrFail(make);
-
-  harness.dialogs.answers.push_back(QString::fromStdString(input));
-  form.submenuopenClick();
-  form.show();
-  QCoreApplication::processEvents();
+  const std::string input = OpenInput(c);
   ASSERT_EQ(harness.MessageTexts(), std::vector<QString>{});
-  if (c.button >= 0) {
-    Press(c.x, c.y);
-    ASSERT_EQ(form.state.MultiColorFlag, 1) << "the case needs a two-colour background";
-    QTest::mouseClick(form.Backgroundbutton[c.button], Qt::LeftButton);
-    ASSERT_EQ(harness.MessageTexts().back(), "Please click on the background again.");
-  }
-  harness.messages.answers = {kAnswerNo};  // the save question after a one-colour press
-  Press(c.x, c.y);
-  ASSERT_EQ(form.state.MultiColorFlag, 0);
-  ASSERT_TRUE(form.mnuSaveAS->isEnabled());
+  ASSERT_NO_FATAL_FAILURE(PressBackground(c));
   std::string windowGif = files.File("window.gif");
   harness.dialogs.answers.push_back(QString::fromStdString(windowGif));
   form.mnuSaveAS->trigger();
   ASSERT_TRUE(std::filesystem::exists(windowGif)) << harness.MessageTexts().back().toStdString();
 
   std::string batchGif = files.File("batch.gif");
-  std::string command = Quote(BatchProgram()) + " --at " + std::to_string(c.x) + "," + std::to_string(c.y) +
-                        (c.flatten ? std::string(" --flatten ") + c.flatten : "") + " -o " + Quote(batchGif) +
-                        " " + Quote(input) + " 2>&1";
-  RunOrFail(command);
+  RunOrFail(BatchCommand(c, "", input, batchGif));
 
   std::vector<std::uint8_t> window = ReadBytes(windowGif);
   std::vector<std::uint8_t> batch = ReadBytes(batchGif);
@@ -168,7 +148,7 @@ TEST_P(BatchIdentityTest, TheBatchWritesThePngTheWindowSaves) {
       harness.dialogs.answers.push_back(QString::fromStdString(input));
       form.submenuopenClick();
     }
-    PressBackground(c);
+    ASSERT_NO_FATAL_FAILURE(PressBackground(c));
     const std::string windowPng = files.File(smooth ? "window-smooth.png" : "window.PNG");
     harness.dialogs.answers.push_back(QString::fromStdString(windowPng));
     form.mnuSaveAS->trigger();
