@@ -19,7 +19,7 @@ declare -A purposes=(
           xvfb xauth x11-apps xdotool fonts-liberation2
           netpbm imagemagick gifsicle libjpeg-turbo-progs python3 python3-pil chromium time
           dpkg-dev file lintian desktop-file-utils appstream librsvg2-bin man-db groff-base
-          gtk-update-icon-cache libxml2-utils"
+          gtk-update-icon-cache libxml2-utils git"
   [fuzz]="clang libclang-rt-14-dev"
   [bench]="time imagemagick gifsicle pngquant libjpeg-turbo-progs python3 python3-pil chromium xvfb xauth
            xdotool"
