@@ -62,14 +62,14 @@ done
 
 # --- Chromium shows each over each page colour --------------------------------------------------------
 # Side by side, in a window taller than the pictures: a headless window of a given height shows only its
-# top rows, some 90 fewer than it has, once it is more than about 100 rows high.
+# top rows, some 90 fewer than it has, once it is more than about 100 rows high. The pages are the bench's
+# own, so Chromium runs without its sandbox, which cannot start as root nor where there are no user
+# namespaces (in a chroot).
 kinds=(master gif palette smooth imagemagick)
 declare -A extension=([master]=png [gif]=gif [palette]=png [smooth]=png [imagemagick]=png)
 pages=('#000000' '#ffffff' '#c06040')
 profile=$(mktemp -d)
 trap 'rm -rf "$profile"' EXIT
-sandbox=()
-if [ "$(id -u)" -eq 0 ]; then sandbox=(--no-sandbox); fi
 for logo in "${logos[@]}"; do
   for page in "${pages[@]}"; do
     name="$logo-${page#\#}"
@@ -82,7 +82,7 @@ for logo in "${logos[@]}"; do
     } >"$work/pages/$name.html"
     chromium --headless --disable-gpu --disable-quic --no-first-run --disable-background-networking \
       --disable-component-update --disable-sync --hide-scrollbars --force-device-scale-factor=1 \
-      --user-data-dir="$profile" "${sandbox[@]}" --window-size=$((480 * ${#kinds[@]})),$((320 + 200)) \
+      --user-data-dir="$profile" --no-sandbox --window-size=$((480 * ${#kinds[@]})),$((320 + 200)) \
       --screenshot="$work/shots/$name.png" "file://$work/pages/$name.html" >/dev/null 2>&1
   done
 done

@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Desktop integration as the build installs it: the desktop entry passes desktop-file-validate with no
 # hint, the AppStream metainfo passes appstreamcli validate with nothing to say even when pedantic (each
-# when the tool is present), and the icon is a PNG of each hicolor size with an alpha channel and an SVG
+# when the tool is present) and names no web address unless the build is given one, and the icon is a PNG of each hicolor size with an alpha channel and an SVG
 # that, drawn by librsvg, shows what the largest PNG shows.
 set -euo pipefail
 build=$1
@@ -32,9 +32,12 @@ if command -v appstreamcli >/dev/null; then
 else
   echo "appstreamcli is not installed: the metainfo is not validated"
 fi
-# The screenshot is one of docs/.
-screenshot=$(sed -n 's|.*<image>.*/docs/\([^<]*\)</image>.*|\1|p' "${metainfo[0]}")
-test -f "$source/docs/$screenshot"
+# An address only when the build is told the project's (configure_test.sh gives one).
+homepage=$(sed -n 's/^VITRELLO_HOMEPAGE:STRING=//p' "$build/CMakeCache.txt")
+if [ -z "$homepage" ] && grep -n 'http\|<url\|<screenshot' "${metainfo[0]}"; then
+  echo "the metainfo names a web address that the build was not told (above)"
+  exit 1
+fi
 
 icons=$build/icons/hicolor
 for size in 16 22 24 32 48 64 128 256; do

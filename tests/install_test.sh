@@ -28,6 +28,7 @@ stop_started() {
 trap stop_started EXIT
 dies_with_test=(setpriv --pdeathsig KILL)
 chmod 755 "$work"
+cd "$work"  # open to every user, as the ordinary user's runs below need
 prefix=$work/prefix
 cmake --install "$build" --prefix "$prefix" >/dev/null
 cp "$build/install_manifest.txt" "$work/manifest"
@@ -44,7 +45,9 @@ done
 test -f "$prefix/share/icons/hicolor/scalable/apps/vitrello.svg"
 test -f "$prefix/share/metainfo/io.github.vitrello.vitrello.metainfo.xml"
 for page in vitrello vitrello-batch; do gzip -t "$prefix/share/man/man1/$page.1.gz"; done
-for doc in README.md copyright changelog.gz; do test -f "$prefix/share/doc/vitrello/$doc"; done
+for package in vitrello vitrello-batch; do
+  for doc in README.md.gz copyright; do test -f "$prefix/share/doc/$package/$doc"; done
+done
 # Every installed file and link is in the install's list.
 [ "$(find "$prefix" ! -type d | sort)" = "$(sort "$work/manifest")" ]
 

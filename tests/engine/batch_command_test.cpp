@@ -308,8 +308,9 @@ TEST_F(BatchCommandTest, AProtectedOutputIsRefusedEvenWithForce) {
   std::string out = dir.File("protected.gif");
   WriteBytes(out, {'o', 'l', 'd'});
   ASSERT_EQ(::chmod(out.c_str(), 0444), 0);
-  CommandResult result =
-      vitrello::testing::Run(AsOrdinaryUser() + Batch() + " --force -o " + Quote(out) + " " + Quote(in) + " 2>&1");
+  OrdinaryUser user;
+  CommandResult result = vitrello::testing::Run(user.Command(BatchProgram()) + " --force -o " + Quote(out) + " " +
+                                                Quote(in) + " 2>&1");
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_EQ(result.output, "vitrello-batch: " + in + ": Permission denied: " + out + "\n");
   EXPECT_EQ(ReadBytes(out), (std::vector<std::uint8_t>{'o', 'l', 'd'}));

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -172,7 +173,10 @@ Image DecodeWithImageMagick(const std::string& path) {
   return DecodePnm(std::vector<std::uint8_t>(result.output.begin(), result.output.end()));
 }
 
-std::string SourceFile(const std::string& relative) { return std::string(VITRELLO_SOURCE_DIR) + "/" + relative; }
+std::string SourceFile(const std::string& relative) {
+  const char* copies = std::getenv(kSourceCopyVariable);
+  return std::string(copies ? copies : VITRELLO_SOURCE_DIR) + "/" + relative;
+}
 
 RgbaImage DecodeWithPillow(const std::string& path) {
   std::string script = SourceFile("tests/support/decode_rgba.py");
@@ -193,9 +197,10 @@ void RenderPageWithChromium(const std::string& pagePath, const std::string& pngP
                         "--disable-background-networking --disable-component-update --disable-sync "
                         "--hide-scrollbars --force-device-scale-factor=1 --user-data-dir=" +
                         Quote(profile.Path().string()) + " --window-size=" + std::to_string(width) + "," +
-                        std::to_string(height) + " --screenshot=" + Quote(pngPath);
-  if (::geteuid() == 0) command += " --no-sandbox";  // Chromium refuses to start as root otherwise
-  command += " " + Quote("file://" + pagePath) + " >/dev/null 2>&1";
+                        std::to_string(height) + " --screenshot=" + Quote(pngPath) +
+                        // The pages are the tests' own. The sandbox cannot start as root, nor for another
+                        // user where there are no user namespaces (in a chroot).
+                        " --no-sandbox " + Quote("file://" + pagePath) + " >/dev/null 2>&1";
   Run(command);
 }
 

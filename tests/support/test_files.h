@@ -94,8 +94,10 @@ struct RgbaImage {
 };
 RgbaImage DecodeWithPillow(const std::string& path);
 
-// The path of a file of the source tree, given relative to its top.
+// The path of a file of the source tree, given relative to its top: under the folder that the environment
+// variable below names when it is set (a test run again as another user reads copies, restricted_run.h).
 std::string SourceFile(const std::string& relative);
+inline const char* kSourceCopyVariable = "VITRELLO_TEST_SOURCE_COPY";
 
 // Renders a page with headless Chromium into a PNG screenshot of the given size.
 void RenderPageWithChromium(const std::string& pagePath, const std::string& pngPath, int width, int height);
