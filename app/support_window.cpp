@@ -17,13 +17,18 @@ namespace {
 constexpr double kWidth = 8580;   // twips
 constexpr double kHeight = 4440;
 const QString kParagraphBreak = "\r\n\r\n";
+// The build's default place to report a problem (VITRELLO_REPORT_PROBLEMS), which the translations name
+// in their language; a place the build was given is shown as given.
+[[maybe_unused]] const char* const kDefaultReportPlace = QT_TRANSLATE_NOOP(
+    "vitrello::Support",
+    "the section \"Reporting problems\" of Vitrello's README (README.md, installed in share/doc/vitrello/)");
 
 }  // namespace
 
 QString Support::SupportText() {
   const QStringList paragraphs{
       tr("For technical support....."),
-      tr("To report a problem or ask a question, see %1.").arg(QString::fromUtf8(kReportProblems)),
+      tr("To report a problem or ask a question, see %1.").arg(tr(kReportProblems)),
       tr("Please name the version that Help > TechInfo shows, what you did and what happened, and attach the "
          "image when you can."),
       tr("Vitrello is free software, looked after by volunteers: there is no promise of an answer within a set "

@@ -417,7 +417,7 @@ Installieren Sie Vitrello neu, um sie wiederherzustellen.</translation>
     </message>
     <message>
         <source>To report a problem or ask a question, see %1.</source>
-        <translation>Wie Sie ein Problem melden oder eine Frage stellen, steht hier: %1.</translation>
+        <translation>Um ein Problem zu melden oder eine Frage zu stellen, lesen Sie %1.</translation>
     </message>
     <message>
         <source>Please name the version that Help &gt; TechInfo shows, what you did and what happened, and attach the image when you can.</source>
@@ -438,6 +438,10 @@ Installieren Sie Vitrello neu, um sie wiederherzustellen.</translation>
     <message>
         <source>&amp;Close</source>
         <translation>&amp;Schließen</translation>
+    </message>
+    <message>
+        <source>the section &quot;Reporting problems&quot; of Vitrello&apos;s README (README.md, installed in share/doc/vitrello/)</source>
+        <translation>den Abschnitt „Reporting problems“ in Vitrellos README (README.md, installiert unter share/doc/vitrello/)</translation>
     </message>
 </context>
 </TS>

@@ -417,7 +417,7 @@ Réinstallez Vitrello pour le rétablir.</translation>
     </message>
     <message>
         <source>To report a problem or ask a question, see %1.</source>
-        <translation>Pour signaler un problème ou poser une question, consultez&#xa0;: %1.</translation>
+        <translation>Pour signaler un problème ou poser une question, consultez %1.</translation>
     </message>
     <message>
         <source>Please name the version that Help &gt; TechInfo shows, what you did and what happened, and attach the image when you can.</source>
@@ -438,6 +438,10 @@ Réinstallez Vitrello pour le rétablir.</translation>
     <message>
         <source>&amp;Close</source>
         <translation>&amp;Fermer</translation>
+    </message>
+    <message>
+        <source>the section &quot;Reporting problems&quot; of Vitrello&apos;s README (README.md, installed in share/doc/vitrello/)</source>
+        <translation>la section «&#xa0;Reporting problems&#xa0;» du README de Vitrello (README.md, installé dans share/doc/vitrello/)</translation>
     </message>
 </context>
 </TS>

@@ -154,15 +154,17 @@ struct LanguageTexts {
   QString cannotOpen;
   QString fileNotFound;  // the classic text of error 53
   QString qtCancel;      // Qt's own: the Similar Colors dialog's Cancel button
+  QString supportTitle;
 };
 
 const std::vector<LanguageTexts>& Languages() {
   static const std::vector<LanguageTexts> languages{
-      {"en", "&File", "Open an image file from the File menu.", "Cannot open file.", "File not found", "Cancel"},
+      {"en", "&File", "Open an image file from the File menu.", "Cannot open file.", "File not found", "Cancel",
+       "Technical Support"},
       {"de", "&Datei", "Öffnen Sie eine Bilddatei über das Menü „Datei“.", "Die Datei kann nicht geöffnet werden.",
-       "Datei nicht gefunden", "Abbrechen"},
+       "Datei nicht gefunden", "Abbrechen", "Technische Unterstützung"},
       {"fr", "&Fichier", "Ouvrez un fichier image depuis le menu Fichier.", "Impossible d’ouvrir le fichier.",
-       "Fichier introuvable", "Annuler"},
+       "Fichier introuvable", "Annuler", "Support technique"},
   };
   return languages;
 }
@@ -257,6 +259,7 @@ TEST(WindowLanguage, FollowsTheSystemLocale) {
   ExpectCaptionFits(form.Frame1, form.Frame1->title(), false, 12);
   form.mnuTechSupportClick();
   ASSERT_NE(form.SupportWindow(), nullptr);
+  EXPECT_EQ(form.SupportWindow()->windowTitle(), expected.supportTitle);
   ExpectCaptionFits(form.SupportWindow()->Label1, form.SupportWindow()->Label1->text(), true);
   form.SupportWindow()->close();
 }
