@@ -224,6 +224,14 @@ TEST(WindowLanguage, FollowsTheSystemLocale) {
   EXPECT_EQ(form.mnuFile->title(), expected.fileMenu);
   EXPECT_EQ(form.Instructions->text(), expected.firstInstructions);
 
+  // The dialogs' filter keeps its form: six kinds, each caption followed by its pattern in brackets.
+  const QStringList filter = form.state.OpenFilter.split('|');
+  ASSERT_EQ(filter.size(), 12);
+  for (int i = 0; i < 12; i += 2) {
+    EXPECT_EQ(filter[i].count('('), 1) << filter[i].toStdString();
+    EXPECT_TRUE(filter[i].endsWith("(" + filter[i + 1] + ")")) << filter[i].toStdString();
+  }
+
   // A message box of the window's own, and an engine error translated by its number.
   TempDir files;
   const QString missing = QString::fromStdString(files.File("missing.gif"));
