@@ -86,7 +86,9 @@ struct Shape {
 Shape ShapeOf(const QString& text) {
   Shape shape;
   static const QRegularExpression placeholder("%[1-9]");
-  for (const QRegularExpressionMatch& match : placeholder.globalMatch(text)) shape.placeholders.insert(match.captured());
+  for (const QRegularExpressionMatch& match : placeholder.globalMatch(text)) {
+    shape.placeholders.insert(match.captured());
+  }
   shape.accessKeys = static_cast<int>(QString(text).remove("&&").count('&'));
   shape.lineBreaks = static_cast<int>(text.count('\n'));
   while (shape.leadingSpaces < text.size() && text[shape.leadingSpaces].isSpace()) ++shape.leadingSpaces;
@@ -239,7 +241,8 @@ TEST(WindowLanguage, FollowsTheSystemLocale) {
   form.submenuopenClick();
   form.dialogcontrol.FileName = missing;
   form.mnuDeleteTransClick();
-  EXPECT_EQ(harness.MessageTexts(), (std::vector<QString>{expected.cannotOpen, expected.fileNotFound + ": " + missing}));
+  EXPECT_EQ(harness.MessageTexts(),
+            (std::vector<QString>{expected.cannotOpen, expected.fileNotFound + ": " + missing}));
 
   // Qt's own texts in the same language.
   form.mnuSimilarColorsClick();
