@@ -4,10 +4,11 @@
 #include <cstdio>
 
 #include "app/main_window.h"
+#include "app/translations.h"
 
 namespace vitrello {
 
-Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
+Application::Application(int& argc, char** argv) : QApplication(argc, argv) { LoadTranslations(*this); }
 
 bool Application::notify(QObject* receiver, QEvent* event) {
   try {
@@ -37,7 +38,7 @@ void Application::Report(const RuntimeError& error) {
 
 void ReportEscapedErrorsIn(Application& application, GIFForm& form) {
   application.SetLastResort([&form](const RuntimeError& error) {
-    form.MsgBox(QString::fromStdString(error.Text()), kOkOnly);
+    form.MsgBox(ErrorMessage(error), kOkOnly);
   });
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The program's QApplication: every event is delivered inside one last-resort handler, so that an
-// exception that escapes a handler is shown to the user instead of ending the program.
+// The program's QApplication: it speaks the system locale's language (LoadTranslations), and every event
+// is delivered inside one last-resort handler, so that an exception that escapes a handler is shown to
+// the user instead of ending the program.
 #pragma once
 
 #include <QApplication>

@@ -14,7 +14,7 @@ void GIFForm::mnuOnlineHelpClick() {
 }
 
 void GIFForm::mnuTechInfoClick() {
-  MsgBox("Application: " + state.AppTitle + " " + state.AppDate, kInformation, "TechInfo");
+  MsgBox(tr("Application: %1 %2").arg(state.AppTitle, state.AppDate), kInformation, tr("TechInfo"));
 }
 
 void GIFForm::mnuTechSupportClick() {

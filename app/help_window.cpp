@@ -24,7 +24,7 @@ constexpr QSize kFrameAllowance(16, 48);
 }  // namespace
 
 HelpWindow::HelpWindow(QWidget* parent) : QTextBrowser(parent) {
-  setWindowTitle("Vitrello Help");
+  setWindowTitle(tr("Vitrello Help"));
   setWindowIcon(ProgramIcon());
   setAttribute(Qt::WA_DeleteOnClose);
   setOpenExternalLinks(true);
@@ -56,12 +56,12 @@ void HelpWindow::ShowSection(const QString& section) {
 void HelpWindow::ShowFile(const QString& helpFile) {
   QFile file(helpFile);
   if (!file.open(QIODevice::ReadOnly)) {
-    setWindowTitle("Vitrello Help - file not found");
-    setPlainText("The help file cannot be opened:\n\n" + helpFile + "\n\n" + file.errorString() +
-                 "\n\nReinstall Vitrello to restore it.");
+    setWindowTitle(tr("Vitrello Help - file not found"));
+    setPlainText(tr("The help file cannot be opened:\n\n%1\n\n%2\n\nReinstall Vitrello to restore it.")
+                     .arg(helpFile, file.errorString()));
     return;
   }
-  setWindowTitle("Vitrello Help");
+  setWindowTitle(tr("Vitrello Help"));
   setSearchPaths({QFileInfo(helpFile).absolutePath()});
   setHtml(QString::fromUtf8(file.readAll()));
 }

@@ -22,26 +22,26 @@ void GIFForm::MouseMoved(QObject* watched, QPointF globalPosition) {
   } else if (watched == Instructions) {
     Yellowbox->hide();
   } else if (watched == Picture1) {
-    Comments->setText("Click on the background that you want to render transparent.");
+    Comments->setText(tr("Click on the background that you want to render transparent."));
   } else if (watched == Frame1 || watched == Label1) {
     Comments->setText(QString());
   } else if (watched == Backgroundbox) {
     err.Skip([&] {
-      if (!Backgroundbox->text().isEmpty()) Comments->setText("Color index (palette) of selected background ");
+      if (!Backgroundbox->text().isEmpty()) Comments->setText(tr("Color index (palette) of selected background "));
     });
   } else if (watched == Colorsample[0]) {
-    err.Skip([&] { Comments->setText("Selected background"); });
+    err.Skip([&] { Comments->setText(tr("Selected background")); });
   } else if (watched == Colorsample[1]) {
-    err.Skip([&] { Comments->setText("Convert the background to this color."); });
+    err.Skip([&] { Comments->setText(tr("Convert the background to this color.")); });
   } else if (watched == Backgroundbutton[0]) {
-    err.Skip([&] { Comments->setText("Convert the background color to white."); });
+    err.Skip([&] { Comments->setText(tr("Convert the background color to white.")); });
   } else if (watched == Backgroundbutton[2]) {
-    err.Skip([&] { Comments->setText("Convert the background color to light grey."); });
+    err.Skip([&] { Comments->setText(tr("Convert the background color to light grey.")); });
   } else if (watched == Backgroundbutton[3]) {
-    err.Skip([&] { Comments->setText("Convert the background color to black."); });
+    err.Skip([&] { Comments->setText(tr("Convert the background color to black.")); });
   } else if (std::find(RGB1.begin(), RGB1.end(), watched) != RGB1.end() ||
              std::find(RGB2.begin(), RGB2.end(), watched) != RGB2.end()) {
-    Comments->setText("RGB codes (Red, Green, Blue)");
+    Comments->setText(tr("RGB codes (Red, Green, Blue)"));
   } else {
     for (int i : {1, 2, 3}) {
       if (watched == Thebutton[i]) ThebuttonMouseMove(i);

@@ -13,6 +13,7 @@
 #include "app/main_window.h"
 #include "app/program_icon.h"
 #include "app/qt_services.h"
+#include "app/translations.h"
 #include "generated/build_info.h"
 
 namespace {
@@ -63,7 +64,7 @@ int main(int argc, char* argv[]) {
     form = std::make_unique<vitrello::GIFForm>(services, process);
   } catch (const std::exception&) {
     // Without a window there is nothing to go on with: say why and end.
-    messages.Show(QString::fromStdString(vitrello::CurrentError().Text()), vitrello::kOkOnly, "Vitrello");
+    messages.Show(vitrello::ErrorMessage(vitrello::CurrentError()), vitrello::kOkOnly, "Vitrello");
     return 1;
   }
   vitrello::ReportEscapedErrorsIn(application, *form);

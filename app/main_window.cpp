@@ -15,6 +15,7 @@
 #include <QScrollBar>
 
 #include "app/program_icon.h"
+#include "app/translations.h"
 #include "app/work_folder.h"
 #include "base/conversions.h"
 #include "base/error_policy.h"
@@ -75,13 +76,14 @@ void GIFForm::FormLoad() {
   QString workFolder = ClaimWorkFolder(state.AppFolder, process_.cacheFolder, this);
   state.WorkBmpPath = workFolder + "TEMP.BMP";
   state.WorkGifPath = workFolder + "TEMP.GIF";
-  Instructions->setText("Open an image file from the File menu.");
+  Instructions->setText(tr("Open an image file from the File menu."));
   twips_.SetLeft(Thebutton[2], twips_.Left(Thebutton[1]) + twips_.Width(Thebutton[1]));
   twips_.SetLeft(Thebutton[3], twips_.Left(Thebutton[2]) + twips_.Width(Thebutton[2]));
   for (int i : {1, 2, 3}) twips_.SetTop(Thebutton[i], 15);
-  state.OpenFilter =
-      "GIF 87a and 89a Files(*.gif)|*.gif|Bitmap Files(*.bmp)|*.bmp|JPEG Files(*.jpg)|*.jpg|"
-      "TIFF Files(*.tif)|*.tif|PCX Files(*.pcx)|*.pcx|PNG Files(*.png)|*.png";
+  //: The kinds of file in the open and save dialogs' filter; a caption holds no "(" and no "|".
+  state.OpenFilter = tr("GIF 87a and 89a Files") + "(*.gif)|*.gif|" + tr("Bitmap Files") + "(*.bmp)|*.bmp|" +
+                     tr("JPEG Files") + "(*.jpg)|*.jpg|" + tr("TIFF Files") + "(*.tif)|*.tif|" + tr("PCX Files") +
+                     "(*.pcx)|*.pcx|" + tr("PNG Files") + "(*.png)|*.png";
   state.OpenPattern = "*.bmp;*.gif;*.jpg;*.tif;*.pcx;*.png";
   DoEvents();
   SetCaption(state.AppTitle);
@@ -114,7 +116,7 @@ int GIFForm::MsgBox(const QString& text, int style, const QString& title) {
 }
 
 void GIFForm::ShowError(const ErrorRecord& err, int style, const QString& suffix) {
-  if (err.Recorded()) MsgBox(QString::fromStdString(err.Error()->Text()) + suffix, style);
+  if (err.Recorded()) MsgBox(ErrorMessage(*err.Error()) + suffix, style);
 }
 
 void GIFForm::DoEvents() { QCoreApplication::processEvents(); }

@@ -92,14 +92,14 @@ void GIFForm::BuildControls() {
   SetTextColor(Instructions, kNavy);
   twips_.Place(Instructions, 120, 450, 6495, 645);
 
-  Frame1 = new QGroupBox("Background", client_);
+  Frame1 = new QGroupBox(tr("Background"), client_);
   Frame1->setFont(RegularFont());
   SetBackground(Frame1, kLightGrey);
   SetTextColor(Frame1, Qt::black);
   twips_.Place(Frame1, 120, 1050, 1455, 3345);
   Frame1->hide();
 
-  Label2 = TransparentLabel(Frame1, "Selected Color:", true);
+  Label2 = TransparentLabel(Frame1, tr("Selected Color:"), true);
   twips_.Place(Label2, 180, 360, 1155, 255);
   Label2->hide();
   Colorsample[0] = new PictureBox(Frame1);
@@ -109,15 +109,16 @@ void GIFForm::BuildControls() {
   Backgroundbox = TransparentLabel(Frame1, QString(), true);
   Backgroundbox->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
   twips_.Place(Backgroundbox, 180, 1050, 1095, 225);
-  Label1 = TransparentLabel(Frame1, "Change to:", true);
+  Label1 = TransparentLabel(Frame1, tr("Change to:"), true);
   Label1->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
   Label1->setWordWrap(true);
   twips_.Place(Label1, 180, 1530, 1095, 495);
   Label1->hide();
 
-  struct ButtonPlace { const char* caption; double top; double height; };
-  const std::array<ButtonPlace, 4> buttons{{{"&White", 2190, 315}, {"8", 1740, 405},
-                                            {"&Grey", 2520, 315}, {"&Black", 2850, 315}}};
+  struct ButtonPlace { QString caption; double top; double height; };
+  // The neighbour button's caption lies under its colour swatch.
+  const std::array<ButtonPlace, 4> buttons{{{tr("&White"), 2190, 315}, {"8", 1740, 405},
+                                            {tr("&Grey"), 2520, 315}, {tr("&Black"), 2850, 315}}};
   for (int i = 0; i < 4; ++i) {
     Backgroundbutton[i] = new QPushButton(buttons[i].caption, Frame1);
     Backgroundbutton[i]->setFont(RegularFont());
@@ -157,13 +158,13 @@ void GIFForm::BuildDetailPanel() {
   twips_.Place(Frame2, 4380, 1140, 4755, 1815);
   Frame2->hide();
 
-  Label4 = TransparentLabel(Frame2, "Index", false);
+  Label4 = TransparentLabel(Frame2, tr("Index"), false);
   twips_.Place(Label4, 1440, 150, 615, 225);
-  Label5 = TransparentLabel(Frame2, "Red", false);
+  Label5 = TransparentLabel(Frame2, tr("Red"), false);
   twips_.Place(Label5, 2100, 150, 435, 195);
-  Label6 = TransparentLabel(Frame2, "Green", false);
+  Label6 = TransparentLabel(Frame2, tr("Green"), false);
   twips_.Place(Label6, 2700, 150, 555, 225);
-  Label7 = TransparentLabel(Frame2, "Blue", false);
+  Label7 = TransparentLabel(Frame2, tr("Blue"), false);
   twips_.Place(Label7, 3300, 150, 555, 225);
 
   const std::array<double, 2> rowTops{420, 810};
@@ -181,7 +182,7 @@ void GIFForm::BuildDetailPanel() {
     }
   }
 
-  Command1 = new QPushButton("Close", Frame2);
+  Command1 = new QPushButton(tr("Close"), Frame2);
   Command1->setFont(RegularFont());
   twips_.Place(Command1, 2040, 1260, 735, 315);
 }
@@ -202,27 +203,27 @@ void GIFForm::BuildMenus() {
   QMenuBar* bar = menuBar();
   bar->setFont(RegularFont());
 
-  mnuFile = bar->addMenu("&File");
-  submenuopen = MenuItem(mnuFile, "&Open Image", &GIFForm::submenuopenClick, QKeySequence(Qt::CTRL | Qt::Key_O));
-  mnuSaveAS = MenuItem(mnuFile, "Save &As", &GIFForm::mnuSaveASClick, QKeySequence(Qt::CTRL | Qt::Key_A));
+  mnuFile = bar->addMenu(tr("&File"));
+  submenuopen = MenuItem(mnuFile, tr("&Open Image"), &GIFForm::submenuopenClick, QKeySequence(Qt::CTRL | Qt::Key_O));
+  mnuSaveAS = MenuItem(mnuFile, tr("Save &As"), &GIFForm::mnuSaveASClick, QKeySequence(Qt::CTRL | Qt::Key_A));
   mnuSaveAS->setEnabled(false);
   mnudash = mnuFile->addSeparator();
-  mnuExit = MenuItem(mnuFile, "E&xit", &GIFForm::mnuExitClick);
+  mnuExit = MenuItem(mnuFile, tr("E&xit"), &GIFForm::mnuExitClick);
 
-  mnuOptions = bar->addMenu("&Options");
-  mnuDeleteTrans = MenuItem(mnuOptions, "&Cancel Transparency", &GIFForm::mnuDeleteTransClick);
-  mnuDetail = MenuItem(mnuOptions, "&Detail", &GIFForm::mnuDetailClick);
-  mnuSimilarColors = MenuItem(mnuOptions, "&Similar Colors...", &GIFForm::mnuSimilarColorsClick);
-  mnuShowTransparency = MenuItem(mnuOptions, "Show &Transparency", &GIFForm::mnuShowTransparencyClick);
+  mnuOptions = bar->addMenu(tr("&Options"));
+  mnuDeleteTrans = MenuItem(mnuOptions, tr("&Cancel Transparency"), &GIFForm::mnuDeleteTransClick);
+  mnuDetail = MenuItem(mnuOptions, tr("&Detail"), &GIFForm::mnuDetailClick);
+  mnuSimilarColors = MenuItem(mnuOptions, tr("&Similar Colors..."), &GIFForm::mnuSimilarColorsClick);
+  mnuShowTransparency = MenuItem(mnuOptions, tr("Show &Transparency"), &GIFForm::mnuShowTransparencyClick);
   mnuShowTransparency->setCheckable(true);
-  mnuSmoothEdges = MenuItem(mnuOptions, "Smooth &Edges (PNG)", &GIFForm::mnuSmoothEdgesClick);
+  mnuSmoothEdges = MenuItem(mnuOptions, tr("Smooth &Edges (PNG)"), &GIFForm::mnuSmoothEdgesClick);
   mnuSmoothEdges->setCheckable(true);
   SetMenuEnabled(mnuOptions, false);
 
-  mnuHelp = bar->addMenu("&Help");
-  mnuOnlineHelp = MenuItem(mnuHelp, "Online &Help", &GIFForm::mnuOnlineHelpClick);
-  mnuTechInfo = MenuItem(mnuHelp, "Tech&Info", &GIFForm::mnuTechInfoClick);
-  mnuTechSupport = MenuItem(mnuHelp, "Technical &Support", &GIFForm::mnuTechSupportClick);
+  mnuHelp = bar->addMenu(tr("&Help"));
+  mnuOnlineHelp = MenuItem(mnuHelp, tr("Online &Help"), &GIFForm::mnuOnlineHelpClick);
+  mnuTechInfo = MenuItem(mnuHelp, tr("Tech&Info"), &GIFForm::mnuTechInfoClick);
+  mnuTechSupport = MenuItem(mnuHelp, tr("Technical &Support"), &GIFForm::mnuTechSupportClick);
 }
 
 }  // namespace vitrello

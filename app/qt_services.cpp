@@ -88,7 +88,8 @@ std::optional<QString> QtFileDialogs::AskOpen(const QString& filter, const QStri
   QStringList filters = QtNameFilters(filter);
   if (initialName.contains('*') || initialName.contains('?')) {
     // A file name with wildcards lists every kind it names at once.
-    filters.prepend("All images (" + BothCases(initialName) + ")");
+    filters.prepend(QCoreApplication::translate("vitrello::QtFileDialogs", "All images") + " (" +
+                    BothCases(initialName) + ")");
   } else if (!initialName.isEmpty()) {
     dialog.selectFile(initialName);
   }

@@ -14,22 +14,22 @@
 namespace vitrello {
 
 SimilarColorsDialog::SimilarColorsDialog(const SimilarColors& choices, QWidget* parent) : QDialog(parent) {
-  setWindowTitle("Similar Colors");
+  setWindowTitle(tr("Similar Colors"));
   const int tolerance = static_cast<int>(std::lround(choices.tolerancePercent));
 
-  auto* label = new QLabel("&Tolerance:", this);
+  auto* label = new QLabel(tr("&Tolerance:"), this);
   ToleranceSlider = new QSlider(Qt::Horizontal, this);
   ToleranceSlider->setRange(0, static_cast<int>(kMaxTolerancePercent));
   ToleranceSlider->setPageStep(5);
   ToleranceSlider->setValue(tolerance);
   ToleranceBox = new QSpinBox(this);
   ToleranceBox->setRange(0, static_cast<int>(kMaxTolerancePercent));
-  ToleranceBox->setSuffix(" %");
+  ToleranceBox->setSuffix(tr(" %"));
   ToleranceBox->setValue(tolerance);
   label->setBuddy(ToleranceBox);
-  OnlyBackground = new QCheckBox("Only the &background around the pressed point", this);
+  OnlyBackground = new QCheckBox(tr("Only the &background around the pressed point"), this);
   OnlyBackground->setChecked(choices.connected);
-  auto* hint = new QLabel("At 0 % only the pressed colour becomes transparent.", this);
+  auto* hint = new QLabel(tr("At 0 % only the pressed colour becomes transparent."), this);
   Buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
 
   auto* toleranceRow = new QHBoxLayout;

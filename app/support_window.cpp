@@ -17,26 +17,31 @@ namespace {
 constexpr double kWidth = 8580;   // twips
 constexpr double kHeight = 4440;
 const QString kParagraphBreak = "\r\n\r\n";
+// The build's default place to report a problem (VITRELLO_REPORT_PROBLEMS), which the translations name
+// in their language; a place the build was given is shown as given.
+[[maybe_unused]] const char* const kDefaultReportPlace = QT_TRANSLATE_NOOP(
+    "vitrello::Support",
+    "the section \"Reporting problems\" of Vitrello's README (installed as share/doc/vitrello/README.md.gz)");
 
 }  // namespace
 
 QString Support::SupportText() {
   const QStringList paragraphs{
-      "For technical support.....",
-      "To report a problem or ask a question, see " + QString::fromUtf8(kReportProblems) + ".",
-      "Please name the version that Help > TechInfo shows, what you did and what happened, and attach the "
-      "image when you can.",
-      "Vitrello is free software, looked after by volunteers: there is no promise of an answer within a set "
-      "time.",
-      "It comes with NO WARRANTY and is licensed under the GNU General Public License, version 3 or later "
-      "(the file COPYING).",
+      tr("For technical support....."),
+      tr("To report a problem or ask a question, see %1.").arg(tr(kReportProblems)),
+      tr("Please name the version that Help > TechInfo shows, what you did and what happened, and attach the "
+         "image when you can."),
+      tr("Vitrello is free software, looked after by volunteers: there is no promise of an answer within a set "
+         "time."),
+      tr("It comes with NO WARRANTY and is licensed under the GNU General Public License, version 3 or later "
+         "(the file COPYING)."),
   };
   return paragraphs.join(kParagraphBreak);
 }
 
 Support::Support(const TwipsLayout& twips, double screenWidthTwips, double screenHeightTwips, QWidget* parent)
     : QDialog(parent) {
-  setWindowTitle("Technical Support");
+  setWindowTitle(tr("Technical Support"));
   setWindowIcon(ProgramIcon());
   setFont(WindowFont());
   setAttribute(Qt::WA_DeleteOnClose);
@@ -57,7 +62,7 @@ Support::Support(const TwipsLayout& twips, double screenWidthTwips, double scree
   Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   Label1->setTextInteractionFlags(Qt::TextSelectableByMouse);
   twips.Place(Label1, 180, 150, 8235, 3645);
-  Closebutton = new QPushButton("&Close", this);
+  Closebutton = new QPushButton(tr("&Close"), this);
   twips.Place(Closebutton, 3900, 3900, 975, 405);
   Closebutton->setDefault(true);
   connect(Closebutton, &QPushButton::clicked, this, &Support::CloseButtonClick);

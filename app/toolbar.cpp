@@ -19,9 +19,9 @@ constexpr double kTooltipMargin = 72;  // twips added to the text's width
 
 QString TooltipText(int index) {
   switch (index) {
-    case 1: return "Open Image File";
-    case 2: return "Save File";
-    default: return "Help";
+    case 1: return GIFForm::tr("Open Image File");
+    case 2: return GIFForm::tr("Save File");
+    default: return GIFForm::tr("Help");
   }
 }
 

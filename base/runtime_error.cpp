@@ -9,31 +9,37 @@ namespace vitrello {
 
 namespace {
 
+// Marks a classic text for the window's translations (lupdate reads the mark; the engine keeps the text
+// as it stands). The window translates a text by its error's number.
+#ifndef QT_TRANSLATE_NOOP
+#define QT_TRANSLATE_NOOP(context, text) text
+#endif
+
 struct ErrorEntry {
   int number;
   std::string_view text;
 };
 
 constexpr std::array kErrorTable{
-    ErrorEntry{kErrInvalidCall, "Invalid procedure call or argument"},
-    ErrorEntry{kErrOverflow, "Overflow"},
-    ErrorEntry{kErrOutOfMemory, "Out of memory"},
-    ErrorEntry{kErrSubscript, "Subscript out of range"},
-    ErrorEntry{kErrTypeMismatch, "Type mismatch"},
-    ErrorEntry{kErrBadFileName, "Bad file name or number"},
-    ErrorEntry{kErrFileNotFound, "File not found"},
-    ErrorEntry{kErrBadFileMode, "Bad file mode"},
-    ErrorEntry{kErrDeviceIo, "Device I/O error"},
-    ErrorEntry{kErrFileExists, "File already exists"},
-    ErrorEntry{kErrDiskFull, "Disk full"},
-    ErrorEntry{kErrPastEndOfFile, "Input past end of file"},
-    ErrorEntry{kErrPermissionDenied, "Permission denied"},
-    ErrorEntry{kErrPathFileAccess, "Path/File access error"},
-    ErrorEntry{kErrPathNotFound, "Path not found"},
-    ErrorEntry{kErrInvalidProperty, "Invalid property value"},
-    ErrorEntry{kErrInvalidPicture, "Invalid picture"},
-    ErrorEntry{kErrDialogCancel, "Cancel was selected."},
-    ErrorEntry{kErrSaveEndedSilently, "Application-defined or object-defined error"},
+    ErrorEntry{kErrInvalidCall, QT_TRANSLATE_NOOP("RuntimeError", "Invalid procedure call or argument")},
+    ErrorEntry{kErrOverflow, QT_TRANSLATE_NOOP("RuntimeError", "Overflow")},
+    ErrorEntry{kErrOutOfMemory, QT_TRANSLATE_NOOP("RuntimeError", "Out of memory")},
+    ErrorEntry{kErrSubscript, QT_TRANSLATE_NOOP("RuntimeError", "Subscript out of range")},
+    ErrorEntry{kErrTypeMismatch, QT_TRANSLATE_NOOP("RuntimeError", "Type mismatch")},
+    ErrorEntry{kErrBadFileName, QT_TRANSLATE_NOOP("RuntimeError", "Bad file name or number")},
+    ErrorEntry{kErrFileNotFound, QT_TRANSLATE_NOOP("RuntimeError", "File not found")},
+    ErrorEntry{kErrBadFileMode, QT_TRANSLATE_NOOP("RuntimeError", "Bad file mode")},
+    ErrorEntry{kErrDeviceIo, QT_TRANSLATE_NOOP("RuntimeError", "Device I/O error")},
+    ErrorEntry{kErrFileExists, QT_TRANSLATE_NOOP("RuntimeError", "File already exists")},
+    ErrorEntry{kErrDiskFull, QT_TRANSLATE_NOOP("RuntimeError", "Disk full")},
+    ErrorEntry{kErrPastEndOfFile, QT_TRANSLATE_NOOP("RuntimeError", "Input past end of file")},
+    ErrorEntry{kErrPermissionDenied, QT_TRANSLATE_NOOP("RuntimeError", "Permission denied")},
+    ErrorEntry{kErrPathFileAccess, QT_TRANSLATE_NOOP("RuntimeError", "Path/File access error")},
+    ErrorEntry{kErrPathNotFound, QT_TRANSLATE_NOOP("RuntimeError", "Path not found")},
+    ErrorEntry{kErrInvalidProperty, QT_TRANSLATE_NOOP("RuntimeError", "Invalid property value")},
+    ErrorEntry{kErrInvalidPicture, QT_TRANSLATE_NOOP("RuntimeError", "Invalid picture")},
+    ErrorEntry{kErrDialogCancel, QT_TRANSLATE_NOOP("RuntimeError", "Cancel was selected.")},
+    ErrorEntry{kErrSaveEndedSilently, QT_TRANSLATE_NOOP("RuntimeError", "Application-defined or object-defined error")},
 };
 
 }  // namespace

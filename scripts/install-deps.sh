@@ -13,7 +13,8 @@ declare -A purposes=(
   [build]="build-essential cmake ninja-build pkg-config gzip
            qt6-base-dev qt6-base-dev-tools libgl-dev
            libgif-dev libjpeg62-turbo-dev libtiff-dev libpng-dev libimagequant-dev
-           qt6-qpa-plugins fonts-dejavu-core"
+           qt6-qpa-plugins fonts-dejavu-core
+           qt6-tools-dev qt6-l10n-tools qt6-translations-l10n"
   [package]="dpkg-dev file"
   [test]="googletest libgtest-dev libqt6test6
           xvfb xauth x11-apps xdotool fonts-liberation2

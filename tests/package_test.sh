@@ -72,7 +72,7 @@ for deb in "$batch_deb" "$window_deb"; do
 done
 [ "$(field "$batch_deb" Package)" = vitrello-batch ]
 [ "$(field "$window_deb" Package)" = vitrello ]
-[ "$(field "$window_deb" Recommends)" = "vitrello-batch (= $version)" ]
+[ "$(field "$window_deb" Recommends)" = "vitrello-batch (= $version), qt6-translations-l10n" ]
 grep -q 'GIF 89a or PNG' <<<"$(field "$batch_deb" Description)"
 grep -q 'GIF, BMP, JPEG, TIFF, PCX or PNG' <<<"$(field "$window_deb" Description)"
 [ "$(field "$batch_deb" Description | head -n 1)" != "$(field "$window_deb" Description | head -n 1)" ]

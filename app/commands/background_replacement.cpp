@@ -44,7 +44,7 @@ void GIFForm::BackgroundbuttonClick(int index) {
   const std::string workBmp = state.WorkBmpPath.toStdString();
   Outcome outcome = RunToEndBlock(err, [&] {
     if (Clrlong[0]->text().isEmpty() && Clrlong[1]->text().isEmpty()) {
-      MsgBox("Please click on the image and select the background color.", kExclamation);
+      MsgBox(tr("Please click on the image and select the background color."), kExclamation);
       return StepsEnd::kEndRoutine;
     }
     const BackgroundPick pick = CaptionedPick(*this);
@@ -72,7 +72,7 @@ void GIFForm::BackgroundbuttonClick(int index) {
     LoadViewPicture(state.WorkBmpPath);
     LoadPaletteTable(table, workBmp);
 
-    Backgroundbox->setText("Index = " + Number(state.TranspIndex));
+    Backgroundbox->setText(tr("Index = %1").arg(Number(state.TranspIndex)));
     Colorsample[0]->SetBackColor(PackedToColor(CaptionLong(Clrlong[0])));
     ShowTransparencyPreview();
 
@@ -80,8 +80,8 @@ void GIFForm::BackgroundbuttonClick(int index) {
     Label1->hide();
     Colorsample[1]->hide();
     Instructions->setText(QString());
-    MsgBox("Please click on the background again.", kExclamation);
-    Instructions->setText("Please click on the background again.");
+    MsgBox(tr("Please click on the background again."), kExclamation);
+    Instructions->setText(tr("Please click on the background again."));
     mnuSaveAS->setEnabled(false);
     state.MultiColorFlag = 0;
     for (QLabel* label : {RGB1[0], RGB1[1], RGB1[2], RGB2[0], RGB2[1], RGB2[2]}) label->setText(QString());

@@ -17,16 +17,18 @@ namespace vitrello {
 
 namespace {
 
-const QString kSingleColorDemand =
-    "You MUST change the background to a single color.  Choose a button in the Background Frame.";
-const QString kSaveQuestion =
+// The texts that both a message box and the instruction line show, translated where they are shown.
+const char* const kSingleColorDemand = QT_TRANSLATE_NOOP(
+    "vitrello::GIFForm", "You MUST change the background to a single color.  Choose a button in the Background Frame.");
+const char* const kSaveQuestion = QT_TRANSLATE_NOOP(
+    "vitrello::GIFForm",
     "Done! You must now save this image (File menu). As a precaution, do not overwrite the original image; "
-    "you should use a new file name.  ";
-const QString kTryAgain =
+    "you should use a new file name.  ");
+const char* const kTryAgain = QT_TRANSLATE_NOOP(
+    "vitrello::GIFForm",
     "Please try again.  Select a different pixel.  If the problem persists, save the image as a bitmap "
     "(BMP), re-open the saved bitmap file and repeat the procedure.  If your system has more than 256 "
-    "colors, you may need to change the setting to 256-colors.";
-const QString kSetTo256Colors = ".  You may need to set your PC to 256 colors.";
+    "colors, you may need to change the setting to 256-colors.");
 
 QString Number(std::int64_t value) { return QString::fromStdString(Decimal(value)); }
 
@@ -68,32 +70,32 @@ void GIFForm::Picture1MouseDown(int /*button*/, int /*shift*/, double x, double 
         Colorsample[1]->SetBackColor(PackedToColor(pick.color1));
         Backgroundbutton[1]->show();
         twips_.SetTop(Label1, twips_.Top(Backgroundbutton[1]) - 240);
-        Label1->setText("Change to:");
+        Label1->setText(tr("Change to:"));
         Colorsample[1]->show();
         Clrlong[1]->setText(Number(table(PaletteTable::kPacked, *m)));
       }
       Backgroundbutton[1]->show();
       twips_.SetTop(Label1, twips_.Top(Backgroundbutton[1]) - 240);
-      Label1->setText("Change to:");
+      Label1->setText(tr("Change to:"));
       Instructions->setText(QString());
       Backgroundbox->setText(QString());
       ShowTransparencyPreview();
-      MsgBox(kSingleColorDemand, kExclamation);
-      Instructions->setText(kSingleColorDemand);
+      MsgBox(tr(kSingleColorDemand), kExclamation);
+      Instructions->setText(tr(kSingleColorDemand));
       mnuSaveAS->setEnabled(false);
       state.MultiColorFlag = 1;
     } else {
       Backgroundbutton[1]->hide();
       twips_.SetTop(Label1, twips_.Top(Backgroundbutton[0]) - 450);
-      Label1->setText("Change to optional:");
+      Label1->setText(tr("Change to optional:"));
       Colorsample[1]->hide();
-      Backgroundbox->setText("Index = " + Colorindex[0]->text());
+      Backgroundbox->setText(tr("Index = %1").arg(Colorindex[0]->text()));
       state.TranspIndex = CaptionToInt16(Colorindex[0]->text().toStdString());
       ShowTransparencyPreview();
-      if (MsgBox(kSaveQuestion, kYesNoCancel + kQuestion) == kAnswerYes) {
+      if (MsgBox(tr(kSaveQuestion), kYesNoCancel + kQuestion) == kAnswerYes) {
         mnuSaveASClick();
       } else {
-        Instructions->setText(kSaveQuestion);
+        Instructions->setText(tr(kSaveQuestion));
       }
     }
 
@@ -116,10 +118,10 @@ void GIFForm::Picture1MouseDown(int /*button*/, int /*shift*/, double x, double 
   if (err.Number() == kErrTypeMismatch) {
     Instructions->setText(QString());
     mnuSaveAS->setEnabled(false);
-    MsgBox(kTryAgain, kExclamation);
-    Instructions->setText(kTryAgain);
+    MsgBox(tr(kTryAgain), kExclamation);
+    Instructions->setText(tr(kTryAgain));
   } else {
-    ShowError(err, kExclamation, kSetTo256Colors);
+    ShowError(err, kExclamation, tr(".  You may need to set your PC to 256 colors."));
   }
 }
 

@@ -16,10 +16,10 @@ void GIFForm::mnuDeleteTransClick() {
     file.emplace(dialogcontrol.FileName.toStdString());
     GifTransparency found = file->FindTransparency();
     if (found == GifTransparency::kNotGif89a) {
-      MsgBox("The image is not a version 89a or it is corrupt.", kExclamation);
+      MsgBox(tr("The image is not a version 89a or it is corrupt."), kExclamation);
     } else if (found == GifTransparency::kOn &&
-               MsgBox("Are you sure you want to delete the transparency?", kOkCancel + kQuestion,
-                      "Transparency") == kAnswerOk) {
+               MsgBox(tr("Are you sure you want to delete the transparency?"), kOkCancel + kQuestion,
+                      tr("Transparency")) == kAnswerOk) {
       file->ClearTransparency();
     }
     return StepsEnd::kRanThrough;

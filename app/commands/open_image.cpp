@@ -64,6 +64,16 @@ ResetControls KeepResetControls(GIFForm& form) {
                        form.Label1->text(),               !form.Parent->isHidden()};
 }
 
+// TooLargeToOpenText in the user's language.
+QString TooLargeToOpenMessage(PictureSize size) {
+  return GIFForm::tr("The picture is %1 x %2 pixels, too large to open. The largest picture that opens is %3 "
+                     "pixels wide or high and %4 pixels in all.")
+      .arg(size.width)
+      .arg(size.height)
+      .arg(kMaxImageSide)
+      .arg(kMaxImagePixels);
+}
+
 void RestoreResetControls(GIFForm& form, const ResetControls& kept) {
   form.Instructions->setText(kept.instructions);
   form.Backgroundbox->setText(kept.background);
@@ -91,7 +101,7 @@ void GIFForm::submenuopenClick() {
   state.TranspIndex = kNoTranspIndex;
   Backgroundbutton[1]->hide();
   twips_.SetTop(Label1, twips_.Top(Backgroundbutton[0]) - 450);
-  Label1->setText("Change to optional:");
+  Label1->setText(tr("Change to optional:"));
 
   err.Arm();
   Outcome outcome = RunToEndBlock(err, [&] {
@@ -120,9 +130,9 @@ void GIFForm::submenuopenClick() {
       err.Skip([&] { SetMenuEnabled(mnuFile, true); });
       if (std::optional<PictureSize> size = ImageMan1.RefusedSize()) {
         RestoreResetControls(*this, beforeOpen);
-        err.Skip([&] { MsgBox(QString::fromStdString(TooLargeToOpenText(*size)), kExclamation); });
+        err.Skip([&] { MsgBox(TooLargeToOpenMessage(*size), kExclamation); });
       } else {
-        err.Skip([&] { MsgBox("Cannot open file.", kExclamation); });
+        err.Skip([&] { MsgBox(tr("Cannot open file."), kExclamation); });
       }
       return StepsEnd::kEndRoutine;
     }
@@ -143,7 +153,7 @@ void GIFForm::submenuopenClick() {
     ClearPaletteTable(state.PaletteTable);
     LoadPaletteTable(state.PaletteTable, state.WorkBmpPath.toStdString());
     SetMenuEnabled(mnuOptions, true);
-    Instructions->setText("Click and select the background area of the image.");
+    Instructions->setText(tr("Click and select the background area of the image."));
     if (merged) Instructions->setText(Instructions->text() + MergedColorsNote(*merged));
     // The palette goes through the clipboard's palette format, which keeps it afterwards; the swatches
     // show plain back colours and need no palette of their own.

@@ -22,13 +22,13 @@ void GIFForm::mnuSaveASClick() {
     Yellowbox->hide();
     int bitsPerPixel = Platform().display->BitsPerPixel();
     if (TrimSpaces(Backgroundbox->text().toStdString()).empty() &&
-        MsgBox("You have not selected a 'transparent' background.  Do you still want to save the file? ",
-               kOkCancel + kQuestion, "Transparent") == kAnswerCancel) {
+        MsgBox(tr("You have not selected a 'transparent' background.  Do you still want to save the file? "),
+               kOkCancel + kQuestion, tr("Transparent")) == kAnswerCancel) {
       return StepsEnd::kEndRoutine;
     }
     if (state.MultiColorFlag == 1 &&
-        MsgBox("The background has more than one color and it may not appear transparent.  OK to proceed?",
-               kOkCancel + kQuestion, "Transparent") == kAnswerCancel) {
+        MsgBox(tr("The background has more than one color and it may not appear transparent.  OK to proceed?"),
+               kOkCancel + kQuestion, tr("Transparent")) == kAnswerCancel) {
       return StepsEnd::kEndRoutine;
     }
     if (bitsPerPixel <= 8) {
@@ -53,13 +53,13 @@ void GIFForm::mnuSaveASClick() {
                              SimilarBackground{state.SimilarColors, PressedPixel()},
                              state.SmoothEdges ? PngEdges::kSmooth : PngEdges::kOneIndex);
     if (IsGifPath(path.toStdString())) {
-      Instructions->setText("The image has been saved as " + path +
-                            ".  View the effect in web browser.  If not transparent, repeat the "
-                            "process but use the " + path + " (not the original) file.");
+      Instructions->setText(tr("The image has been saved as %1.  View the effect in web browser.  If not "
+                               "transparent, repeat the process but use the %1 (not the original) file.")
+                                .arg(path));
     } else if (IsPngPath(path.toStdString())) {
       Instructions->setText(SavedPngInstructions(path, input.backgroundChosen));
     } else {
-      Instructions->setText("The image has been saved as " + path + ". ");
+      Instructions->setText(tr("The image has been saved as %1. ").arg(path));
     }
     if (merged) Instructions->setText(Instructions->text() + MergedColorsNote(*merged));
     Label1->hide();

@@ -62,8 +62,8 @@ void GIFForm::ShowTransparencyPreview() {
 }
 
 QString GIFForm::MergedColorsNote(const MergedColors& merged) {
-  return QString("  To keep the pressed colour opaque outside the background, the two nearest colours were merged: "
-                 "index %1 now shows the colour of index %2.")
+  return tr("  To keep the pressed colour opaque outside the background, the two nearest colours were merged: "
+            "index %1 now shows the colour of index %2.")
       .arg(merged.freed)
       .arg(merged.kept);
 }

@@ -11,13 +11,15 @@ namespace vitrello {
 void GIFForm::mnuSmoothEdgesClick() { state.SmoothEdges = mnuSmoothEdges->isChecked(); }
 
 QString GIFForm::SavedPngInstructions(const QString& path, bool backgroundChosen) const {
-  const QString saved = "The image has been saved as " + path;
-  if (!backgroundChosen) return saved + ". ";
+  if (!backgroundChosen) return tr("The image has been saved as %1. ").arg(path);
   if (state.SmoothEdges) {
-    return saved + " with smooth edges.  View the effect in web browser: its edges blend into a page of any color.";
+    return tr("The image has been saved as %1 with smooth edges.  View the effect in web browser: its edges blend "
+              "into a page of any color.")
+        .arg(path);
   }
-  return saved + ".  View the effect in web browser.  Its edges keep a trace of the old background; for a page "
-                 "of another color, save it again with Options > Smooth Edges (PNG) checked.";
+  return tr("The image has been saved as %1.  View the effect in web browser.  Its edges keep a trace of the old "
+            "background; for a page of another color, save it again with Options > Smooth Edges (PNG) checked.")
+      .arg(path);
 }
 
 }  // namespace vitrello
