@@ -21,7 +21,7 @@
 #include "app/working_state.h"
 #include "base/error_policy.h"
 #include "imagefiles/imaging_component.h"
-#include "imagefiles/transparent_pixels.h"
+#include "transparency/transparent_pixels.h"
 
 class QAction;
 class QGroupBox;

@@ -11,8 +11,8 @@
 #include "base/conversions.h"
 #include "base/error_policy.h"
 #include "base/twips.h"
-#include "imagefiles/bmp_codec.h"
-#include "imagefiles/picture_colors.h"
+#include "codecs/bmp_codec.h"
+#include "reduction/picture_colors.h"
 
 namespace vitrello {
 

@@ -7,10 +7,10 @@
 #include <cstdlib>
 
 #include "base/runtime_error.h"
-#include "imagefiles/bmp_codec.h"
-#include "imagefiles/color_reduction.h"
+#include "codecs/bmp_codec.h"
+#include "reduction/color_reduction.h"
 #include "imagefiles/imaging_component.h"
-#include "imagefiles/reduction_threads.h"
+#include "reduction/reduction_threads.h"
 #include "base/byte_file.h"
 #include "base/atomic_file.h"
 

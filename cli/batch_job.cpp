@@ -11,9 +11,9 @@
 #include "base/runtime_error.h"
 #include "cli/batch_runner.h"
 #include "cli/color_names.h"
-#include "imagefiles/gif_transparency.h"
+#include "transparency/gif_transparency.h"
 #include "imagefiles/open_steps.h"
-#include "imagefiles/picture_colors.h"
+#include "reduction/picture_colors.h"
 #include "imagefiles/transparent_save.h"
 
 namespace vitrello::batch {

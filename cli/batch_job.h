@@ -9,11 +9,11 @@
 #include <string>
 
 #include "base/atomic_file.h"
-#include "imagefiles/gif_source.h"
-#include "imagefiles/image.h"
+#include "transparency/gif_source.h"
+#include "picture/image.h"
 #include "imagefiles/imaging_component.h"
-#include "imagefiles/similar_colors.h"
-#include "imagefiles/transparent_pixels.h"
+#include "transparency/similar_colors.h"
+#include "transparency/transparent_pixels.h"
 #include "imagefiles/transparent_save.h"
 #include "palette/background_choice.h"
 #include "palette/palette_table.h"

@@ -12,7 +12,7 @@
 
 #include "base/atomic_file.h"
 #include "base/byte_file.h"
-#include "imagefiles/image.h"
+#include "picture/image.h"
 
 namespace vitrello {
 

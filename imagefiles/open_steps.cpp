@@ -5,9 +5,9 @@
 #include <utility>
 
 #include "base/runtime_error.h"
-#include "imagefiles/bmp_codec.h"
-#include "imagefiles/color_reduction.h"
-#include "imagefiles/gif_codec.h"
+#include "codecs/bmp_codec.h"
+#include "reduction/color_reduction.h"
+#include "codecs/gif_codec.h"
 
 namespace vitrello {
 

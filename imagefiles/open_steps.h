@@ -9,10 +9,10 @@
 #include <optional>
 #include <vector>
 
-#include "imagefiles/image.h"
+#include "picture/image.h"
 #include "imagefiles/imaging_component.h"
-#include "imagefiles/picture_colors.h"
-#include "imagefiles/transparent_pixels.h"
+#include "reduction/picture_colors.h"
+#include "transparency/transparent_pixels.h"
 
 namespace vitrello {
 

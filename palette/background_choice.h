@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "imagefiles/image.h"
-#include "imagefiles/picture_colors.h"
+#include "picture/image.h"
+#include "reduction/picture_colors.h"
 #include "palette/palette_table.h"
 
 namespace vitrello {

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "palette/palette_table.h"
 
-#include "imagefiles/image.h"
+#include "picture/image.h"
 #include "palette/working_bitmap.h"
 
 namespace vitrello {

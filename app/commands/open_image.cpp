@@ -11,7 +11,7 @@
 #include "app/main_window.h"
 #include "base/conversions.h"
 #include "base/error_policy.h"
-#include "imagefiles/gif_source.h"
+#include "transparency/gif_source.h"
 #include "imagefiles/open_steps.h"
 
 namespace vitrello {

@@ -10,7 +10,7 @@
 #include "app/main_window.h"
 #include "base/conversions.h"
 #include "base/error_policy.h"
-#include "imagefiles/gif_source.h"
+#include "transparency/gif_source.h"
 #include "imagefiles/transparent_save.h"
 
 namespace vitrello {

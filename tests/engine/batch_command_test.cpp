@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "base/byte_file.h"
-#include "imagefiles/gif_codec.h"
+#include "codecs/gif_codec.h"
 #include "tests/support/restricted_run.h"
 #include "tests/support/test_files.h"
 #include "tests/support/test_images.h"

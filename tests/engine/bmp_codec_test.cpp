@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // BMP codec: files written by netpbm, ImageMagick and Pillow, hand-built variants no tool writes, the
 // layout of what we write and its reading by those tools, and hostile files.
-#include "imagefiles/bmp_codec.h"
+#include "codecs/bmp_codec.h"
 
 #include <gtest/gtest.h>
 

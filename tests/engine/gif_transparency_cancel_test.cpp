@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "base/runtime_error.h"
-#include "imagefiles/gif_codec.h"
-#include "imagefiles/gif_transparency.h"
+#include "codecs/gif_codec.h"
+#include "transparency/gif_transparency.h"
 #include "tests/support/test_files.h"
 
 namespace vitrello::testing {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "base/runtime_error.h"
-#include "imagefiles/bmp_codec.h"
+#include "codecs/bmp_codec.h"
 #include "imagefiles/imaging_component.h"
 #include "tests/support/test_files.h"
 #include "tests/support/test_images.h"

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "imagefiles/bmp_codec.h"
+#include "codecs/bmp_codec.h"
 #include "tests/support/test_files.h"
 #include "tests/support/test_images.h"
 

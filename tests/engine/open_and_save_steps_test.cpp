@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The working picture: the lowest-index hand-over, the open's colour steps (their order, their skipped
 // failures, and the picture they leave in memory), and the save with the GIF patch, whole or not at all.
-#include "imagefiles/gif_source.h"
+#include "transparency/gif_source.h"
 #include "imagefiles/open_steps.h"
-#include "imagefiles/picture_colors.h"
+#include "reduction/picture_colors.h"
 #include "imagefiles/transparent_save.h"
 
 #include <gtest/gtest.h>
@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "base/runtime_error.h"
-#include "imagefiles/bmp_codec.h"
-#include "imagefiles/color_reduction.h"
-#include "imagefiles/gif_codec.h"
+#include "codecs/bmp_codec.h"
+#include "reduction/color_reduction.h"
+#include "codecs/gif_codec.h"
 #include "tests/support/restricted_run.h"
 #include "tests/support/test_files.h"
 #include "tests/support/test_images.h"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // PCX codec: files written by netpbm and ImageMagick, hand-built variants no tool writes, the layout of
 // what we write and its reading by those tools and Pillow, and hostile files.
-#include "imagefiles/pcx_codec.h"
+#include "codecs/pcx_codec.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "imagefiles/gif_source.h"
+#include "transparency/gif_source.h"
 #include "imagefiles/transparent_save.h"
 #include "tests/support/test_files.h"
 #include "tests/support/test_images.h"

@@ -5,8 +5,8 @@
 
 #include <QAction>
 
-#include "imagefiles/gif_codec.h"
-#include "imagefiles/gif_transparency.h"
+#include "codecs/gif_codec.h"
+#include "transparency/gif_transparency.h"
 #include "tests/gui/scripted_services.h"
 #include "tests/support/test_images.h"
 

@@ -6,7 +6,7 @@
 #include <QScrollBar>
 
 #include "base/runtime_error.h"
-#include "imagefiles/bmp_codec.h"
+#include "codecs/bmp_codec.h"
 #include "tests/gui/scripted_services.h"
 
 namespace vitrello::testing {
