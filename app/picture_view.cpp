@@ -7,18 +7,15 @@
 
 #include "app/main_window.h"
 #include "app/qimage_convert.h"
-#include "base/byte_file.h"
 #include "base/conversions.h"
 #include "base/error_policy.h"
 #include "base/twips.h"
-#include "codecs/bmp_codec.h"
+#include "imagefiles/open_steps.h"
 #include "reduction/picture_colors.h"
 
 namespace vitrello {
 
 namespace {
-
-constexpr std::uint64_t kMaxViewFileBytes = std::uint64_t{1} << 30;
 
 // A colour as a display of the given depth shows it: 15 and 16 bits keep 5 or 6 bits per component.
 Rgb RenderedAtDepth(Rgb color, int bitsPerPixel) {
@@ -34,7 +31,7 @@ Rgb RenderedAtDepth(Rgb color, int bitsPerPixel) {
 }  // namespace
 
 void GIFForm::LoadViewPicture(const QString& path) {
-  Image picture = DecodeBmp(ReadWholeFile(path.toStdString(), kMaxViewFileBytes));
+  Image picture = ReadWorkingBitmap(path.toStdString());
   Picture1->SetPicture(ToQImage(picture));
   twips_.SetWidth(Picture1, PixelsToTwips(picture.width, twips_.PerPixelX()));
   twips_.SetHeight(Picture1, PixelsToTwips(picture.height, twips_.PerPixelY()));
