@@ -69,12 +69,11 @@ const char* KindOf(mode_t mode) {
 }  // namespace
 
 void RaiseFileError(int errnoValue, const std::string& path) {
-  std::string reason = ReasonFor(errnoValue);
-  Raise(ErrorNumberFor(errnoValue), reason.empty() ? path : path + ": " + reason);
+  RaiseForFile(ErrorNumberFor(errnoValue), path, ReasonFor(errnoValue));
 }
 
 void RaiseNotRegularFile(const std::string& path, unsigned mode) {
-  Raise(kErrPathFileAccess, path + ": not a regular file but " + KindOf(static_cast<mode_t>(mode)));
+  RaiseForFile(kErrPathFileAccess, path, std::string("not a regular file but ") + KindOf(static_cast<mode_t>(mode)));
 }
 
 ByteFile::ByteFile(const std::string& path, Mode mode) : path_(path) {
@@ -113,7 +112,7 @@ void ByteFile::ReadAt(std::uint64_t offset, std::span<std::uint8_t> bytes) {
       if (errno == EINTR) continue;
       RaiseFileError(errno, path_);
     }
-    if (n == 0) Raise(kErrPastEndOfFile, path_);
+    if (n == 0) RaiseForFile(kErrPastEndOfFile, path_);
     done += static_cast<std::size_t>(n);
   }
 }

@@ -82,9 +82,9 @@ inline void PutLe32(std::span<std::uint8_t> bytes, std::size_t at, std::uint32_t
 // error of a failing open or read.
 std::vector<std::uint8_t> ReadWholeFile(const std::string& path, std::uint64_t maxBytes);
 
-// Raises the run-time error that an errno value stands for. Its detail is the path, followed by ": "
-// and the reason where the error's classic text does not already say it ("Path/File access error:
-// out.gif: it is a folder"). Every file error's detail starts with the path it names.
+// Raises the run-time error that an errno value stands for, about the file at path; its detail is the
+// reason where the error's classic text does not already say it ("Path/File access error: out.gif: it
+// is a folder"). Every file error carries the path it names.
 [[noreturn]] void RaiseFileError(int errnoValue, const std::string& path);
 // Raises 75 for a path that names no regular file, saying what it names: "PATH: not a regular file but a
 // folder" (mode as stat gives it).

@@ -54,8 +54,9 @@ void InputFile::ReadStart(std::vector<std::uint8_t>& bytes, std::uint64_t end, s
     std::uint64_t want = lengthKnown ? std::min(end, length_) : std::min(end, bytes.size() + kStep);
     if (want <= bytes.size()) return;
     if (want > maxBytes) {
-      Raise(kErrOutOfMemory, path_ + ": " + std::to_string(want) + " bytes would have to be read, more than the " +
-                                 ByteCountText(maxBytes) + " limit");
+      RaiseForFile(kErrOutOfMemory, path_,
+                   std::to_string(want) + " bytes would have to be read, more than the " + ByteCountText(maxBytes) +
+                       " limit");
     }
     std::size_t from = bytes.size();
     bytes.resize(static_cast<std::size_t>(want));

@@ -29,10 +29,6 @@ namespace {
 constexpr std::uint64_t kMaxFileBytes = std::uint64_t{1} << 30;  // 1 GiB
 constexpr const char* kAcceptedExtensions = ".bmp, .gif, .jpg, .jpeg, .tif, .tiff, .pcx or .png";
 
-[[noreturn]] void RaiseInvalidFile(const std::string& path, const std::string& detail) {
-  Raise(kErrInvalidPicture, path + ": " + detail);
-}
-
 std::string FirstBytesInHex(std::span<const std::uint8_t> bytes) {
   std::string text;
   for (std::size_t i = 0; i < bytes.size() && i < 8; ++i) {
@@ -89,11 +85,11 @@ FileHeader HeaderOf(ImageFormat format, InputFile& file, std::span<const std::ui
 // Reads the file's start, tells its format and checks its header; raises as ImageFile does.
 ImageFormat ReadHeader(InputFile& file, std::vector<std::uint8_t>& start, FileHeader& header) {
   file.ReadStart(start, kHeaderBytes, kMaxFileBytes);
-  if (start.empty()) RaiseInvalidFile(file.Path(), "the file is empty");
+  if (start.empty()) RaiseForFile(kErrInvalidPicture, file.Path(), "the file is empty");
   ImageFormat format = FormatOfBytes(start);
   if (format == ImageFormat::kUnknown) {
-    RaiseInvalidFile(file.Path(), "not a GIF, BMP, JPEG, TIFF, PCX or PNG file (it starts with " +
-                                      FirstBytesInHex(start) + ")");
+    RaiseForFile(kErrInvalidPicture, file.Path(),
+                 "not a GIF, BMP, JPEG, TIFF, PCX or PNG file (it starts with " + FirstBytesInHex(start) + ")");
   }
   header = HeaderOf(format, file, start);
   return format;
@@ -126,12 +122,11 @@ void ImagingComponent::ImageFile(const std::string& path) {
     file.ReadStart(bytes, header.bytesNeeded, kMaxFileBytes);
     if (bytes.size() > header.bytesNeeded) bytes.resize(header.bytesNeeded);  // what the start read past it
     decoded = Decode(format, bytes);
-  } catch (const PictureTooLarge& tooLarge) {
-    refusedSize_ = tooLarge.Size();
-    throw PictureTooLarge(tooLarge.Size(), path + ": " + tooLarge.Detail());
-  } catch (const RuntimeError& error) {
-    if (error.Number() != kErrInvalidPicture || error.Detail().starts_with(path + ": ")) throw;
-    RaiseInvalidFile(path, error.Detail());
+  } catch (RuntimeError& error) {
+    // A decoder raises on bytes; its refusal concerns the file they came from.
+    if (error.Number() == kErrInvalidPicture && error.Path().empty()) error.SetPath(path);
+    if (const auto* tooLarge = dynamic_cast<const PictureTooLarge*>(&error)) refusedSize_ = tooLarge->Size();
+    throw;
   }
   image_ = std::move(decoded);
 }

@@ -38,7 +38,7 @@ class ImagingComponent {
   // needs, so that a file that the header shows to be broken or too large costs no more. Raises 53 for a
   // missing file, 481 for an empty, unknown or broken file, 7 when over 1 GiB would have to be read or
   // memory runs out, 75 for what is not a regular file, others as RaiseFileError; the current image then
-  // stays. Every error's detail starts with the path.
+  // stays. The file errors, the refusals (481) and the 1 GiB limit carry path as the file they concern.
   void ImageFile(const std::string& path);
   // The declared size of the picture that the last ImageFile refused as too large to open; none when
   // the last load succeeded or failed for another reason.

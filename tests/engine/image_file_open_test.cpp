@@ -70,6 +70,11 @@ TEST(ImagingComponent, ImageFileFailuresRaiseAndKeepThePreviousImage) {
     EXPECT_EQ(failure.number, c.number) << failure.text;
     EXPECT_EQ(failure.text.find(ErrorTextWithDetail(c.number, c.path)), 0u) << failure.text;
     EXPECT_NE(failure.text.find(c.textPart), std::string::npos) << failure.text;
+    try {
+      component.ImageFile(c.path);
+    } catch (const RuntimeError& error) {
+      EXPECT_EQ(error.Path(), c.path);  // the file the error concerns, which its text names
+    }
     EXPECT_EQ(component.Current().palette, Kept().palette);
     EXPECT_EQ(component.Current().pixels, Kept().pixels);
   }
