@@ -170,6 +170,29 @@ TEST_F(BatchConventionsTest, DashIsStandardInputAndWithOStandardOutput) {
   EXPECT_EQ(terminal.output.find("GIF89a"), std::string::npos);
 }
 
+// A broken file read from standard input fails with the reason the same file gives when named, the file
+// named "-": never the copy the engine reads it from.
+TEST_F(BatchConventionsTest, ABrokenFileFromStandardInputIsNamedDash) {
+  std::string gif = Picture("whole.gif");
+  std::vector<std::uint8_t> bytes = ReadBytes(gif);
+  bytes.resize(40);  // inside the global colour table
+  WriteBytes(dir.File("cut.gif"), bytes);
+  WriteBytes(dir.File("text.bmp"), {'n', 'o', ' ', 'p', 'i', 'c', 't', 'u', 'r', 'e'});
+  WriteBytes(dir.File("empty.png"), {});
+  for (const char* name : {"cut.gif", "text.bmp", "empty.png"}) {
+    const std::string file = dir.File(name);
+    const std::string named = Errors("-o " + Quote(dir.File("named.gif")) + " " + Quote(file)).output;
+    ASSERT_EQ(named.rfind("vitrello-batch: " + file + ": ", 0), 0u) << named;
+    const std::string reason = named.substr(("vitrello-batch: " + file + ": ").size());
+    for (const std::string& arguments : {"-o " + Quote(dir.File("read.gif")) + " -", std::string("-o - -"),
+                                         std::string("--info 0,0 -")}) {
+      CommandResult fromInput = Errors(arguments + " < " + Quote(file));
+      EXPECT_EQ(fromInput.exitCode, 1) << name << " " << arguments;
+      EXPECT_EQ(fromInput.output, "vitrello-batch: -: " + reason) << name << " " << arguments;
+    }
+  }
+}
+
 TEST_F(BatchConventionsTest, QuietHidesTheProgressLineAndVerboseNamesEachFile) {
   std::string a = Picture("a.bmp");
   std::string b = Picture("b.pcx");
