@@ -174,7 +174,11 @@ class GIFForm : public QMainWindow {
 
  private:
   void BuildControls();        // main_window_controls.cpp
-  void BuildDetailPanel();     // main_window_controls.cpp
+  void BuildToolbar();
+  void BuildInstructionLines();
+  void BuildBackgroundFrame();
+  void BuildPictureView();
+  void BuildDetailPanel();
   void BuildMenus();           // main_window_controls.cpp
   QAction* MenuItem(QMenu* menu, const QString& caption, void (GIFForm::*command)(),
                     const QKeySequence& shortcut = {});
