@@ -100,13 +100,43 @@ class CodeWriter {
   std::size_t blockLength_ = 0;
 };
 
+// What the encoder knows of the strings met so far: the table of every one, and two shortcuts into it.
+// For each code, the last string made from it and one more index; and for each index, the codes of the
+// runs of it known, of 2, 3, ... pixels. Runs of one index, the bulk of a flat picture, find their code
+// there rather than in the table, a whole run of pixels at once.
+struct KnownStrings {
+  KnownStrings() { lastExtension.fill(kNoExtension); }
+
+  void Clear() {
+    table.Clear();
+    lastExtension.fill(kNoExtension);
+    for (std::vector<std::uint16_t>& codes : runCodes) codes.clear();
+  }
+  // The code of the string of `current` followed by index (whose key is `key`), or -1.
+  int Find(int current, std::uint8_t index, std::uint32_t key) const {
+    const std::uint32_t extension = lastExtension[static_cast<std::size_t>(current)];
+    const int known = (extension >> 16) == index ? static_cast<int>(extension & 0xFFFF) : -1;
+    return known >= 0 ? known : table.Find(key);
+  }
+  // The string of `key` becomes `code`; `run` when it is a run of index alone.
+  void Add(std::uint32_t key, std::uint8_t index, bool run, int code) {
+    if (run) runCodes[index].push_back(static_cast<std::uint16_t>(code));
+    lastExtension[key >> 8] = (std::uint32_t{index} << 16) | static_cast<std::uint32_t>(code);
+    table.Insert(key, code);
+  }
+
+  StringTable table;
+  std::array<std::uint32_t, kLargestCode + 1> lastExtension;
+  std::array<std::vector<std::uint16_t>, 256> runCodes;
+};
+
 }  // namespace
 
 void AppendLzwImageData(std::span<const std::uint8_t> indices, std::vector<std::uint8_t>& out) {
   out.push_back(kCodeSize);
   out.reserve(out.size() + indices.size() / 2 + 64);
   CodeWriter writer(out);
-  StringTable table;
+  KnownStrings known;
   int nextCode = kFirstFreeCode;
   writer.Put(kClearCode, nextCode);
   if (indices.empty()) {
@@ -114,35 +144,27 @@ void AppendLzwImageData(std::span<const std::uint8_t> indices, std::vector<std::
     writer.Finish();
     return;
   }
-  // For each code, the last string made from it and one more index; and for each index, the codes of
-  // the runs of it known, of 2, 3, ... pixels. Runs of one index, the bulk of a flat picture, find
-  // their code there rather than in the table, a whole run of pixels at once.
-  std::array<std::uint32_t, kLargestCode + 1> lastExtension;
-  lastExtension.fill(kNoExtension);
-  std::array<std::vector<std::uint16_t>, 256> runCodes;
   int current = indices[0];
   int runIndex = indices[0];  // the index of which current's string is a run, or -1
   std::size_t runLength = 1;
   std::size_t i = 1;
   while (i < indices.size()) {
     const std::uint8_t index = indices[i];
-    if (runIndex == index && runLength < runCodes[index].size() + 1) {
+    const std::vector<std::uint16_t>& runCodes = known.runCodes[index];
+    if (runIndex == index && runLength < runCodes.size() + 1) {
       // As many more pixels of the run as the longest run string known takes, one lookup each.
-      const std::size_t limit = std::min(indices.size(), i + (runCodes[index].size() + 1 - runLength));
+      const std::size_t limit = std::min(indices.size(), i + (runCodes.size() + 1 - runLength));
       std::size_t end = i;
       while (end < limit && indices[end] == index) ++end;
       runLength += end - i;
-      current = runCodes[index][runLength - 2];
+      current = runCodes[runLength - 2];
       i = end;
       continue;
     }
     ++i;
-    const std::uint32_t extension = lastExtension[static_cast<std::size_t>(current)];
-    int known = (extension >> 16) == index ? static_cast<int>(extension & 0xFFFF) : -1;
     const std::uint32_t key = StringTable::Key(current, index);
-    if (known < 0) known = table.Find(key);
-    if (known >= 0) {
-      current = known;
+    if (const int code = known.Find(current, index, key); code >= 0) {
+      current = code;
       if (runIndex != index) runIndex = -1;
       ++runLength;
       continue;
@@ -152,13 +174,9 @@ void AppendLzwImageData(std::span<const std::uint8_t> indices, std::vector<std::
       writer.Put(kClearCode, nextCode);
       nextCode = kFirstFreeCode;
       writer.ResetWidth();
-      table.Clear();
-      lastExtension.fill(kNoExtension);
-      for (std::vector<std::uint16_t>& codes : runCodes) codes.clear();
+      known.Clear();
     } else {
-      if (runIndex == index) runCodes[index].push_back(static_cast<std::uint16_t>(nextCode));
-      lastExtension[key >> 8] = (std::uint32_t{index} << 16) | static_cast<std::uint32_t>(nextCode);
-      table.Insert(key, nextCode++);
+      known.Add(key, index, runIndex == index, nextCode++);
     }
     current = index;
     runIndex = index;
