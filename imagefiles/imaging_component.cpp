@@ -136,7 +136,7 @@ std::int32_t ImagingComponent::ColorCount() const {
   return image_.IsPaletted() ? static_cast<std::int32_t>(image_.palette.size()) : 16777216;
 }
 
-void ImagingComponent::ReduceColors(std::int16_t colors, bool dither, bool) {
+void ImagingComponent::ReduceColors(std::int16_t colors, bool dither, bool /*optimize*/) {
   if (image_.Empty()) {
     Raise(kErrInvalidPicture, "no current image to reduce");
   }

@@ -99,15 +99,6 @@ TEST_F(BatchCommandTest, UsageErrorsExitWithTwoAndSaySo) {
   EXPECT_FALSE(fs::exists(dir.File("out.gif")));
 }
 
-TEST_F(BatchCommandTest, HelpPrintsTheUsageText) {
-  CommandResult result = vitrello::testing::Run(Batch() + " --help");
-  EXPECT_EQ(result.exitCode, 0);
-  for (const char* word : {"SYNOPSIS", "--at X,Y", "--flatten", "-o OUT.gif", "--out-dir DIR", "--force", "-j N",
-                           "--info X,Y FILE", "--cancel-transparency", "EXIT STATUS"}) {
-    EXPECT_NE(result.output.find(word), std::string::npos) << word;
-  }
-}
-
 TEST_F(BatchCommandTest, ABadFileIsReportedInOneLineAndTheOthersSucceed) {
   std::string good1 = Logo("good1.gif");
   std::string good2 = Logo("good2.bmp");

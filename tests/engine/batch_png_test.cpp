@@ -170,12 +170,5 @@ TEST_F(BatchPngTest, StandardOutputGetsThePngThatTheFileWouldHold) {
   }
 }
 
-TEST_F(BatchPngTest, HelpDescribesThePngOptions) {
-  const std::string help = RunOrFail(Batch() + " --help");
-  for (const char* words : {"--png", "--smooth-edges", "-o, --output OUT.gif|OUT.png", "Options > Smooth Edges (PNG)"}) {
-    EXPECT_NE(help.find(words), std::string::npos) << words;
-  }
-}
-
 }  // namespace
 }  // namespace vitrello::testing

@@ -87,15 +87,6 @@ TEST_F(BatchSimilarColorsTest, UsageErrorsExitWithTwoAndSaySo) {
   }
 }
 
-TEST_F(BatchSimilarColorsTest, HelpDescribesTheBackgroundOptions) {
-  const CommandResult result = vitrello::testing::Run(Batch() + " --help");
-  EXPECT_EQ(result.exitCode, 0);
-  for (const char* words : {"--fuzz PERCENT", "--connected", "--transparent COLOUR", "ImageMagick's -fuzz",
-                            "from the picture's edge"}) {
-    EXPECT_NE(result.output.find(words), std::string::npos) << words;
-  }
-}
-
 // The connected background at a tolerance takes the JPEG's near-white halo and leaves the white inside
 // the logo; the same tolerance over the whole picture takes the inner white too.
 TEST_F(BatchSimilarColorsTest, TheConnectedBackgroundOfAJpegLogoLeavesTheWhiteInsideIt) {

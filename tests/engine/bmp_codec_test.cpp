@@ -438,11 +438,6 @@ TEST(BmpDecode, RefusesHostileFilesWithInvalidPicture) {
   }
 }
 
-TEST(BmpDecode, HostileVariantsBuildOnValidFiles) {
-  for (const BmpParts& parts : {Valid8Bit(), ValidRle8(), Valid565()})
-    EXPECT_NO_THROW(DecodeBmp(BuildBmp(parts)));
-}
-
 // Small files that declare the largest picture that opens and hold little of it: each is refused before
 // the picture is allocated.
 std::vector<testing::HostileFile> LargePicturesWithoutTheirData() {

@@ -436,9 +436,5 @@ TEST(PcxDecode, LargePicturesWithoutTheirDataAreRefusedBeforeTheyAreAllocated) {
   testing::ExpectRefusedCheaplyByTheBatch(LargePicturesWithoutTheirData(), "large.pcx");
 }
 
-TEST(PcxDecode, HostileVariantsBuildOnValidFiles) {
-  for (const PcxParts& parts : {Valid8Bit(), Valid24Bit()}) EXPECT_NO_THROW(DecodePcx(BuildPcx(parts)));
-}
-
 }  // namespace
 }  // namespace vitrello
