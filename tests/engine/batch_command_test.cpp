@@ -21,8 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Batch() { return Quote(BatchProgram()); }
-
 constexpr Rgb kA{10, 20, 30};
 constexpr Rgb kB{200, 100, 50};
 constexpr Rgb kC{1, 2, 3};
@@ -45,10 +43,6 @@ class BatchCommandTest : public ::testing::Test {
     RunOrFail("convert-im6.q16 -size 24x16 xc:'#3366cc' -fill '#cc2222' -draw 'rectangle 6,4 17,11' " +
               Quote(path));
     return path;
-  }
-  // Runs the command with its standard error captured in place of its standard output.
-  CommandResult BatchErrors(const std::string& arguments) {
-    return vitrello::testing::Run(Batch() + " " + arguments + " 2>&1 >/dev/null");
   }
   std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;

@@ -17,14 +17,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Batch() { return Quote(BatchProgram()); }
-
 class BatchSimilarColorsTest : public ::testing::Test {
  protected:
-  // Standard error and the exit code of a run.
-  CommandResult BatchErrors(const std::string& arguments) {
-    return vitrello::testing::Run(Batch() + " " + arguments + " 2>&1 >/dev/null");
-  }
   // White "AB" in a red circle on white, as a lossless RGBA layer (the logo's coverage in its alpha)
   // and flattened on white as a JPEG of quality 85, both made by ImageMagick.
   void MakeLogoWithWhiteInside() {

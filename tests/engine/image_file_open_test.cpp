@@ -102,7 +102,7 @@ TEST(ImagingComponent, ReadsTheHeaderFirstAndThenOnlyWhatTheFormatNeeds) {
            {"small.jpg", dir.File("small.jpg") + " at 0,0\n"}}) {
     SCOPED_TRACE(c.name);
     testing::MeasuredResult result =
-        testing::RunMeasured(Quote(testing::BatchProgram()) + " --info 0,0 " + Quote(dir.File(c.name)) + " 2>&1");
+        testing::RunMeasured(testing::Batch() + " --info 0,0 " + Quote(dir.File(c.name)) + " 2>&1");
     EXPECT_EQ(result.output.substr(0, result.output.find('\n') + 1), c.output);
     EXPECT_LT(result.peakKib, 32 << 10);
   }
