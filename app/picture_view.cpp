@@ -111,6 +111,17 @@ void FitBar(QScrollBar* bar, const Axis& along, QWidget* viewport, QWidget* pict
   bar->show();
 }
 
+// The picture moves along the bar's axis by the bar's value times its step, and never past its far edge;
+// a failing step is skipped.
+void MovePicture(const Axis& along, const QScrollBar* bar, int twipsPerStep, QWidget* viewport, QWidget* picture) {
+  ErrorRecord err;
+  err.Arm();
+  err.Skip([&] {
+    double excess = std::max(0.0, along.Extent(picture) - along.Extent(viewport));
+    along.SetStart(picture, -std::min(static_cast<double>(bar->value()) * twipsPerStep, excess));
+  });
+}
+
 }  // namespace
 
 // Each open shows its picture from the top-left corner: both bars go back to 0 first.
@@ -127,23 +138,8 @@ void GIFForm::FitViewport() {
   FitBar(VScroll1, Axis{twips_, false}, Parent, Picture1, vScrollTwips_);
 }
 
-// The picture moves by the bar's value times its step, and never past its far edge.
-void GIFForm::HScroll1Change() {
-  ErrorRecord err;
-  err.Arm();
-  err.Skip([&] {
-    double excess = std::max(0.0, twips_.Width(Picture1) - twips_.Width(Parent));
-    twips_.SetLeft(Picture1, -std::min(static_cast<double>(HScroll1->value()) * hScrollTwips_, excess));
-  });
-}
+void GIFForm::HScroll1Change() { MovePicture(Axis{twips_, true}, HScroll1, hScrollTwips_, Parent, Picture1); }
 
-void GIFForm::VScroll1Change() {
-  ErrorRecord err;
-  err.Arm();
-  err.Skip([&] {
-    double excess = std::max(0.0, twips_.Height(Picture1) - twips_.Height(Parent));
-    twips_.SetTop(Picture1, -std::min(static_cast<double>(VScroll1->value()) * vScrollTwips_, excess));
-  });
-}
+void GIFForm::VScroll1Change() { MovePicture(Axis{twips_, false}, VScroll1, vScrollTwips_, Parent, Picture1); }
 
 }  // namespace vitrello

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// BMP files: decoding from memory into an Image and encoding an Image into a complete file's bytes.
+// BMP files: decoding from memory into an Image and encoding an Image into a complete file's bytes. The
+// check of a file's headers before the rest is read is BmpFileHeader (bmp_header.h).
 #pragma once
 
 #include <cstdint>
@@ -9,12 +10,6 @@
 #include "picture/image.h"
 
 namespace vitrello {
-
-// What the headers at the start of a BMP file of fileSize bytes say: the picture's size and the bytes up
-// to the end of its pixel data. Raises 481 for what the headers alone refuse: a broken header, a size
-// that does not open (PictureTooLarge), pixel data that lies past the end or, uncompressed, does not all
-// lie in the file.
-FileHeader BmpFileHeader(std::span<const std::uint8_t> start, std::uint64_t fileSize);
 
 // Decodes a whole BMP file; raises 481 (with a text naming the fault) for a broken or hostile file.
 Image DecodeBmp(std::span<const std::uint8_t> file);

@@ -11,7 +11,6 @@
 #include "base/byte_file.h"
 #include "base/conversions.h"
 #include "base/runtime_error.h"
-#include "codecs/bmp_codec.h"
 
 namespace vitrello::bmp {
 namespace {

@@ -1,15 +1,28 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The BMP codec's own view of a file's headers, which its header check, decoder and encoder share: what
-// the file header and the info header (Windows or OS/2, with bit-field masks) say, and where the pixel
-// data lies and how large it is.
+// What a BMP file's headers say: the check that the component makes before it reads the rest of a file,
+// and the codec's own view of the headers, which its header check, decoder and encoder share (what the
+// file header and the info header, Windows or OS/2 with bit-field masks, say, and where the pixel data
+// lies and how large it is).
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "codecs/bmp_layout.h"
 #include "codecs/byte_reader.h"
+#include "picture/image.h"
+
+namespace vitrello {
+
+// What the headers at the start of a BMP file of fileSize bytes say: the picture's size and the bytes up
+// to the end of its pixel data. Raises 481 for what the headers alone refuse: a broken header, a size
+// that does not open (PictureTooLarge), pixel data that lies past the end or, uncompressed, does not all
+// lie in the file.
+FileHeader BmpFileHeader(std::span<const std::uint8_t> start, std::uint64_t fileSize);
+
+}  // namespace vitrello
 
 namespace vitrello::bmp {
 

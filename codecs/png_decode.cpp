@@ -100,8 +100,7 @@ std::size_t BytesPerPixel(Road road) {
 bool CreateReader(Reader* reader, ErrorJump* errors, MemorySource* source) {
   if (setjmp(errors->jump)) return false;
   reader->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, errors, JumpWithLibpngMessage, DropWarning);
-  if (reader->png == nullptr) return false;
-  reader->info = png_create_info_struct(reader->png);
+  reader->info = reader->png != nullptr ? png_create_info_struct(reader->png) : nullptr;
   if (reader->info == nullptr) return false;
   png_set_read_fn(reader->png, source, ReadFromMemory);
   png_set_user_limits(reader->png, kMaxImageSide, kMaxImageSide);

@@ -61,8 +61,7 @@ using RowFiller = void (*)(const void* context, png_uint_32 y, png_bytep row);
 bool CreateWriter(Writer* writer, ErrorJump* errors, MemoryTarget* target) {
   if (setjmp(errors->jump)) return false;
   writer->png = png_create_write_struct(PNG_LIBPNG_VER_STRING, errors, JumpWithLibpngMessage, DropWarning);
-  if (writer->png == nullptr) return false;
-  writer->info = png_create_info_struct(writer->png);
+  writer->info = writer->png != nullptr ? png_create_info_struct(writer->png) : nullptr;
   if (writer->info == nullptr) return false;
   png_set_write_fn(writer->png, target, WriteToMemory, FlushMemory);
   return true;

@@ -14,6 +14,7 @@
 #include "base/input_file.h"
 #include "base/runtime_error.h"
 #include "codecs/bmp_codec.h"
+#include "codecs/bmp_header.h"
 #include "reduction/color_reduction.h"
 #include "codecs/gif_codec.h"
 #include "codecs/image_format.h"
