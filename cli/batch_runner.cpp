@@ -17,8 +17,8 @@
 
 #include "base/conversions.h"
 #include "base/runtime_error.h"
-#include "reduction/reduction_threads.h"
 #include "picture/image.h"
+#include "reduction/reduction_threads.h"
 
 namespace vitrello::batch {
 

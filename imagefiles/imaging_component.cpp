@@ -15,7 +15,6 @@
 #include "base/runtime_error.h"
 #include "codecs/bmp_codec.h"
 #include "codecs/bmp_header.h"
-#include "reduction/color_reduction.h"
 #include "codecs/gif_codec.h"
 #include "codecs/image_format.h"
 #include "codecs/jpeg_codec.h"
@@ -23,6 +22,7 @@
 #include "codecs/png_codec.h"
 #include "codecs/tiff_codec.h"
 #include "codecs/tiff_directory.h"
+#include "reduction/color_reduction.h"
 
 namespace vitrello {
 namespace {

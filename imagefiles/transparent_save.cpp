@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "base/byte_file.h"
-#include "transparency/gif_source.h"
 #include "codecs/image_format.h"
+#include "transparency/gif_source.h"
 #include "transparency/smooth_edges.h"
 
 namespace vitrello {

@@ -10,8 +10,8 @@
 #include <string_view>
 
 #include "base/atomic_file.h"
-#include "transparency/gif_transparency.h"
 #include "imagefiles/imaging_component.h"
+#include "transparency/gif_transparency.h"
 #include "transparency/similar_colors.h"
 #include "transparency/transparent_pixels.h"
 

@@ -10,8 +10,8 @@
 #include "app/main_window.h"
 #include "base/conversions.h"
 #include "base/error_policy.h"
-#include "transparency/gif_source.h"
 #include "imagefiles/transparent_save.h"
+#include "transparency/gif_source.h"
 
 namespace vitrello {
 

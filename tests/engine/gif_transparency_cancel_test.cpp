@@ -10,8 +10,8 @@
 
 #include "base/runtime_error.h"
 #include "codecs/gif_codec.h"
-#include "transparency/gif_transparency.h"
 #include "tests/support/test_files.h"
+#include "transparency/gif_transparency.h"
 
 namespace vitrello::testing {
 namespace {

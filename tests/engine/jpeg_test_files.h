@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "base/runtime_error.h"
-#include "picture/image.h"
 #include "codecs/jpeg_codec.h"
+#include "picture/image.h"
 
 namespace vitrello::testing::jpeg {
 

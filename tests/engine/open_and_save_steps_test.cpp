@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The working picture: the lowest-index hand-over, the open's colour steps (their order, their skipped
-// failures, and the picture they leave in memory), and the save with the GIF patch, whole or not at all.
-#include "transparency/gif_source.h"
+// failures, and the picture they leave in memory), the open's steps after them, and the save with the
+// GIF patch, whole or not at all.
 #include "imagefiles/open_steps.h"
-#include "reduction/picture_colors.h"
 #include "imagefiles/transparent_save.h"
+#include "reduction/picture_colors.h"
+#include "transparency/gif_source.h"
 
 #include <gtest/gtest.h>
 
@@ -18,9 +19,9 @@
 
 #include "base/runtime_error.h"
 #include "codecs/bmp_codec.h"
+#include "codecs/gif_codec.h"
 #include "palette/background_choice.h"
 #include "reduction/color_reduction.h"
-#include "codecs/gif_codec.h"
 #include "tests/support/restricted_run.h"
 #include "tests/support/test_files.h"
 #include "tests/support/test_images.h"

@@ -6,9 +6,9 @@
 #include <QAction>
 
 #include "codecs/gif_codec.h"
-#include "transparency/gif_transparency.h"
 #include "tests/gui/scripted_services.h"
 #include "tests/support/test_images.h"
+#include "transparency/gif_transparency.h"
 
 namespace vitrello::testing {
 namespace {
