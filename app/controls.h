@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "base/runtime_error.h"
-#include "imagefiles/image.h"
+#include "picture/image.h"
 
 namespace vitrello {
 

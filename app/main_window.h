@@ -21,7 +21,7 @@
 #include "app/working_state.h"
 #include "base/error_policy.h"
 #include "imagefiles/imaging_component.h"
-#include "imagefiles/transparent_pixels.h"
+#include "transparency/transparent_pixels.h"
 
 class QAction;
 class QGroupBox;
@@ -174,7 +174,11 @@ class GIFForm : public QMainWindow {
 
  private:
   void BuildControls();        // main_window_controls.cpp
-  void BuildDetailPanel();     // main_window_controls.cpp
+  void BuildToolbar();
+  void BuildInstructionLines();
+  void BuildBackgroundFrame();
+  void BuildPictureView();
+  void BuildDetailPanel();
   void BuildMenus();           // main_window_controls.cpp
   QAction* MenuItem(QMenu* menu, const QString& caption, void (GIFForm::*command)(),
                     const QKeySequence& shortcut = {});

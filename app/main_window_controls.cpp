@@ -66,6 +66,17 @@ void GIFForm::BuildControls() {
   client_->setFont(WindowFont());
   setCentralWidget(client_);
 
+  BuildToolbar();
+  BuildInstructionLines();
+  BuildBackgroundFrame();
+  BuildPictureView();
+  BuildDetailPanel();
+  Yellowbox->raise();  // the tooltip lies over the instruction line
+}
+
+// The hint line, the toolbar's images (1-3 shown, the others the stores of their pictures) and the rule
+// under them.
+void GIFForm::BuildToolbar() {
   Comments = TransparentLabel(client_, QString(), true);
   twips_.Place(Comments, 1260, 60, 7575, 285);
 
@@ -78,7 +89,10 @@ void GIFForm::BuildControls() {
   }
 
   Line1 = new LineControl(client_, twips_, 0, 390, 10500);
+}
 
+// The tooltip and the instruction line.
+void GIFForm::BuildInstructionLines() {
   Yellowbox = new QLabel(client_);
   Yellowbox->setFont(RegularFont());
   Yellowbox->setAlignment(Qt::AlignCenter);
@@ -91,7 +105,11 @@ void GIFForm::BuildControls() {
   Instructions->setWordWrap(true);
   SetTextColor(Instructions, kNavy);
   twips_.Place(Instructions, 120, 450, 6495, 645);
+}
 
+// The Background frame: the chosen colour's swatch and index, and the background buttons under their
+// heading.
+void GIFForm::BuildBackgroundFrame() {
   Frame1 = new QGroupBox(tr("Background"), client_);
   Frame1->setFont(RegularFont());
   SetBackground(Frame1, kLightGrey);
@@ -128,7 +146,10 @@ void GIFForm::BuildControls() {
   Colorsample[1] = new PictureBox(Frame1);
   twips_.Place(Colorsample[1], 240, 1800, 987, 300);
   Colorsample[1]->hide();
+}
 
+// The clipping viewport Parent with the picture inside it, and its scroll bars.
+void GIFForm::BuildPictureView() {
   Parent = new QWidget(client_);
   SetBackground(Parent, palette().color(QPalette::Base));
   twips_.Place(Parent, 1740, 1140, 2475, 2025);
@@ -147,9 +168,6 @@ void GIFForm::BuildControls() {
     bar->setMinimum(0);
     bar->setTracking(false);  // the picture follows the thumb when it is released
   }
-
-  BuildDetailPanel();
-  Yellowbox->raise();  // the tooltip lies over the instruction line
 }
 
 void GIFForm::BuildDetailPanel() {

@@ -7,18 +7,15 @@
 
 #include "app/main_window.h"
 #include "app/qimage_convert.h"
-#include "base/byte_file.h"
 #include "base/conversions.h"
 #include "base/error_policy.h"
 #include "base/twips.h"
-#include "imagefiles/bmp_codec.h"
-#include "imagefiles/picture_colors.h"
+#include "imagefiles/open_steps.h"
+#include "reduction/picture_colors.h"
 
 namespace vitrello {
 
 namespace {
-
-constexpr std::uint64_t kMaxViewFileBytes = std::uint64_t{1} << 30;
 
 // A colour as a display of the given depth shows it: 15 and 16 bits keep 5 or 6 bits per component.
 Rgb RenderedAtDepth(Rgb color, int bitsPerPixel) {
@@ -34,7 +31,7 @@ Rgb RenderedAtDepth(Rgb color, int bitsPerPixel) {
 }  // namespace
 
 void GIFForm::LoadViewPicture(const QString& path) {
-  Image picture = DecodeBmp(ReadWholeFile(path.toStdString(), kMaxViewFileBytes));
+  Image picture = ReadWorkingBitmap(path.toStdString());
   Picture1->SetPicture(ToQImage(picture));
   twips_.SetWidth(Picture1, PixelsToTwips(picture.width, twips_.PerPixelX()));
   twips_.SetHeight(Picture1, PixelsToTwips(picture.height, twips_.PerPixelY()));
@@ -62,9 +59,9 @@ void GIFForm::ClearViewPicture() {
 
 namespace {
 
-// A bar's figures for a picture that exceeds the viewport by `excess` twips: the Part's own figures
-// while the maximum fits 16 bits; beyond, the bar counts in steps of `twipsPerStep` twips, the smallest
-// whole number that brings its maximum within 32767.
+// A bar's figures for a picture that exceeds the viewport by `excess` twips: the excess as the maximum and
+// a tenth of it as the small change while the maximum fits 16 bits; beyond, the bar counts in steps of
+// `twipsPerStep` twips, the smallest whole number that brings its maximum within 32767.
 struct BarScale {
   std::int16_t maximum;
   std::int16_t smallChange;
@@ -76,6 +73,53 @@ BarScale ScaleBar(double excess) {
   int twipsPerStep = excess > kLargestMaximum ? static_cast<int>(std::ceil(excess / kLargestMaximum)) : 1;
   std::int16_t maximum = ToInt16(excess / twipsPerStep);
   return BarScale{maximum, ToInt16(maximum / 10.0), twipsPerStep};
+}
+
+// One direction of the layout: where a control starts in it and how far it reaches.
+struct Axis {
+  const TwipsLayout& twips;
+  bool horizontal;
+
+  double Start(const QWidget* widget) const { return horizontal ? twips.Left(widget) : twips.Top(widget); }
+  double Extent(const QWidget* widget) const { return horizontal ? twips.Width(widget) : twips.Height(widget); }
+  void SetStart(QWidget* widget, double start) const {
+    horizontal ? twips.SetLeft(widget, start) : twips.SetTop(widget, start);
+  }
+  void SetExtent(QWidget* widget, double extent) const {
+    horizontal ? twips.SetWidth(widget, extent) : twips.SetHeight(widget, extent);
+  }
+  Axis Across() const { return Axis{twips, !horizontal}; }
+};
+
+// The scroll bar of one axis, while the picture reaches past the viewport along it: placed against the
+// viewport's far side across it, as long as the viewport, with the figures of ScaleBar, and shown;
+// `twipsPerStep` takes its step. Hidden while the picture fits.
+void FitBar(QScrollBar* bar, const Axis& along, QWidget* viewport, QWidget* picture, int& twipsPerStep) {
+  if (along.Extent(picture) <= along.Extent(viewport)) {
+    bar->hide();
+    return;
+  }
+  const Axis across = along.Across();
+  across.SetStart(bar, across.Start(viewport) + across.Extent(viewport));
+  along.SetStart(bar, along.Start(viewport));
+  along.SetExtent(bar, along.Extent(viewport));
+  const BarScale scale = ScaleBar(along.Extent(picture) - along.Extent(viewport));
+  twipsPerStep = scale.twipsPerStep;
+  bar->setMaximum(scale.maximum);
+  bar->setSingleStep(scale.smallChange);
+  bar->setPageStep(bar->singleStep());
+  bar->show();
+}
+
+// The picture moves along the bar's axis by the bar's value times its step, and never past its far edge;
+// a failing step is skipped.
+void MovePicture(const Axis& along, const QScrollBar* bar, int twipsPerStep, QWidget* viewport, QWidget* picture) {
+  ErrorRecord err;
+  err.Arm();
+  err.Skip([&] {
+    double excess = std::max(0.0, along.Extent(picture) - along.Extent(viewport));
+    along.SetStart(picture, -std::min(static_cast<double>(bar->value()) * twipsPerStep, excess));
+  });
 }
 
 }  // namespace
@@ -90,51 +134,12 @@ void GIFForm::FitViewport() {
   if (state.ViewMaxHeight > twips_.Height(Picture1)) twips_.SetHeight(Parent, twips_.Height(Picture1));
   Picture1->show();
   Parent->show();
-  if (twips_.Width(Picture1) > twips_.Width(Parent)) {
-    twips_.SetTop(HScroll1, twips_.Top(Parent) + twips_.Height(Parent));
-    twips_.SetLeft(HScroll1, twips_.Left(Parent));
-    twips_.SetWidth(HScroll1, twips_.Width(Parent));
-    BarScale bar = ScaleBar(twips_.Width(Picture1) - twips_.Width(Parent));
-    hScrollTwips_ = bar.twipsPerStep;
-    HScroll1->setMaximum(bar.maximum);
-    HScroll1->setSingleStep(bar.smallChange);
-    HScroll1->setPageStep(HScroll1->singleStep());
-    HScroll1->show();
-  } else {
-    HScroll1->hide();
-  }
-  if (twips_.Height(Picture1) > twips_.Height(Parent)) {
-    twips_.SetLeft(VScroll1, twips_.Left(Parent) + twips_.Width(Parent));
-    twips_.SetTop(VScroll1, twips_.Top(Parent));
-    twips_.SetHeight(VScroll1, twips_.Height(Parent));
-    BarScale bar = ScaleBar(twips_.Height(Picture1) - twips_.Height(Parent));
-    vScrollTwips_ = bar.twipsPerStep;
-    VScroll1->setMaximum(bar.maximum);
-    VScroll1->setSingleStep(bar.smallChange);
-    VScroll1->setPageStep(VScroll1->singleStep());
-    VScroll1->show();
-  } else {
-    VScroll1->hide();
-  }
+  FitBar(HScroll1, Axis{twips_, true}, Parent, Picture1, hScrollTwips_);
+  FitBar(VScroll1, Axis{twips_, false}, Parent, Picture1, vScrollTwips_);
 }
 
-// The picture moves by the bar's value times its step, and never past its far edge.
-void GIFForm::HScroll1Change() {
-  ErrorRecord err;
-  err.Arm();
-  err.Skip([&] {
-    double excess = std::max(0.0, twips_.Width(Picture1) - twips_.Width(Parent));
-    twips_.SetLeft(Picture1, -std::min(static_cast<double>(HScroll1->value()) * hScrollTwips_, excess));
-  });
-}
+void GIFForm::HScroll1Change() { MovePicture(Axis{twips_, true}, HScroll1, hScrollTwips_, Parent, Picture1); }
 
-void GIFForm::VScroll1Change() {
-  ErrorRecord err;
-  err.Arm();
-  err.Skip([&] {
-    double excess = std::max(0.0, twips_.Height(Picture1) - twips_.Height(Parent));
-    twips_.SetTop(Picture1, -std::min(static_cast<double>(VScroll1->value()) * vScrollTwips_, excess));
-  });
-}
+void GIFForm::VScroll1Change() { MovePicture(Axis{twips_, false}, VScroll1, vScrollTwips_, Parent, Picture1); }
 
 }  // namespace vitrello

@@ -6,7 +6,7 @@
 #include <QImage>
 #include <cstdint>
 
-#include "imagefiles/image.h"
+#include "picture/image.h"
 
 namespace vitrello {
 

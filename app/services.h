@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "imagefiles/image.h"
+#include "picture/image.h"
 
 namespace vitrello {
 

@@ -6,7 +6,7 @@
 
 #include <QDialog>
 
-#include "imagefiles/similar_colors.h"
+#include "transparency/similar_colors.h"
 
 class QCheckBox;
 class QDialogButtonBox;

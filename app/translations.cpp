@@ -56,9 +56,10 @@ void LoadTranslations(QCoreApplication& application) {
 
 QString ErrorMessage(const RuntimeError& error) {
   const std::string classic(ErrorText(error.Number()));
-  QString text = QCoreApplication::translate(kErrorContext, classic.c_str());
-  if (!error.Detail().empty()) text += ": " + QString::fromStdString(error.Detail());
-  return text;
+  // The error's own text begins with its classic text; what follows (its file, its detail) stays as is.
+  const std::string& whole = error.Text();
+  const std::string rest = whole.starts_with(classic) ? whole.substr(classic.size()) : ": " + whole;
+  return QCoreApplication::translate(kErrorContext, classic.c_str()) + QString::fromStdString(rest);
 }
 
 }  // namespace vitrello

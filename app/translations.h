@@ -21,7 +21,7 @@ QString TranslationsFolder(const QString& programFolder);
 void LoadTranslations(QCoreApplication& application);
 
 // An error's text in the window: its classic text in the user's language (by its number), then its
-// detail as the engine wrote it. Without a translation, exactly the error's Text().
+// file and detail as the engine wrote them. Without a translation, exactly the error's Text().
 QString ErrorMessage(const RuntimeError& error);
 
 }  // namespace vitrello

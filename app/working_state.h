@@ -8,8 +8,8 @@
 #include <QString>
 #include <cstdint>
 
-#include "imagefiles/gif_transparency.h"
-#include "imagefiles/similar_colors.h"
+#include "transparency/gif_transparency.h"
+#include "transparency/similar_colors.h"
 #include "palette/palette_table.h"
 
 namespace vitrello {

@@ -48,7 +48,7 @@ std::string NameOf(const std::string& path) {
 void CheckTarget(const std::string& given, const std::string& path, ExistingTarget existing) {
   struct stat info {};
   if (existing == ExistingTarget::kKeep && ::lstat(given.c_str(), &info) == 0) {
-    Raise(kErrFileExists, given);
+    RaiseForFile(kErrFileExists, given);
   }
   if (::stat(path.c_str(), &info) != 0) return;
   if (S_ISDIR(info.st_mode)) RaiseFileError(EISDIR, given);
@@ -93,7 +93,7 @@ void Rename(const std::string& temporary, const std::string& path, const std::st
     error = errno;
   }
   if (error != EEXIST) RaiseFileError(error, given);
-  Raise(kErrFileExists, given);
+  RaiseForFile(kErrFileExists, given);
 }
 
 TemporaryFileWatcher* watcher = nullptr;

@@ -69,12 +69,11 @@ const char* KindOf(mode_t mode) {
 }  // namespace
 
 void RaiseFileError(int errnoValue, const std::string& path) {
-  std::string reason = ReasonFor(errnoValue);
-  Raise(ErrorNumberFor(errnoValue), reason.empty() ? path : path + ": " + reason);
+  RaiseForFile(ErrorNumberFor(errnoValue), path, ReasonFor(errnoValue));
 }
 
 void RaiseNotRegularFile(const std::string& path, unsigned mode) {
-  Raise(kErrPathFileAccess, path + ": not a regular file but " + KindOf(static_cast<mode_t>(mode)));
+  RaiseForFile(kErrPathFileAccess, path, std::string("not a regular file but ") + KindOf(static_cast<mode_t>(mode)));
 }
 
 ByteFile::ByteFile(const std::string& path, Mode mode) : path_(path) {
@@ -104,18 +103,20 @@ ByteFile::~ByteFile() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-void ByteFile::ReadAt(std::uint64_t offset, std::span<std::uint8_t> bytes) {
+std::size_t ReadAtMost(int fd, std::uint64_t offset, std::span<std::uint8_t> into, const std::string& path) {
   std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::pread(fd_, bytes.data() + done, bytes.size() - done,
-                        static_cast<off_t>(offset + done));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      RaiseFileError(errno, path_);
-    }
-    if (n == 0) Raise(kErrPastEndOfFile, path_);
+  while (done < into.size()) {
+    ssize_t n = ::pread(fd, into.data() + done, into.size() - done, static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) RaiseFileError(errno, path);
+    if (n == 0) break;
     done += static_cast<std::size_t>(n);
   }
+  return done;
+}
+
+void ByteFile::ReadAt(std::uint64_t offset, std::span<std::uint8_t> bytes) {
+  if (ReadAtMost(fd_, offset, bytes, path_) < bytes.size()) RaiseForFile(kErrPastEndOfFile, path_);
 }
 
 std::uint8_t ByteFile::ReadByteAt(std::uint64_t offset) {

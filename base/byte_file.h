@@ -77,14 +77,19 @@ inline void PutLe32(std::span<std::uint8_t> bytes, std::size_t at, std::uint32_t
   for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
 }
 
+// Reads into `into` from the open file fd at offset until it is full or the file ends (a read that a
+// signal interrupts is made again), and returns how many bytes it read. Raises the file error of a
+// failing read, naming path.
+std::size_t ReadAtMost(int fd, std::uint64_t offset, std::span<std::uint8_t> into, const std::string& path);
+
 // The whole file at path. Raises 75 for what is not a regular file (a folder, a pipe: never waited
 // for), 7 "Out of memory" (naming the file and the limit) for one longer than maxBytes, and the file
 // error of a failing open or read.
 std::vector<std::uint8_t> ReadWholeFile(const std::string& path, std::uint64_t maxBytes);
 
-// Raises the run-time error that an errno value stands for. Its detail is the path, followed by ": "
-// and the reason where the error's classic text does not already say it ("Path/File access error:
-// out.gif: it is a folder"). Every file error's detail starts with the path it names.
+// Raises the run-time error that an errno value stands for, about the file at path; its detail is the
+// reason where the error's classic text does not already say it ("Path/File access error: out.gif: it
+// is a folder"). Every file error carries the path it names.
 [[noreturn]] void RaiseFileError(int errnoValue, const std::string& path);
 // Raises 75 for a path that names no regular file, saying what it names: "PATH: not a regular file but a
 // folder" (mode as stat gives it).

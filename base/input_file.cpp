@@ -35,15 +35,7 @@ InputFile::InputFile(const std::string& path) : path_(path) {
 InputFile::~InputFile() { ::close(fd_); }
 
 std::size_t InputFile::ReadAt(std::uint64_t offset, std::span<std::uint8_t> into) {
-  std::size_t done = 0;
-  while (done < into.size()) {
-    ssize_t n = ::pread(fd_, into.data() + done, into.size() - done, static_cast<off_t>(offset + done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) RaiseFileError(errno, path_);
-    if (n == 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-  return done;
+  return ReadAtMost(fd_, offset, into, path_);
 }
 
 void InputFile::ReadStart(std::vector<std::uint8_t>& bytes, std::uint64_t end, std::uint64_t maxBytes) {
@@ -54,8 +46,9 @@ void InputFile::ReadStart(std::vector<std::uint8_t>& bytes, std::uint64_t end, s
     std::uint64_t want = lengthKnown ? std::min(end, length_) : std::min(end, bytes.size() + kStep);
     if (want <= bytes.size()) return;
     if (want > maxBytes) {
-      Raise(kErrOutOfMemory, path_ + ": " + std::to_string(want) + " bytes would have to be read, more than the " +
-                                 ByteCountText(maxBytes) + " limit");
+      RaiseForFile(kErrOutOfMemory, path_,
+                   std::to_string(want) + " bytes would have to be read, more than the " + ByteCountText(maxBytes) +
+                       " limit");
     }
     std::size_t from = bytes.size();
     bytes.resize(static_cast<std::size_t>(want));

@@ -62,9 +62,27 @@ RuntimeError::RuntimeError(int number) : number_(number), text_(ErrorText(number
 RuntimeError::RuntimeError(int number, std::string detail)
     : number_(number), detail_(std::move(detail)), text_(ErrorTextWithDetail(number_, detail_)) {}
 
+RuntimeError::RuntimeError(int number, std::string path, std::string detail)
+    : number_(number), detail_(std::move(detail)) {
+  SetPath(std::move(path));
+}
+
+void RuntimeError::SetPath(std::string path) {
+  path_ = std::move(path);
+  if (path_.empty() || detail_.empty()) {
+    text_ = ErrorTextWithDetail(number_, path_.empty() ? detail_ : path_);
+  } else {
+    text_ = ErrorTextWithDetail(number_, path_ + ": " + detail_);
+  }
+}
+
 void Raise(int number) { throw RuntimeError(number); }
 
 void Raise(int number, std::string detail) { throw RuntimeError(number, std::move(detail)); }
+
+void RaiseForFile(int number, std::string path, std::string detail) {
+  throw RuntimeError(number, std::move(path), std::move(detail));
+}
 
 RuntimeError CurrentError() {
   try {

@@ -38,20 +38,30 @@ std::string_view ErrorText(int number);
 // the classic text alone for an empty detail. The one place such texts are built.
 std::string ErrorTextWithDetail(int number, std::string_view detail);
 
-// A run-time error: its number, its detail, and its text as ErrorTextWithDetail builds it.
+// A run-time error: its number, the file it concerns, its detail, and its text as ErrorTextWithDetail
+// builds it from the path and the detail: "Classic text: PATH: detail", each part only when there is one.
 class RuntimeError : public std::exception {
  public:
   explicit RuntimeError(int number);
   RuntimeError(int number, std::string detail);
+  // An error about the file at path.
+  RuntimeError(int number, std::string path, std::string detail);
 
   int Number() const { return number_; }
   const std::string& Text() const { return text_; }
-  // What follows the classic text; empty for none.
+  // The file the error concerns, as its text names it; empty for none.
+  const std::string& Path() const { return path_; }
+  // What follows the classic text and the path; empty for none.
   const std::string& Detail() const { return detail_; }
   const char* what() const noexcept override { return text_.c_str(); }
 
+  // Names the file the error concerns from now on, in its text too: the file a decoder's bytes came
+  // from, or the name the user gave for a copy of it.
+  void SetPath(std::string path);
+
  private:
   int number_;
+  std::string path_;
   std::string detail_;
   std::string text_;
 };
@@ -59,6 +69,9 @@ class RuntimeError : public std::exception {
 [[noreturn]] void Raise(int number);
 // Raises the error with a detail: its text is "Classic text: detail".
 [[noreturn]] void Raise(int number, std::string detail);
+// Raises the error about the file at path: its text is "Classic text: PATH", or "Classic text: PATH:
+// detail" with a detail.
+[[noreturn]] void RaiseForFile(int number, std::string path, std::string detail = {});
 
 // The run-time error that an exception in flight stands for: a RuntimeError as it is, running out of
 // memory as 7, any other standard exception as 5 with its message. Call only inside a catch block.

@@ -16,6 +16,7 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$top/build}" && pwd)
 batch="$build/bin/vitrello-batch"
+"$top/bench/build.sh" "$build" vitrello-batch >&2
 for tool in "$batch" convert-im6.q16 /usr/bin/python3; do
   if ! command -v "$tool" >/dev/null; then
     echo "background_bench: $tool is missing" >&2

@@ -15,10 +15,7 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$top/build}" && pwd)
 batch="$build/bin/vitrello-batch"
-if [ ! -x "$batch" ]; then
-  echo "batch_bench: $batch is missing; build it with: cmake --build $build --target vitrello-batch" >&2
-  exit 1
-fi
+"$top/bench/build.sh" "$build" vitrello-batch >&2
 for tool in /usr/bin/time convert-im6.q16 gifsicle /usr/bin/python3; do
   if ! command -v "$tool" >/dev/null; then
     echo "batch_bench: $tool is missing (Debian packages: time, imagemagick, gifsicle, python3-pil)" >&2

@@ -6,13 +6,13 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "base/runtime_error.h"
-#include "imagefiles/bmp_codec.h"
-#include "imagefiles/color_reduction.h"
-#include "imagefiles/imaging_component.h"
-#include "imagefiles/reduction_threads.h"
-#include "base/byte_file.h"
 #include "base/atomic_file.h"
+#include "base/byte_file.h"
+#include "base/runtime_error.h"
+#include "codecs/bmp_codec.h"
+#include "imagefiles/imaging_component.h"
+#include "reduction/color_reduction.h"
+#include "reduction/reduction_threads.h"
 
 int main(int argc, char** argv) {
   if (argc != 3 && argc != 5) {

@@ -11,10 +11,7 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$top/build}" && pwd)
 program="$build/bin/bench_color_quality"
-if [ ! -x "$program" ]; then
-  echo "color_quality: $program is missing; build it with: cmake --build $build --target bench_color_quality" >&2
-  exit 1
-fi
+"$top/bench/build.sh" "$build" bench_color_quality >&2
 for tool in convert-im6.q16 pngquant /usr/bin/python3; do
   if ! command -v "$tool" >/dev/null; then
     echo "color_quality: $tool is missing (Debian packages: imagemagick, pngquant, python3-pil)" >&2

@@ -21,7 +21,7 @@
 #include "base/atomic_file.h"
 #include "base/byte_file.h"
 #include "base/runtime_error.h"
-#include "imagefiles/gif_transparency.h"
+#include "transparency/gif_transparency.h"
 
 namespace {
 

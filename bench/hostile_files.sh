@@ -12,12 +12,7 @@ build=$(cd "${1:-$top/build}" && pwd)
 runs=${2:-3}
 decode="$build/bin/bench_decode_file"
 batch="$build/bin/vitrello-batch"
-for program in "$decode" "$batch"; do
-  if [ ! -x "$program" ]; then
-    echo "hostile_files: $program is missing; build it with: cmake --build $build" >&2
-    exit 1
-  fi
-done
+"$top/bench/build.sh" "$build" bench_decode_file vitrello-batch >&2
 work="$build/bench-hostile"
 if [ ! -s "$work/list.txt" ]; then
   echo "hostile_files: making the set in $work" >&2

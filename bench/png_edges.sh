@@ -23,6 +23,7 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$top/build}" && pwd)
 runs=${2:-5}
 batch="$build/bin/vitrello-batch"
+"$top/bench/build.sh" "$build" vitrello-batch >&2
 for tool in "$batch" convert-im6.q16 /usr/bin/python3 chromium pngquant; do
   if ! command -v "$tool" >/dev/null; then
     echo "png_edges: $tool is missing (scripts/install-deps.sh bench)" >&2

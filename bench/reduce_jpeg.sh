@@ -9,10 +9,7 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$top/build}" && pwd)
 program="$build/bin/bench_reduce_jpeg"
-if [ ! -x "$program" ]; then
-  echo "reduce_jpeg: $program is missing; build it with: cmake --build $build --target bench_reduce_jpeg" >&2
-  exit 1
-fi
+"$top/bench/build.sh" "$build" bench_reduce_jpeg >&2
 for tool in /usr/bin/time convert-im6.q16; do
   if ! command -v "$tool" >/dev/null; then
     echo "reduce_jpeg: $tool is missing (Debian packages: time, imagemagick)" >&2

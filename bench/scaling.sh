@@ -10,10 +10,7 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$top/build}" && pwd)
 batch="$build/bin/vitrello-batch"
-if [ ! -x "$batch" ]; then
-  echo "scaling: $batch is missing; build it with: cmake --build $build --target vitrello-batch" >&2
-  exit 1
-fi
+"$top/bench/build.sh" "$build" vitrello-batch >&2
 for tool in /usr/bin/time convert-im6.q16 djpeg; do
   if ! command -v "$tool" >/dev/null; then
     echo "scaling: $tool is missing (Debian packages: time, imagemagick, libjpeg-turbo-progs)" >&2

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "imagefiles/similar_colors.h"
-#include "imagefiles/transparent_pixels.h"
 #include "imagefiles/transparent_save.h"
+#include "transparency/similar_colors.h"
+#include "transparency/transparent_pixels.h"
 
 namespace {
 

@@ -14,12 +14,7 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$top/build}" && pwd)
 program="$build/bin/vitrello"
 steps="$build/bin/bench_view_steps"
-for file in "$program" "$steps"; do
-  if [ ! -x "$file" ]; then
-    echo "window_open: $file is missing; build it with: cmake --build $build" >&2
-    exit 1
-  fi
-done
+"$top/bench/build.sh" "$build" vitrello bench_view_steps >&2
 for tool in Xvfb xdotool /usr/bin/time convert-im6.q16; do
   if ! command -v "$tool" >/dev/null; then
     echo "window_open: $tool is missing (Debian packages: xvfb, xdotool, time, imagemagick)" >&2

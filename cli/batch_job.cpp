@@ -11,10 +11,8 @@
 #include "base/runtime_error.h"
 #include "cli/batch_runner.h"
 #include "cli/color_names.h"
-#include "imagefiles/gif_transparency.h"
-#include "imagefiles/open_steps.h"
-#include "imagefiles/picture_colors.h"
-#include "imagefiles/transparent_save.h"
+#include "reduction/picture_colors.h"
+#include "transparency/gif_transparency.h"
 
 namespace vitrello::batch {
 
@@ -83,19 +81,8 @@ OpenedPicture OpenPicture(ImagingComponent& component, const std::string& path, 
   component.IoMode(1);
   component.ImageFile(path);
   MemoryWorkspace workspace;
-  BringTo256Colors(component, workspace);
-
-  OpenedPicture opened;
-  if (keepEntryFree) opened.merged = KeepOneEntryFree(component);
-  opened.height = ToInt16(component.PixelHeight());
-  opened.width = ToInt16(component.PixelWidth());
-  workspace.SaveWorkingBitmap(component);
-  workspace.ShowWorkingBitmap();
-  ClearPaletteTable(opened.table);
-  LoadPaletteTable(opened.table, workspace.ShownPicture());
-  if (IsGifPath(path)) opened.source = ReadSourceScreenBytes(path);
-  opened.shown = std::move(workspace.ShownPicture());
-  return opened;
+  OpenForPress(component, path, workspace, keepEntryFree);
+  return std::move(workspace.Opened());
 }
 
 BackgroundPick PressAt(const OpenedPicture& opened, Point at) {

@@ -9,14 +9,12 @@
 #include <string>
 
 #include "base/atomic_file.h"
-#include "imagefiles/gif_source.h"
-#include "imagefiles/image.h"
 #include "imagefiles/imaging_component.h"
-#include "imagefiles/similar_colors.h"
-#include "imagefiles/transparent_pixels.h"
+#include "imagefiles/open_steps.h"
 #include "imagefiles/transparent_save.h"
 #include "palette/background_choice.h"
-#include "palette/palette_table.h"
+#include "picture/image.h"
+#include "transparency/similar_colors.h"
 
 namespace vitrello::batch {
 
@@ -25,20 +23,10 @@ struct Point {
   std::int64_t y = 0;
 };
 
-// What an open leaves for the press and the save.
-struct OpenedPicture {
-  Image shown;                 // the working bitmap, as the picture view shows it
-  PaletteTable table;          // filled from its colour table
-  std::int16_t width = 0;      // the pixel size the patch writes into the screen descriptor
-  std::int16_t height = 0;
-  SourceScreenBytes source;    // of a source whose name ends in ".gif"; 0 and 0 otherwise
-  std::optional<MergedColors> merged;  // the two nearest colours merged to keep an entry free
-};
-
-// Opens path with the component as the window does, with the working files in memory; with
-// keepEntryFree, as the window does while only the background around the pressed point is to become
-// transparent (KeepOneEntryFree). Raises the component's error for a file it cannot load, and as the
-// open for the rest.
+// Opens path with the component as the window does (OpenForPress), with the working files in memory;
+// with keepEntryFree, as the window does while only the background around the pressed point is to
+// become transparent (KeepOneEntryFree). Raises the component's error for a file it cannot load, and as
+// the open for the rest.
 OpenedPicture OpenPicture(ImagingComponent& component, const std::string& path, bool keepEntryFree = false);
 
 // The press on pixel `at`: colour 0 there, colour 1 at the pixel to its right (outside the picture at

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "cli/color_names.h"
-#include "imagefiles/gif_source.h"
+#include "transparency/gif_source.h"
 #include "imagefiles/transparent_save.h"
 
 namespace vitrello::batch {

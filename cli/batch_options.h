@@ -9,7 +9,7 @@
 
 #include "cli/batch_job.h"
 #include "cli/batch_runner.h"
-#include "imagefiles/similar_colors.h"
+#include "transparency/similar_colors.h"
 
 namespace vitrello::batch {
 

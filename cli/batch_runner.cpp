@@ -17,8 +17,8 @@
 
 #include "base/conversions.h"
 #include "base/runtime_error.h"
-#include "imagefiles/reduction_threads.h"
-#include "imagefiles/image.h"
+#include "picture/image.h"
+#include "reduction/reduction_threads.h"
 
 namespace vitrello::batch {
 
@@ -87,9 +87,7 @@ std::string FailureReason(const std::string& file) {
     return TooLargeToOpenText(tooLarge.Size());
   } catch (...) {
     RuntimeError error = CurrentError();
-    const std::string& detail = error.Detail();
-    if (detail == file) return std::string(ErrorText(error.Number()));
-    if (detail.starts_with(file + ": ")) return ErrorTextWithDetail(error.Number(), detail.substr(file.size() + 2));
+    if (error.Path() == file) return ErrorTextWithDetail(error.Number(), error.Detail());
     return error.Text();
   }
 }

@@ -24,8 +24,8 @@ class Refusal : public std::runtime_error {
 };
 
 // The reason `file` failed, for the exception in flight: a Refusal's sentence; for a picture too large to
-// open, the sentence that says so; else the run-time error's text, without the file where its detail
-// starts with it (the report line names it already). Call only inside a catch block.
+// open, the sentence that says so; else the run-time error's text, without the file where the error
+// concerns `file` itself (the report line names it already). Call only inside a catch block.
 std::string FailureReason(const std::string& file);
 
 // The text as one line: control characters (a line break in a file name) written as C escapes.

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "imagefiles/image.h"
+#include "picture/image.h"
 
 namespace vitrello::batch {
 

@@ -31,17 +31,12 @@ constexpr int kMmapThreshold = 1 << 20;
 
 int ExitFor(std::size_t failures) { return failures == 0 ? kExitAllDone : kExitSomeFailed; }
 
-// The path the engine opens for FILE: standard input's copy for "-".
-std::string InputPath(const std::string& file, StandardStreams& streams) {
-  return file == kStandardStream ? streams.ReadStandardInput() : file;
-}
-
 int PrintInfo(const BatchOptions& options) {
   const std::string& file = options.files.front();
   try {
     ImagingComponent component;
     StandardStreams streams;
-    OpenedPicture opened = OpenPicture(component, InputPath(file, streams));
+    OpenedPicture opened = streams.OnInput(file, [&](const std::string& path) { return OpenPicture(component, path); });
     BackgroundPick pick = PressAt(opened, options.at);
     std::printf("%s at %lld,%lld\n%s", ShownName(file).c_str(), static_cast<long long>(options.at.x),
                 static_cast<long long>(options.at.y), DetailPanelText(pick, options.at).c_str());
@@ -116,8 +111,9 @@ int ConvertAll(const BatchOptions& options) {
     const std::string& output = outputs[i];
     if (output == kStandardStream) {
       std::string written = streams.OutputFile(extension);
-      std::optional<std::string> note = ConvertToTransparentImage(component, InputPath(options.files[i], streams),
-                                                                  choices, written, ExistingTarget::kReplace);
+      std::optional<std::string> note = streams.OnInput(options.files[i], [&](const std::string& input) {
+        return ConvertToTransparentImage(component, input, choices, written, ExistingTarget::kReplace);
+      });
       streams.WriteStandardOutput(written);
       return FileOutcome{"standard output", note};
     }
@@ -133,9 +129,10 @@ int ConvertAll(const BatchOptions& options) {
       throw Refusal(ErrorTextWithDetail(kErrFileExists, output) + " (use --force to replace it)");
     }
     try {
-      std::optional<std::string> note =
-          ConvertToTransparentImage(component, InputPath(options.files[i], streams), choices, output,
-                                    options.force ? ExistingTarget::kReplace : ExistingTarget::kKeep);
+      std::optional<std::string> note = streams.OnInput(options.files[i], [&](const std::string& input) {
+        return ConvertToTransparentImage(component, input, choices, output,
+                                         options.force ? ExistingTarget::kReplace : ExistingTarget::kKeep);
+      });
       return FileOutcome{output, note};
     } catch (const RuntimeError& failure) {
       // An output that appeared while its input was converted.

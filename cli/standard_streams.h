@@ -7,6 +7,9 @@
 #include <mutex>
 #include <string>
 
+#include "base/runtime_error.h"
+#include "cli/batch_options.h"
+
 namespace vitrello::batch {
 
 class StandardStreams {
@@ -20,6 +23,20 @@ class StandardStreams {
   // the copy starts as a GIF does, so that it is opened as a GIF file is. Raises the file error of
   // standard input or of the copy.
   std::string ReadStandardInput();
+
+  // Runs open on the path the engine opens for FILE: FILE itself, or for "-" standard input's copy. An
+  // error about the copy names "-" as its file, as an error about a file given by name names that one.
+  template <class Open>
+  auto OnInput(const std::string& file, Open&& open) -> decltype(open(file)) {
+    if (file != kStandardStream) return open(file);
+    const std::string copy = ReadStandardInput();
+    try {
+      return open(copy);
+    } catch (RuntimeError& error) {
+      if (error.Path() == copy) error.SetPath(file);
+      throw;
+    }
+  }
 
   // The path to write standard output's file to; it ends in `extension` (".gif" or ".png").
   std::string OutputFile(const std::string& extension = ".gif");

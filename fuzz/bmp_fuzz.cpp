@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "base/runtime_error.h"
-#include "imagefiles/bmp_codec.h"
+#include "codecs/bmp_codec.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   vitrello::Image image;

@@ -5,7 +5,7 @@
 #include <span>
 
 #include "base/runtime_error.h"
-#include "imagefiles/png_codec.h"
+#include "codecs/png_codec.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   try {

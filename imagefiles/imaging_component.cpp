@@ -13,25 +13,22 @@
 #include "base/conversions.h"
 #include "base/input_file.h"
 #include "base/runtime_error.h"
-#include "imagefiles/bmp_codec.h"
-#include "imagefiles/color_reduction.h"
-#include "imagefiles/gif_codec.h"
-#include "imagefiles/image_format.h"
-#include "imagefiles/jpeg_codec.h"
-#include "imagefiles/pcx_codec.h"
-#include "imagefiles/png_codec.h"
-#include "imagefiles/tiff_codec.h"
-#include "imagefiles/tiff_directory.h"
+#include "codecs/bmp_codec.h"
+#include "codecs/bmp_header.h"
+#include "codecs/gif_codec.h"
+#include "codecs/image_format.h"
+#include "codecs/jpeg_codec.h"
+#include "codecs/pcx_codec.h"
+#include "codecs/png_codec.h"
+#include "codecs/tiff_codec.h"
+#include "codecs/tiff_directory.h"
+#include "reduction/color_reduction.h"
 
 namespace vitrello {
 namespace {
 
 constexpr std::uint64_t kMaxFileBytes = std::uint64_t{1} << 30;  // 1 GiB
 constexpr const char* kAcceptedExtensions = ".bmp, .gif, .jpg, .jpeg, .tif, .tiff, .pcx or .png";
-
-[[noreturn]] void RaiseInvalidFile(const std::string& path, const std::string& detail) {
-  Raise(kErrInvalidPicture, path + ": " + detail);
-}
 
 std::string FirstBytesInHex(std::span<const std::uint8_t> bytes) {
   std::string text;
@@ -89,11 +86,11 @@ FileHeader HeaderOf(ImageFormat format, InputFile& file, std::span<const std::ui
 // Reads the file's start, tells its format and checks its header; raises as ImageFile does.
 ImageFormat ReadHeader(InputFile& file, std::vector<std::uint8_t>& start, FileHeader& header) {
   file.ReadStart(start, kHeaderBytes, kMaxFileBytes);
-  if (start.empty()) RaiseInvalidFile(file.Path(), "the file is empty");
+  if (start.empty()) RaiseForFile(kErrInvalidPicture, file.Path(), "the file is empty");
   ImageFormat format = FormatOfBytes(start);
   if (format == ImageFormat::kUnknown) {
-    RaiseInvalidFile(file.Path(), "not a GIF, BMP, JPEG, TIFF, PCX or PNG file (it starts with " +
-                                      FirstBytesInHex(start) + ")");
+    RaiseForFile(kErrInvalidPicture, file.Path(),
+                 "not a GIF, BMP, JPEG, TIFF, PCX or PNG file (it starts with " + FirstBytesInHex(start) + ")");
   }
   header = HeaderOf(format, file, start);
   return format;
@@ -126,12 +123,11 @@ void ImagingComponent::ImageFile(const std::string& path) {
     file.ReadStart(bytes, header.bytesNeeded, kMaxFileBytes);
     if (bytes.size() > header.bytesNeeded) bytes.resize(header.bytesNeeded);  // what the start read past it
     decoded = Decode(format, bytes);
-  } catch (const PictureTooLarge& tooLarge) {
-    refusedSize_ = tooLarge.Size();
-    throw PictureTooLarge(tooLarge.Size(), path + ": " + tooLarge.Detail());
-  } catch (const RuntimeError& error) {
-    if (error.Number() != kErrInvalidPicture || error.Detail().starts_with(path + ": ")) throw;
-    RaiseInvalidFile(path, error.Detail());
+  } catch (RuntimeError& error) {
+    // A decoder raises on bytes; its refusal concerns the file they came from.
+    if (error.Number() == kErrInvalidPicture && error.Path().empty()) error.SetPath(path);
+    if (const auto* tooLarge = dynamic_cast<const PictureTooLarge*>(&error)) refusedSize_ = tooLarge->Size();
+    throw;
   }
   image_ = std::move(decoded);
 }
@@ -141,7 +137,7 @@ std::int32_t ImagingComponent::ColorCount() const {
   return image_.IsPaletted() ? static_cast<std::int32_t>(image_.palette.size()) : 16777216;
 }
 
-void ImagingComponent::ReduceColors(std::int16_t colors, bool dither, bool) {
+void ImagingComponent::ReduceColors(std::int16_t colors, bool dither, bool /*optimize*/) {
   if (image_.Empty()) {
     Raise(kErrInvalidPicture, "no current image to reduce");
   }

@@ -12,7 +12,7 @@
 
 #include "base/atomic_file.h"
 #include "base/byte_file.h"
-#include "imagefiles/image.h"
+#include "picture/image.h"
 
 namespace vitrello {
 
@@ -30,15 +30,16 @@ std::optional<FileHeader> ImageFileHeader(const std::string& path);
 
 class ImagingComponent {
  public:
-  // 1 before a load, 2 before a save. Kept, never read back.
-  void IoMode(int mode) { ioMode_ = mode; }
+  // Set to 1 before a load and 2 before a save, as the open and the save do. Loading and saving need no
+  // mode here (the format comes from the file's contents or the target's extension), so it keeps none.
+  void IoMode(int /*mode*/) {}
 
   // Loads the file at path (GIF, BMP, JPEG, TIFF, PCX or PNG, told by its contents, not its name) as the
   // current image. The header is read and checked first, and then only as much of the file as its format
   // needs, so that a file that the header shows to be broken or too large costs no more. Raises 53 for a
   // missing file, 481 for an empty, unknown or broken file, 7 when over 1 GiB would have to be read or
   // memory runs out, 75 for what is not a regular file, others as RaiseFileError; the current image then
-  // stays. Every error's detail starts with the path.
+  // stays. The file errors, the refusals (481) and the 1 GiB limit carry path as the file they concern.
   void ImageFile(const std::string& path);
   // The declared size of the picture that the last ImageFile refused as too large to open; none when
   // the last load succeeded or failed for another reason.
@@ -49,9 +50,10 @@ class ImagingComponent {
 
   // Brings the current image to exactly `colors` palette entries (1-256), the unused ones black, without
   // dithering when `dither` is false. A paletted image keeps its palette in order and its indices; an
-  // image of at most `colors` colours keeps them exactly, used colours first. `optimize` is accepted and
-  // ignored: the palette is always chosen for the image. Raises 481 with no image, 5 for `colors` outside
-  // 1-256, 7 when memory runs out; the image then stays.
+  // image of at most `colors` colours keeps them exactly, used colours first. Raises 481 with no image, 5
+  // for `colors` outside 1-256, 7 when memory runs out; the image then stays. Every caller asks for an
+  // optimized palette, and a palette chosen for the image is the only one this component makes, so
+  // `optimize` changes nothing.
   void ReduceColors(std::int16_t colors, bool dither, bool optimize);
 
   // Writes the current image to path in the format of its extension (.bmp .gif .jpg .jpeg .tif .tiff
@@ -93,7 +95,6 @@ class ImagingComponent {
  private:
   Image image_;
   std::optional<PictureSize> refusedSize_;
-  int ioMode_ = 0;
 };
 
 }  // namespace vitrello

@@ -4,16 +4,20 @@
 #include <optional>
 #include <utility>
 
+#include "base/byte_file.h"
+#include "base/conversions.h"
 #include "base/runtime_error.h"
-#include "imagefiles/bmp_codec.h"
-#include "imagefiles/color_reduction.h"
-#include "imagefiles/gif_codec.h"
+#include "codecs/bmp_codec.h"
+#include "codecs/gif_codec.h"
+#include "palette/background_choice.h"
+#include "reduction/color_reduction.h"
 
 namespace vitrello {
 
 namespace {
 
 constexpr std::size_t kFullPalette = 256;
+constexpr std::uint64_t kMaxWorkingBitmapBytes = std::uint64_t{1} << 30;
 
 // Whether the pixels are as many as the size says, as the codecs require before they write.
 bool HasItsPixels(const Image& image) {
@@ -55,11 +59,30 @@ std::optional<MergedColors> KeepOneEntryFree(ImagingComponent& component) {
   return merged;
 }
 
+void OpenForPress(ImagingComponent& component, const std::string& path, OpenWorkspace& workspace,
+                  bool keepEntryFree) {
+  BringTo256Colors(component, workspace);
+
+  workspace.Arm();
+  const std::optional<MergedColors> merged = keepEntryFree ? KeepOneEntryFree(component) : std::nullopt;
+  const std::int16_t height = ToInt16(component.PixelHeight());
+  const std::int16_t width = ToInt16(component.PixelWidth());
+  workspace.KeepPixelSize(height, width);
+  workspace.SaveWorkingBitmap(component);
+  workspace.Yield();
+  workspace.ShowWorkingBitmap();
+  workspace.Yield();
+  workspace.FillPaletteTable();
+  workspace.ReadyForPress(merged);
+  if (IsGifPath(path)) workspace.KeepSourceScreenBytes(ReadSourceScreenBytes(path));
+}
+
+// The window records a skipped step's error and arms its next policy before anything reads it; here
+// there is no record to keep.
 void MemoryWorkspace::Skip(const std::function<void()>& step) {
   try {
     step();
   } catch (...) {
-    (void)CurrentError();  // what the window records and then never reads
   }
 }
 
@@ -71,7 +94,7 @@ void MemoryWorkspace::SaveWorkingBitmap(ImagingComponent& component) {
 
 void MemoryWorkspace::ShowWorkingBitmap() {
   if (!bitmap_) DecodeBmp({});  // raises as reading a working bitmap that was never written
-  shown_ = std::move(*bitmap_);
+  opened_.shown = std::move(*bitmap_);
   bitmap_.reset();
 }
 
@@ -87,6 +110,20 @@ void MemoryWorkspace::LoadWorkingGif(ImagingComponent& component) {
   }
   component.ImagePicture(std::move(*gif_));
   gif_.reset();
+}
+
+void MemoryWorkspace::KeepPixelSize(std::int16_t height, std::int16_t width) {
+  opened_.height = height;
+  opened_.width = width;
+}
+
+void MemoryWorkspace::FillPaletteTable() {
+  ClearPaletteTable(opened_.table);
+  LoadPaletteTable(opened_.table, opened_.shown);
+}
+
+Image ReadWorkingBitmap(const std::string& path) {
+  return DecodeBmp(ReadWholeFile(path, kMaxWorkingBitmapBytes));
 }
 
 Image WorkingBitmapPicture(const Image& image) {

@@ -4,9 +4,9 @@
 #include <utility>
 
 #include "base/byte_file.h"
-#include "imagefiles/gif_source.h"
-#include "imagefiles/image_format.h"
-#include "imagefiles/smooth_edges.h"
+#include "codecs/image_format.h"
+#include "transparency/gif_source.h"
+#include "transparency/smooth_edges.h"
 
 namespace vitrello {
 

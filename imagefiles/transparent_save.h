@@ -10,10 +10,10 @@
 #include <string_view>
 
 #include "base/atomic_file.h"
-#include "imagefiles/gif_transparency.h"
 #include "imagefiles/imaging_component.h"
-#include "imagefiles/similar_colors.h"
-#include "imagefiles/transparent_pixels.h"
+#include "transparency/gif_transparency.h"
+#include "transparency/similar_colors.h"
+#include "transparency/transparent_pixels.h"
 
 namespace vitrello {
 

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <optional>
 
-#include "imagefiles/image.h"
-#include "imagefiles/picture_colors.h"
 #include "palette/palette_table.h"
+#include "picture/image.h"
+#include "reduction/picture_colors.h"
 
 namespace vitrello {
 

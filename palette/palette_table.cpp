@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "palette/palette_table.h"
 
-#include "imagefiles/image.h"
 #include "palette/working_bitmap.h"
+#include "picture/image.h"
 
 namespace vitrello {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "imagefiles/bmp_layout.h"
+#include "codecs/bmp_layout.h"
 
 namespace vitrello {
 

@@ -32,84 +32,110 @@ const char* const kTryAgain = QT_TRANSLATE_NOOP(
 
 QString Number(std::int64_t value) { return QString::fromStdString(Decimal(value)); }
 
+// Step 5: the detail panel's captions of both colours become empty.
+void EmptyColourCaptions(GIFForm& form) {
+  for (QLabel* label : {form.Colorindex[0], form.Colorindex[1], form.Clrlong[0], form.Clrlong[1], form.RGB1[0],
+                        form.RGB1[1], form.RGB1[2], form.RGB2[0], form.RGB2[1], form.RGB2[2]}) {
+    label->setText(QString());
+  }
+}
+
+// Step 8: colour 0's row of the detail panel and its swatch, when colour 0 has a palette entry.
+void ShowColour0(GIFForm& form, const BackgroundPick& pick) {
+  const std::optional<int> n = pick.index0;
+  if (!n) return;
+  form.Colorindex[0]->setText(Number(*n));
+  form.Colorsample[0]->SetBackColor(PackedToColor(pick.color0));
+  form.Colorsample[0]->show();
+  form.Label2->show();
+  form.Clrlong[0]->setText(Number(form.state.PaletteTable(PaletteTable::kPacked, *n)));
+  form.Instructions->setText(QString());
+  form.mnuSaveAS->setEnabled(true);
+  form.DoEvents();
+}
+
+// Step 10, two colours: colour 1's row and swatch when it has an entry, the neighbour button, and the
+// demand for one colour.
+void DemandOneColour(GIFForm& form, const BackgroundPick& pick) {
+  if (const std::optional<int> m = pick.index1) {
+    form.Colorindex[1]->setText(Number(*m));
+    form.Colorsample[1]->SetBackColor(PackedToColor(pick.color1));
+    form.Colorsample[1]->show();
+    form.Clrlong[1]->setText(Number(form.state.PaletteTable(PaletteTable::kPacked, *m)));
+  }
+  // Found or not, the neighbour button shows with its heading above it.
+  form.Backgroundbutton[1]->show();
+  form.Twips().SetTop(form.Label1, form.Twips().Top(form.Backgroundbutton[1]) - 240);
+  form.Label1->setText(GIFForm::tr("Change to:"));
+  form.Instructions->setText(QString());
+  form.Backgroundbox->setText(QString());
+  form.ShowTransparencyPreview();
+  form.MsgBox(GIFForm::tr(kSingleColorDemand), kExclamation);
+  form.Instructions->setText(GIFForm::tr(kSingleColorDemand));
+  form.mnuSaveAS->setEnabled(false);
+  form.state.MultiColorFlag = 1;
+}
+
+// Step 11, one colour: colour 0's index becomes the transparent index (13 when it has none), and the
+// save is offered at once.
+void OfferTheSave(GIFForm& form) {
+  form.Backgroundbutton[1]->hide();
+  form.Twips().SetTop(form.Label1, form.Twips().Top(form.Backgroundbutton[0]) - 450);
+  form.Label1->setText(GIFForm::tr("Change to optional:"));
+  form.Colorsample[1]->hide();
+  form.Backgroundbox->setText(GIFForm::tr("Index = %1").arg(form.Colorindex[0]->text()));
+  form.state.TranspIndex = CaptionToInt16(form.Colorindex[0]->text().toStdString());
+  form.ShowTransparencyPreview();
+  if (form.MsgBox(GIFForm::tr(kSaveQuestion), kYesNoCancel + kQuestion) == kAnswerYes) {
+    form.mnuSaveASClick();
+  } else {
+    form.Instructions->setText(GIFForm::tr(kSaveQuestion));
+  }
+}
+
+// Steps 12 and 13: the red, green and blue of each colour the panel shows (colour 0's read as 0 when
+// its caption is empty).
+void ShowComponents(GIFForm& form) {
+  SplitColor rgb0 = SplitPackedColor(static_cast<std::int32_t>(CaptionValue(form.Clrlong[0]->text().toStdString())));
+  form.RGB1[0]->setText(Number(rgb0.red));
+  form.RGB1[1]->setText(Number(rgb0.green));
+  form.RGB1[2]->setText(Number(rgb0.blue));
+  if (!form.Clrlong[1]->text().isEmpty()) {
+    SplitColor rgb1 = SplitPackedColor(static_cast<std::int32_t>(CaptionValue(form.Clrlong[1]->text().toStdString())));
+    form.RGB2[0]->setText(Number(rgb1.red));
+    form.RGB2[1]->setText(Number(rgb1.green));
+    form.RGB2[2]->setText(Number(rgb1.blue));
+  }
+}
+
 }  // namespace
 
 void GIFForm::Picture1MouseDown(int /*button*/, int /*shift*/, double x, double y) {
   ErrorRecord err;
   err.Arm();
-  const PaletteTable& table = state.PaletteTable;
   RunToEndBlock(err, [&] {
     state.MultiColorFlag = 0;
     if (!ViewHasPicture()) return StepsEnd::kEndRoutine;
     DoEvents();
     Frame1->show();
-    for (QLabel* label : {Colorindex[0], Colorindex[1], Clrlong[0], Clrlong[1], RGB1[0], RGB1[1], RGB1[2],
-                          RGB2[0], RGB2[1], RGB2[2]}) {
-      label->setText(QString());
-    }
+    EmptyColourCaptions(*this);
     state.ClickX = ToInt32(x);
     state.ClickY = ToInt32(y);
-    const BackgroundPick pick = PickBackground(table, ViewPointColor(x, y), ViewPointColor(x + state.PixelStepX, y));
-
-    if (std::optional<int> n = pick.index0) {
-      Colorindex[0]->setText(Number(*n));
-      Colorsample[0]->SetBackColor(PackedToColor(pick.color0));
-      Colorsample[0]->show();
-      Label2->show();
-      Clrlong[0]->setText(Number(table(PaletteTable::kPacked, *n)));
-      Instructions->setText(QString());
-      mnuSaveAS->setEnabled(true);
-      DoEvents();
-    }
+    const BackgroundPick pick =
+        PickBackground(state.PaletteTable, ViewPointColor(x, y), ViewPointColor(x + state.PixelStepX, y));
+    ShowColour0(*this, pick);
     for (int i : {0, 2, 3}) Backgroundbutton[i]->show();
     Label1->show();
-
-    if (IsTwoColorBackground(pick.color0, pick.color1)) {
-      if (std::optional<int> m = pick.index1) {
-        Colorindex[1]->setText(Number(*m));
-        Colorsample[1]->SetBackColor(PackedToColor(pick.color1));
-        Backgroundbutton[1]->show();
-        twips_.SetTop(Label1, twips_.Top(Backgroundbutton[1]) - 240);
-        Label1->setText(tr("Change to:"));
-        Colorsample[1]->show();
-        Clrlong[1]->setText(Number(table(PaletteTable::kPacked, *m)));
-      }
-      Backgroundbutton[1]->show();
-      twips_.SetTop(Label1, twips_.Top(Backgroundbutton[1]) - 240);
-      Label1->setText(tr("Change to:"));
-      Instructions->setText(QString());
-      Backgroundbox->setText(QString());
-      ShowTransparencyPreview();
-      MsgBox(tr(kSingleColorDemand), kExclamation);
-      Instructions->setText(tr(kSingleColorDemand));
-      mnuSaveAS->setEnabled(false);
-      state.MultiColorFlag = 1;
+    const bool twoColours = IsTwoColorBackground(pick.color0, pick.color1);
+    if (twoColours) {
+      DemandOneColour(*this, pick);
     } else {
-      Backgroundbutton[1]->hide();
-      twips_.SetTop(Label1, twips_.Top(Backgroundbutton[0]) - 450);
-      Label1->setText(tr("Change to optional:"));
-      Colorsample[1]->hide();
-      Backgroundbox->setText(tr("Index = %1").arg(Colorindex[0]->text()));
-      state.TranspIndex = CaptionToInt16(Colorindex[0]->text().toStdString());
-      ShowTransparencyPreview();
-      if (MsgBox(tr(kSaveQuestion), kYesNoCancel + kQuestion) == kAnswerYes) {
-        mnuSaveASClick();
-      } else {
-        Instructions->setText(tr(kSaveQuestion));
-      }
+      OfferTheSave(*this);
     }
-
-    SplitColor rgb0 = SplitPackedColor(static_cast<std::int32_t>(CaptionValue(Clrlong[0]->text().toStdString())));
-    RGB1[0]->setText(Number(rgb0.red));
-    RGB1[1]->setText(Number(rgb0.green));
-    RGB1[2]->setText(Number(rgb0.blue));
-    if (!Clrlong[1]->text().isEmpty()) {
-      SplitColor rgb1 = SplitPackedColor(static_cast<std::int32_t>(CaptionValue(Clrlong[1]->text().toStdString())));
-      RGB2[0]->setText(Number(rgb1.red));
-      RGB2[1]->setText(Number(rgb1.green));
-      RGB2[2]->setText(Number(rgb1.blue));
-    }
-    state.TranspIndex = CaptionToInt16(Colorindex[0]->text().toStdString());
+    ShowComponents(*this);
+    // Step 14: the two-colour branch takes colour 0's index here (13 when it has none); the one-colour
+    // branch has taken the same value already.
+    if (twoColours) state.TranspIndex = CaptionToInt16(Colorindex[0]->text().toStdString());
     return StepsEnd::kRanThrough;
   });
 

@@ -3,7 +3,7 @@
 // that the file dialog last named off again, after a question.
 #include "app/main_window.h"
 #include "base/error_policy.h"
-#include "imagefiles/gif_transparency.h"
+#include "transparency/gif_transparency.h"
 
 namespace vitrello {
 

@@ -11,15 +11,14 @@
 #include "app/main_window.h"
 #include "base/conversions.h"
 #include "base/error_policy.h"
-#include "imagefiles/gif_source.h"
 #include "imagefiles/open_steps.h"
 
 namespace vitrello {
 
 namespace {
 
-// The open's colour steps on the window: the working files in the program folder, the picture view,
-// and the "skip and go on" policy of the open's error record.
+// The open's steps on the window: the working files in the program folder, the picture view, the
+// working state, and the policies of the open's error record.
 class WindowWorkspace : public OpenWorkspace {
  public:
   WindowWorkspace(GIFForm& form, ErrorRecord& err) : form_(form), err_(err) {}
@@ -38,11 +37,35 @@ class WindowWorkspace : public OpenWorkspace {
   void LoadWorkingGif(ImagingComponent& component) override {
     component.ImageFile(form_.state.WorkGifPath.toStdString());
   }
+  void KeepPixelSize(std::int16_t height, std::int16_t width) override {
+    form_.state.ImageHeight = height;
+    form_.state.ImageWidth = width;
+  }
+  void FillPaletteTable() override {
+    ClearPaletteTable(form_.state.PaletteTable);
+    LoadPaletteTable(form_.state.PaletteTable, form_.state.WorkBmpPath.toStdString());
+  }
+  void ReadyForPress(const std::optional<MergedColors>& merged) override;
+  void KeepSourceScreenBytes(SourceScreenBytes bytes) override {
+    form_.state.SourcePacked = bytes.packed;
+    form_.state.SourceAspect = bytes.aspect;
+  }
 
  private:
   GIFForm& form_;
   ErrorRecord& err_;
 };
+
+// The Options menu and the instruction line ask for the press; the palette goes through the
+// clipboard's palette format, which keeps it afterwards (the swatches show plain back colours and need
+// no palette of their own).
+void WindowWorkspace::ReadyForPress(const std::optional<MergedColors>& merged) {
+  SetMenuEnabled(form_.mnuOptions, true);
+  form_.Instructions->setText(GIFForm::tr("Click and select the background area of the image."));
+  if (merged) form_.Instructions->setText(form_.Instructions->text() + GIFForm::MergedColorsNote(*merged));
+  form_.Platform().clipboard->Clear();
+  form_.Platform().clipboard->SetPalette(form_.ShownPicture().palette);
+}
 
 // What the open's first resets change, kept so that a picture refused as too large leaves the window
 // as it was before the open.
@@ -85,85 +108,74 @@ void RestoreResetControls(GIFForm& form, const ResetControls& kept) {
   form.Parent->setVisible(kept.viewportShown);
 }
 
+// The resets that every open starts with.
+void ResetForOpen(GIFForm& form) {
+  form.Instructions->setText(QString());
+  form.Yellowbox->hide();
+  form.Backgroundbox->setText(QString());
+  form.Frame1->hide();
+  form.state.TranspIndex = kNoTranspIndex;
+  form.Backgroundbutton[1]->hide();
+  form.Twips().SetTop(form.Label1, form.Twips().Top(form.Backgroundbutton[0]) - 450);
+  form.Label1->setText(GIFForm::tr("Change to optional:"));
+}
+
+// The file to open: chosen in the Open dialog (a cancel raises 32755), or the start-up file without a
+// dialog; then the viewport is hidden and the File menu disabled.
+void ChooseFileToOpen(GIFForm& form) {
+  CommonDialog& dialog = form.dialogcontrol;
+  WorkingState& state = form.state;
+  dialog.CancelError = true;
+  dialog.FileName = state.OpenPattern;
+  dialog.Filter = state.OpenFilter;
+  if (state.StartupFile.isEmpty()) {
+    dialog.ShowOpen();
+  } else {
+    dialog.FileName = QString::fromStdString(std::string(TrimSpaces(state.StartupFile.toStdString())));
+    state.StartupFile.clear();
+  }
+  form.Parent->hide();
+  SetMenuEnabled(form.mnuFile, false);
+}
+
+// The component loads the chosen file under the "skip and go on" policy. When that records an error,
+// the load has failed: the window says so, and false ends the open.
+bool LoadChosenFile(GIFForm& form, ErrorRecord& err, QString& path, const ResetControls& beforeOpen) {
+  err.Arm();
+  err.Skip([&] { path = form.dialogcontrol.FileName; });
+  err.Skip([&] { form.SetHourglass(); });
+  err.Skip([&] { form.ImageMan1.ImageFile(path.toStdString()); });
+  err.Skip([&] { form.repaint(); });
+  if (!err.Recorded()) return true;
+  err.Skip([&] { form.SetNormalPointer(); });
+  err.Skip([&] { SetMenuEnabled(form.mnuFile, true); });
+  if (std::optional<PictureSize> size = form.ImageMan1.RefusedSize()) {
+    RestoreResetControls(form, beforeOpen);
+    err.Skip([&] { form.MsgBox(TooLargeToOpenMessage(*size), kExclamation); });
+  } else {
+    err.Skip([&] { form.MsgBox(GIFForm::tr("Cannot open file."), kExclamation); });
+  }
+  return false;
+}
+
 }  // namespace
 
 void GIFForm::submenuopenClick() {
   ErrorRecord err;
-  QString path;
-  bool gifSource = false;  // the path ends in ".gif", any letter case
-
   ImageMan1.IoMode(1);
   const ResetControls beforeOpen = KeepResetControls(*this);
-  Instructions->setText(QString());
-  Yellowbox->hide();
-  Backgroundbox->setText(QString());
-  Frame1->hide();
-  state.TranspIndex = kNoTranspIndex;
-  Backgroundbutton[1]->hide();
-  twips_.SetTop(Label1, twips_.Top(Backgroundbutton[0]) - 450);
-  Label1->setText(tr("Change to optional:"));
+  ResetForOpen(*this);
 
   err.Arm();
   Outcome outcome = RunToEndBlock(err, [&] {
-    dialogcontrol.CancelError = true;
-    dialogcontrol.FileName = state.OpenPattern;
-    dialogcontrol.Filter = state.OpenFilter;
-    if (state.StartupFile.isEmpty()) {
-      dialogcontrol.ShowOpen();
-    } else {
-      dialogcontrol.FileName = QString::fromStdString(std::string(TrimSpaces(state.StartupFile.toStdString())));
-      state.StartupFile.clear();
-    }
-    Parent->hide();
-    SetMenuEnabled(mnuFile, false);
-
-    err.Arm();  // skip and go on
-    err.Skip([&] {
-      path = dialogcontrol.FileName;
-      gifSource = IsGifPath(path.toStdString());
-    });
-    err.Skip([&] { SetHourglass(); });
-    err.Skip([&] { ImageMan1.ImageFile(path.toStdString()); });
-    err.Skip([&] { repaint(); });
-    if (err.Recorded()) {
-      err.Skip([&] { SetNormalPointer(); });
-      err.Skip([&] { SetMenuEnabled(mnuFile, true); });
-      if (std::optional<PictureSize> size = ImageMan1.RefusedSize()) {
-        RestoreResetControls(*this, beforeOpen);
-        err.Skip([&] { MsgBox(TooLargeToOpenMessage(*size), kExclamation); });
-      } else {
-        err.Skip([&] { MsgBox(tr("Cannot open file."), kExclamation); });
-      }
-      return StepsEnd::kEndRoutine;
-    }
+    ChooseFileToOpen(*this);
+    QString path;
+    if (!LoadChosenFile(*this, err, path, beforeOpen)) return StepsEnd::kEndRoutine;
     // More than 256 colours are reduced; fewer take the displayed picture's full palette through the
-    // view and the working GIF. Failures there are skipped without a word.
+    // view and the working GIF, failures there skipped without a word. Then the working bitmap is
+    // written and shown, the palette table filled and the window made ready for the press.
     WindowWorkspace workspace(*this, err);
-    BringTo256Colors(ImageMan1, workspace);
-
-    err.Arm();  // the end block's policy again
-    const std::optional<MergedColors> merged =
-        state.SimilarColors.connected ? KeepOneEntryFree(ImageMan1) : std::nullopt;
-    state.ImageHeight = ToInt16(ImageMan1.PixelHeight());
-    state.ImageWidth = ToInt16(ImageMan1.PixelWidth());
-    ImageMan1.SaveImage(state.WorkBmpPath.toStdString());
-    DoEvents();
-    LoadViewPicture(state.WorkBmpPath);
-    DoEvents();
-    ClearPaletteTable(state.PaletteTable);
-    LoadPaletteTable(state.PaletteTable, state.WorkBmpPath.toStdString());
-    SetMenuEnabled(mnuOptions, true);
-    Instructions->setText(tr("Click and select the background area of the image."));
-    if (merged) Instructions->setText(Instructions->text() + MergedColorsNote(*merged));
-    // The palette goes through the clipboard's palette format, which keeps it afterwards; the swatches
-    // show plain back colours and need no palette of their own.
-    Platform().clipboard->Clear();
-    Platform().clipboard->SetPalette(ShownPicture().palette);
-    if (gifSource) {
-      SourceScreenBytes source = ReadSourceScreenBytes(path.toStdString());
-      state.SourcePacked = source.packed;
-      state.SourceAspect = source.aspect;
-    }
+    OpenForPress(ImageMan1, path.toStdString(), workspace, state.SimilarColors.connected);
     SetCaption(state.AppTitle + "  " + path);
     FitViewport();
     mnuSaveAS->setEnabled(true);

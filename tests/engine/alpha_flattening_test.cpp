@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The transparent colour that fully transparent samples take, and compositing onto it.
-#include "imagefiles/alpha_flattening.h"
+#include "codecs/alpha_flattening.h"
 
 #include <gtest/gtest.h>
 

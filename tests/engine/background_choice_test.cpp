@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "base/runtime_error.h"
-#include "imagefiles/bmp_codec.h"
+#include "codecs/bmp_codec.h"
 #include "tests/support/test_files.h"
 
 namespace vitrello::testing {

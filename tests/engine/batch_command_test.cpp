@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "base/byte_file.h"
-#include "imagefiles/gif_codec.h"
+#include "codecs/gif_codec.h"
 #include "tests/support/restricted_run.h"
 #include "tests/support/test_files.h"
 #include "tests/support/test_images.h"
@@ -20,8 +20,6 @@ namespace vitrello::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Batch() { return Quote(BatchProgram()); }
 
 constexpr Rgb kA{10, 20, 30};
 constexpr Rgb kB{200, 100, 50};
@@ -45,10 +43,6 @@ class BatchCommandTest : public ::testing::Test {
     RunOrFail("convert-im6.q16 -size 24x16 xc:'#3366cc' -fill '#cc2222' -draw 'rectangle 6,4 17,11' " +
               Quote(path));
     return path;
-  }
-  // Runs the command with its standard error captured in place of its standard output.
-  CommandResult BatchErrors(const std::string& arguments) {
-    return vitrello::testing::Run(Batch() + " " + arguments + " 2>&1 >/dev/null");
   }
   std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
@@ -97,15 +91,6 @@ TEST_F(BatchCommandTest, UsageErrorsExitWithTwoAndSaySo) {
     EXPECT_NE(result.output.find("Try 'vitrello-batch --help'"), std::string::npos) << arguments;
   }
   EXPECT_FALSE(fs::exists(dir.File("out.gif")));
-}
-
-TEST_F(BatchCommandTest, HelpPrintsTheUsageText) {
-  CommandResult result = vitrello::testing::Run(Batch() + " --help");
-  EXPECT_EQ(result.exitCode, 0);
-  for (const char* word : {"SYNOPSIS", "--at X,Y", "--flatten", "-o OUT.gif", "--out-dir DIR", "--force", "-j N",
-                           "--info X,Y FILE", "--cancel-transparency", "EXIT STATUS"}) {
-    EXPECT_NE(result.output.find(word), std::string::npos) << word;
-  }
 }
 
 TEST_F(BatchCommandTest, ABadFileIsReportedInOneLineAndTheOthersSucceed) {

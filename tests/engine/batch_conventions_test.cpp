@@ -18,6 +18,7 @@
 #include "base/atomic_file.h"
 #include "cli/interrupt_cleanup.h"
 #include "tests/support/test_files.h"
+#include "tests/support/test_images.h"
 
 extern char** environ;
 
@@ -25,9 +26,6 @@ namespace vitrello::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string BatchPath() { return (fs::read_symlink("/proc/self/exe").parent_path() / "vitrello-batch").string(); }
-std::string Batch() { return Quote(BatchPath()); }
 
 // Runs a command line on a terminal (script(1) gives it one), its terminal output captured.
 CommandResult OnTerminal(const std::string& commandLine) {
@@ -48,7 +46,6 @@ class BatchConventionsTest : public ::testing::Test {
               Quote(path));
     return path;
   }
-  CommandResult Errors(const std::string& arguments) { return vitrello::testing::Run(Batch() + " " + arguments + " 2>&1 >/dev/null"); }
 
   TempDir dir;
 };
@@ -81,7 +78,7 @@ TEST_F(BatchConventionsTest, LongNamesAttachedValuesAndAbbreviationsActAsTheShor
     std::string out = dir.File("out" + std::to_string(n++) + ".gif");
     std::string options = c.options;
     options.replace(options.find("OUT"), 3, Quote(out));
-    CommandResult result = Errors(options + " " + Quote(c.checkered ? checker : flat));
+    CommandResult result = BatchErrors(options + " " + Quote(c.checkered ? checker : flat));
     EXPECT_EQ(result.exitCode, 0) << c.options << "\n" << result.output;
     EXPECT_EQ(result.output, "") << c.options;
     EXPECT_EQ(ReadBytes(out), c.checkered ? checkerGif : flatGif) << c.options;
@@ -108,7 +105,7 @@ TEST_F(BatchConventionsTest, AmbiguousAndUnknownOptionsAreRefused) {
       {"-q -v -o out.gif", "-q and -v cannot be combined"},
   };
   for (const auto& [options, message] : cases) {
-    CommandResult result = Errors(options + " " + Quote(flat));
+    CommandResult result = BatchErrors(options + " " + Quote(flat));
     EXPECT_EQ(result.exitCode, 2) << options;
     EXPECT_EQ(result.output, "vitrello-batch: " + message + "\nTry 'vitrello-batch --help' for more information.\n")
         << options;
@@ -148,7 +145,7 @@ TEST_F(BatchConventionsTest, DashIsStandardInputAndWithOStandardOutput) {
   EXPECT_EQ(info.exitCode, 0);
   EXPECT_NE(info.output.find("background: one colour, index 0"), std::string::npos) << info.output;
 
-  CommandResult empty = Errors("-o " + Quote(dir.File("empty.gif")) + " - < /dev/null");
+  CommandResult empty = BatchErrors("-o " + Quote(dir.File("empty.gif")) + " - < /dev/null");
   EXPECT_EQ(empty.exitCode, 1);
   EXPECT_NE(empty.output.find("vitrello-batch: -: "), std::string::npos) << empty.output;
   EXPECT_NE(empty.output.find("the file is empty"), std::string::npos) << empty.output;
@@ -159,7 +156,7 @@ TEST_F(BatchConventionsTest, DashIsStandardInputAndWithOStandardOutput) {
       {"--cancel-transparency -", "--cancel-transparency changes files in place; standard input (-) is none"},
   };
   for (const auto& [arguments, message] : refused) {
-    CommandResult result = Errors(arguments + " < " + Quote(flat));
+    CommandResult result = BatchErrors(arguments + " < " + Quote(flat));
     EXPECT_EQ(result.exitCode, 2) << arguments;
     EXPECT_EQ(result.output.substr(0, result.output.find('\n')), "vitrello-batch: " + message) << arguments;
   }
@@ -168,6 +165,29 @@ TEST_F(BatchConventionsTest, DashIsStandardInputAndWithOStandardOutput) {
   EXPECT_EQ(terminal.exitCode, 2);
   EXPECT_NE(terminal.output.find("-o -: standard output is a terminal"), std::string::npos) << terminal.output;
   EXPECT_EQ(terminal.output.find("GIF89a"), std::string::npos);
+}
+
+// A broken file read from standard input fails with the reason the same file gives when named, the file
+// named "-": never the copy the engine reads it from.
+TEST_F(BatchConventionsTest, ABrokenFileFromStandardInputIsNamedDash) {
+  std::string gif = Picture("whole.gif");
+  std::vector<std::uint8_t> bytes = ReadBytes(gif);
+  bytes.resize(40);  // inside the global colour table
+  WriteBytes(dir.File("cut.gif"), bytes);
+  WriteBytes(dir.File("text.bmp"), {'n', 'o', ' ', 'p', 'i', 'c', 't', 'u', 'r', 'e'});
+  WriteBytes(dir.File("empty.png"), {});
+  for (const char* name : {"cut.gif", "text.bmp", "empty.png"}) {
+    const std::string file = dir.File(name);
+    const std::string named = BatchErrors("-o " + Quote(dir.File("named.gif")) + " " + Quote(file)).output;
+    ASSERT_EQ(named.rfind("vitrello-batch: " + file + ": ", 0), 0u) << named;
+    const std::string reason = named.substr(("vitrello-batch: " + file + ": ").size());
+    for (const std::string& arguments : {"-o " + Quote(dir.File("read.gif")) + " -", std::string("-o - -"),
+                                         std::string("--info 0,0 -")}) {
+      CommandResult fromInput = BatchErrors(arguments + " < " + Quote(file));
+      EXPECT_EQ(fromInput.exitCode, 1) << name << " " << arguments;
+      EXPECT_EQ(fromInput.output, "vitrello-batch: -: " + reason) << name << " " << arguments;
+    }
+  }
 }
 
 TEST_F(BatchConventionsTest, QuietHidesTheProgressLineAndVerboseNamesEachFile) {
@@ -187,11 +207,11 @@ TEST_F(BatchConventionsTest, QuietHidesTheProgressLineAndVerboseNamesEachFile) {
   EXPECT_NE(quietFailure.output.find("File already exists"), std::string::npos) << quietFailure.output;
   EXPECT_EQ(quietFailure.output.find("files done"), std::string::npos) << quietFailure.output;
 
-  CommandResult verbose = Errors("--verb -j 1 --force --out-dir " + Quote(folder) + " " + files);
+  CommandResult verbose = BatchErrors("--verb -j 1 --force --out-dir " + Quote(folder) + " " + files);
   EXPECT_EQ(verbose.exitCode, 0);
   EXPECT_EQ(verbose.output, "vitrello-batch: " + a + ": " + folder + "/a.gif\nvitrello-batch: " + b + ": " + folder +
                                 "/b.gif\n");
-  CommandResult cancelled = Errors("-v --cancel-transparency " + Quote(folder + "/a.gif"));
+  CommandResult cancelled = BatchErrors("-v --cancel-transparency " + Quote(folder + "/a.gif"));
   EXPECT_EQ(cancelled.exitCode, 0);
   EXPECT_EQ(cancelled.output, "vitrello-batch: " + folder + "/a.gif: transparency off\n");
 }
@@ -206,7 +226,7 @@ pid_t StartWaitingForInput(const std::vector<std::string>& arguments, const std:
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, pipeFds[0], STDIN_FILENO);
   posix_spawn_file_actions_addclose(&actions, pipeFds[1]);
-  std::string program = BatchPath();
+  std::string program = BatchProgram();
   std::vector<char*> argv{program.data()};
   std::vector<std::string> copies = arguments;
   for (std::string& argument : copies) argv.push_back(argument.data());

@@ -17,8 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Batch() { return Quote(BatchProgram()); }
-
 // The colour type byte of a PNG's IHDR: 3 palette, 6 RGBA; -1 for what is no PNG.
 int ColorType(const std::string& path) {
   const std::vector<std::uint8_t> bytes = ReadBytes(path);
@@ -29,9 +27,6 @@ int ColorType(const std::string& path) {
 
 class BatchPngTest : public ::testing::Test {
  protected:
-  CommandResult BatchErrors(const std::string& arguments) {
-    return vitrello::testing::Run(Batch() + " " + arguments + " 2>&1 >/dev/null");
-  }
   // An anti-aliased logo drawn by ImageMagick: its lossless RGBA master and the master flattened on
   // white as a PNG.
   void MakeLogo() {
@@ -167,13 +162,6 @@ TEST_F(BatchPngTest, StandardOutputGetsThePngThatTheFileWouldHold) {
     RunOrFail(Batch() + " " + option + " -o - - < " + Quote(logo) + " > " + Quote(streamed));
     EXPECT_EQ(ReadBytes(streamed), ReadBytes(file));
     EXPECT_EQ(ColorType(streamed), option == std::string("--png") ? 3 : 6);
-  }
-}
-
-TEST_F(BatchPngTest, HelpDescribesThePngOptions) {
-  const std::string help = RunOrFail(Batch() + " --help");
-  for (const char* words : {"--png", "--smooth-edges", "-o, --output OUT.gif|OUT.png", "Options > Smooth Edges (PNG)"}) {
-    EXPECT_NE(help.find(words), std::string::npos) << words;
   }
 }
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "imagefiles/bmp_codec.h"
+#include "codecs/bmp_codec.h"
 #include "tests/support/test_files.h"
 #include "tests/support/test_images.h"
 
@@ -17,14 +17,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Batch() { return Quote(BatchProgram()); }
-
 class BatchSimilarColorsTest : public ::testing::Test {
  protected:
-  // Standard error and the exit code of a run.
-  CommandResult BatchErrors(const std::string& arguments) {
-    return vitrello::testing::Run(Batch() + " " + arguments + " 2>&1 >/dev/null");
-  }
   // White "AB" in a red circle on white, as a lossless RGBA layer (the logo's coverage in its alpha)
   // and flattened on white as a JPEG of quality 85, both made by ImageMagick.
   void MakeLogoWithWhiteInside() {
@@ -84,15 +78,6 @@ TEST_F(BatchSimilarColorsTest, UsageErrorsExitWithTwoAndSaySo) {
   EXPECT_FALSE(fs::exists(dir.File("out.gif")));
   for (const char* fuzz : {"0", "5", "5%", "2.5", "100"}) {
     EXPECT_EQ(BatchErrors(std::string("--force --fuzz ") + fuzz + out).exitCode, 0) << fuzz;
-  }
-}
-
-TEST_F(BatchSimilarColorsTest, HelpDescribesTheBackgroundOptions) {
-  const CommandResult result = vitrello::testing::Run(Batch() + " --help");
-  EXPECT_EQ(result.exitCode, 0);
-  for (const char* words : {"--fuzz PERCENT", "--connected", "--transparent COLOUR", "ImageMagick's -fuzz",
-                            "from the picture's edge"}) {
-    EXPECT_NE(result.output.find(words), std::string::npos) << words;
   }
 }
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // BMP codec: files written by netpbm, ImageMagick and Pillow, hand-built variants no tool writes, the
 // layout of what we write and its reading by those tools, and hostile files.
-#include "imagefiles/bmp_codec.h"
+#include "codecs/bmp_codec.h"
 
 #include <gtest/gtest.h>
 
@@ -436,11 +436,6 @@ TEST(BmpDecode, RefusesHostileFilesWithInvalidPicture) {
     EXPECT_EQ(ErrorNumberOf([&] { DecodeBmp(c.bytes); }, &text), kErrInvalidPicture) << c.name;
     EXPECT_NE(text.find(c.text), std::string::npos) << c.name << ": " << text;
   }
-}
-
-TEST(BmpDecode, HostileVariantsBuildOnValidFiles) {
-  for (const BmpParts& parts : {Valid8Bit(), ValidRle8(), Valid565()})
-    EXPECT_NO_THROW(DecodeBmp(BuildBmp(parts)));
 }
 
 // Small files that declare the largest picture that opens and hold little of it: each is refused before

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Colour reduction: exact palettes for images that fit, close quantization for photographs.
-#include "imagefiles/color_reduction.h"
+#include "reduction/color_reduction.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "base/runtime_error.h"
-#include "imagefiles/reduction_threads.h"
+#include "reduction/reduction_threads.h"
 #include "tests/support/test_files.h"
 #include "tests/support/test_images.h"
 

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// 16-bit conversions and caption numbers.
+// 16-bit conversions, caption numbers and the run-time error.
 #include "base/conversions.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
 #include <functional>
 #include <new>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/byte_file.h"
 #include "base/runtime_error.h"
 #include "tests/support/test_files.h"
 
@@ -70,6 +72,27 @@ TEST(RuntimeError, CarriesItsNumberAndTheClassicTextOrAMoreSpecificOne) {
   EXPECT_EQ(specific.Detail(), "GIF: cut");
   EXPECT_EQ(specific.Text(), "Invalid picture: GIF: cut");
   EXPECT_EQ(ErrorTextWithDetail(kErrOverflow, ""), "Overflow");
+}
+
+// An error about a file carries it apart from its detail; its text names it between the two.
+TEST(RuntimeError, AnErrorAboutAFileCarriesItsPathAndNamesItInItsText) {
+  const RuntimeError bare(kErrFileNotFound, "in.gif", "");
+  EXPECT_EQ(bare.Path(), "in.gif");
+  EXPECT_EQ(bare.Detail(), "");
+  EXPECT_EQ(bare.Text(), "File not found: in.gif");
+  RuntimeError decoded(kErrInvalidPicture, "GIF: cut");
+  EXPECT_EQ(decoded.Path(), "");
+  decoded.SetPath("/x/in.gif");
+  EXPECT_EQ(decoded.Path(), "/x/in.gif");
+  EXPECT_EQ(decoded.Detail(), "GIF: cut");
+  EXPECT_EQ(decoded.Text(), "Invalid picture: /x/in.gif: GIF: cut");
+  try {
+    RaiseFileError(EISDIR, "out.gif");
+  } catch (const RuntimeError& error) {
+    EXPECT_EQ(error.Path(), "out.gif");
+    EXPECT_EQ(error.Detail(), "it is a folder");
+    EXPECT_EQ(error.Text(), "Path/File access error: out.gif: it is a folder");
+  }
 }
 
 // What a handler's policy records for an exception in flight: run-time errors as they are, running out

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The GIF codec against ImageMagick, netpbm, gifsicle and Pillow, its fixed output layout, and hostile files.
-#include "imagefiles/gif_codec.h"
+#include "codecs/gif_codec.h"
 
 #include <gtest/gtest.h>
 

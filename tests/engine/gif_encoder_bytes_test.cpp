@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "imagefiles/gif_codec.h"
+#include "codecs/gif_codec.h"
 #include "tests/support/test_images.h"
 
 namespace vitrello {

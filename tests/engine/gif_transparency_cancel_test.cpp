@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "base/runtime_error.h"
-#include "imagefiles/gif_codec.h"
-#include "imagefiles/gif_transparency.h"
+#include "codecs/gif_codec.h"
 #include "tests/support/test_files.h"
+#include "transparency/gif_transparency.h"
 
 namespace vitrello::testing {
 namespace {

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The in-place transparency patch of saved GIF files and the switch that turns it off again.
-#include "imagefiles/gif_transparency.h"
+#include "transparency/gif_transparency.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>

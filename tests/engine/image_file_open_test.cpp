@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "base/runtime_error.h"
-#include "imagefiles/bmp_codec.h"
+#include "codecs/bmp_codec.h"
 #include "imagefiles/imaging_component.h"
 #include "tests/support/test_files.h"
 #include "tests/support/test_images.h"
@@ -70,6 +70,11 @@ TEST(ImagingComponent, ImageFileFailuresRaiseAndKeepThePreviousImage) {
     EXPECT_EQ(failure.number, c.number) << failure.text;
     EXPECT_EQ(failure.text.find(ErrorTextWithDetail(c.number, c.path)), 0u) << failure.text;
     EXPECT_NE(failure.text.find(c.textPart), std::string::npos) << failure.text;
+    try {
+      component.ImageFile(c.path);
+    } catch (const RuntimeError& error) {
+      EXPECT_EQ(error.Path(), c.path);  // the file the error concerns, which its text names
+    }
     EXPECT_EQ(component.Current().palette, Kept().palette);
     EXPECT_EQ(component.Current().pixels, Kept().pixels);
   }
@@ -97,7 +102,7 @@ TEST(ImagingComponent, ReadsTheHeaderFirstAndThenOnlyWhatTheFormatNeeds) {
            {"small.jpg", dir.File("small.jpg") + " at 0,0\n"}}) {
     SCOPED_TRACE(c.name);
     testing::MeasuredResult result =
-        testing::RunMeasured(Quote(testing::BatchProgram()) + " --info 0,0 " + Quote(dir.File(c.name)) + " 2>&1");
+        testing::RunMeasured(testing::Batch() + " --info 0,0 " + Quote(dir.File(c.name)) + " 2>&1");
     EXPECT_EQ(result.output.substr(0, result.output.find('\n') + 1), c.output);
     EXPECT_LT(result.peakKib, 32 << 10);
   }

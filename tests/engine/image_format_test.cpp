@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Formats told by a file's first bytes and by a name's extension.
-#include "imagefiles/image_format.h"
+#include "codecs/image_format.h"
 
 #include <gtest/gtest.h>
 

@@ -18,7 +18,7 @@
 
 #include "base/byte_file.h"
 #include "base/runtime_error.h"
-#include "imagefiles/image_format.h"
+#include "codecs/image_format.h"
 #include "tests/support/restricted_run.h"
 #include "tests/support/test_files.h"
 #include "tests/support/test_images.h"

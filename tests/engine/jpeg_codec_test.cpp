@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The JPEG codec against ImageMagick and Pillow: the layouts it reads, the EXIF orientation, what it
 // writes. Damaged and hostile files: jpeg_hostile_test.cpp.
-#include "imagefiles/jpeg_codec.h"
+#include "codecs/jpeg_codec.h"
 
 #include <gtest/gtest.h>
 

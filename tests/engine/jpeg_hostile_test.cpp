@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "base/runtime_error.h"
-#include "imagefiles/jpeg_codec.h"
+#include "codecs/jpeg_codec.h"
 #include "tests/engine/jpeg_test_files.h"
 #include "tests/support/hostile_files.h"
 #include "tests/support/test_files.h"

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "base/runtime_error.h"
-#include "imagefiles/image.h"
-#include "imagefiles/jpeg_codec.h"
+#include "codecs/jpeg_codec.h"
+#include "picture/image.h"
 
 namespace vitrello::testing::jpeg {
 

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "imagefiles/bmp_codec.h"
+#include "codecs/bmp_codec.h"
 #include "tests/support/test_files.h"
 #include "tests/support/test_images.h"
 
@@ -66,7 +66,7 @@ TEST(MemoryBudget, KeepsTheBatchsJobsWithinIt) {
   const std::uint64_t estimate = JobMemoryEstimate(dir.File("p0.jpg"));
   const std::uint64_t budget = 3 * estimate / 2;  // one job, not two
   testing::MeasuredResult result = testing::RunMeasured(
-      "VITRELLO_BATCH_MEMORY=" + std::to_string(budget >> 20) + " " + Quote(testing::BatchProgram()) +
+      "VITRELLO_BATCH_MEMORY=" + std::to_string(budget >> 20) + " " + testing::Batch() +
       " -j 6 --out-dir " + Quote(dir.File("out")) + files + " 2>&1");
   EXPECT_EQ(result.exitCode, 0) << result.output;
   EXPECT_LT(static_cast<std::uint64_t>(result.peakKib) * 1024, estimate) << result.output;

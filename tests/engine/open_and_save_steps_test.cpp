@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The working picture: the lowest-index hand-over, the open's colour steps (their order, their skipped
-// failures, and the picture they leave in memory), and the save with the GIF patch, whole or not at all.
-#include "imagefiles/gif_source.h"
+// failures, and the picture they leave in memory), the open's steps after them, and the save with the
+// GIF patch, whole or not at all.
 #include "imagefiles/open_steps.h"
-#include "imagefiles/picture_colors.h"
 #include "imagefiles/transparent_save.h"
+#include "reduction/picture_colors.h"
+#include "transparency/gif_source.h"
 
 #include <gtest/gtest.h>
 
@@ -17,9 +18,10 @@
 #include <vector>
 
 #include "base/runtime_error.h"
-#include "imagefiles/bmp_codec.h"
-#include "imagefiles/color_reduction.h"
-#include "imagefiles/gif_codec.h"
+#include "codecs/bmp_codec.h"
+#include "codecs/gif_codec.h"
+#include "palette/background_choice.h"
+#include "reduction/color_reduction.h"
 #include "tests/support/restricted_run.h"
 #include "tests/support/test_files.h"
 #include "tests/support/test_images.h"
@@ -106,6 +108,23 @@ class RecordingWorkspace : public OpenWorkspace {
     Record("load gif");
     component.ImagePicture(DecodeGif(gif));
   }
+  void KeepPixelSize(std::int16_t height, std::int16_t width) override {
+    Record("size " + std::to_string(width) + " x " + std::to_string(height));
+  }
+  void FillPaletteTable() override {
+    Record("palette table");
+    LoadPaletteTable(table, shown);
+  }
+  void ReadyForPress(const std::optional<MergedColors>& merged) override {
+    Record(merged ? "ready, merged" : "ready");
+  }
+  void KeepSourceScreenBytes(SourceScreenBytes bytes) override {
+    Record("source bytes");
+    source = bytes;
+  }
+
+  PaletteTable table;
+  std::optional<SourceScreenBytes> source;
 
  private:
   void Record(const std::string& step) {
@@ -164,6 +183,48 @@ TEST(BringTo256Colors, AFailingStepIsSkippedAndTheOthersRun) {
   EXPECT_EQ(component.ColorCount(), 256);
 }
 
+// After the colour steps (here none: the picture has 256 colours), the steps in their order, each
+// result kept as it comes; a GIF source's bytes last, and only for a name ending in ".gif".
+TEST(OpenForPress, RunsTheStepsAfterTheColourStepsInOrder) {
+  TempDir dir;
+  std::vector<Rgb> palette(256);
+  for (int i = 0; i < 256; ++i) palette[i] = Rgb{static_cast<std::uint8_t>(i), 7, 9};
+  const Image full = Paletted(3, 2, palette, {0, 1, 2, 3, 4, 5});
+  WriteBytes(dir.File("full.GIF"), EncodeGif(full));
+  WriteBytes(dir.File("full.bmp"), EncodeBmp(full));
+  const std::vector<std::string> steps = {"arm",  "arm",           "size 3 x 2", "save bitmap",
+                                          "yield", "show bitmap",  "yield",      "palette table"};
+  for (const char* name : {"full.GIF", "full.bmp"}) {
+    SCOPED_TRACE(name);
+    ImagingComponent component;
+    component.ImageFile(dir.File(name));
+    RecordingWorkspace workspace;
+    OpenForPress(component, dir.File(name), workspace, false);
+    std::vector<std::string> expected = steps;
+    expected.push_back("ready");
+    if (IsGifPath(name)) expected.push_back("source bytes");
+    EXPECT_EQ(workspace.steps, expected);
+    EXPECT_EQ(workspace.table(PaletteTable::kRed, 5), 5);
+    EXPECT_EQ(workspace.source.has_value(), IsGifPath(name));
+  }
+}
+
+// A failure after the colour steps ends the open there; with keepEntryFree a full palette of 256
+// colours gives up one entry first.
+TEST(OpenForPress, AFailureAfterTheColourStepsEndsTheOpenThere) {
+  std::vector<Rgb> palette(256);
+  for (int i = 0; i < 256; ++i) palette[i] = Rgb{static_cast<std::uint8_t>(i), 0, 0};
+  std::vector<std::uint8_t> indices(256);
+  for (int i = 0; i < 256; ++i) indices[i] = static_cast<std::uint8_t>(i);
+  ImagingComponent component;
+  component.ImagePicture(Paletted(16, 16, palette, indices));
+  RecordingWorkspace workspace;
+  workspace.failing = "save bitmap";
+  EXPECT_EQ(ErrorNumberOf([&] { OpenForPress(component, "picture.gif", workspace, true); }), kErrDiskFull);
+  EXPECT_EQ(workspace.steps, (std::vector<std::string>{"arm", "arm", "size 16 x 16", "save bitmap"}));
+  EXPECT_TRUE(HasSpareEntry(component.Current()));
+}
+
 TEST(MemoryWorkspace, GivesThePictureTheWorkingFilesGive) {
   // Through files, as the window does: working bitmap, view, working GIF, through the component.
   TempDir dir;
@@ -185,8 +246,8 @@ TEST(MemoryWorkspace, GivesThePictureTheWorkingFilesGive) {
 
   workspace.SaveWorkingBitmap(inMemory);
   workspace.ShowWorkingBitmap();
-  EXPECT_EQ(workspace.ShownPicture().pixels, inMemory.Current().pixels);
-  EXPECT_EQ(workspace.ShownPicture().palette, inMemory.Current().palette);
+  EXPECT_EQ(workspace.Opened().shown.pixels, inMemory.Current().pixels);
+  EXPECT_EQ(workspace.Opened().shown.palette, inMemory.Current().palette);
 }
 
 // The batch keeps the working files as the pictures they hold: the same as the codecs' round trips.

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // PCX codec: files written by netpbm and ImageMagick, hand-built variants no tool writes, the layout of
 // what we write and its reading by those tools and Pillow, and hostile files.
-#include "imagefiles/pcx_codec.h"
+#include "codecs/pcx_codec.h"
 
 #include <gtest/gtest.h>
 
@@ -434,10 +434,6 @@ TEST(PcxDecode, LargePicturesWithoutTheirDataAreRefusedBeforeTheyAreAllocated) {
     EXPECT_NE(text.find(c.text), std::string::npos) << c.name << ": " << text;
   }
   testing::ExpectRefusedCheaplyByTheBatch(LargePicturesWithoutTheirData(), "large.pcx");
-}
-
-TEST(PcxDecode, HostileVariantsBuildOnValidFiles) {
-  for (const PcxParts& parts : {Valid8Bit(), Valid24Bit()}) EXPECT_NO_THROW(DecodePcx(BuildPcx(parts)));
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "base/runtime_error.h"
-#include "imagefiles/png_codec.h"
+#include "codecs/png_codec.h"
 #include "tests/support/test_files.h"
 
 namespace vitrello {

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "imagefiles/gif_source.h"
 #include "imagefiles/transparent_save.h"
 #include "tests/support/test_files.h"
 #include "tests/support/test_images.h"
+#include "transparency/gif_source.h"
 
 namespace vitrello::testing {
 namespace {

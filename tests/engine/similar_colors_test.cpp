@@ -2,8 +2,8 @@
 // Similar colours and the connected background: the tolerance at its boundaries and beside
 // ImageMagick's -fuzz, the fill from the pressed pixel and from the picture's edge, and the mask written
 // into a paletted picture with a spare entry for the other pixels of the transparent colour.
-#include "imagefiles/similar_colors.h"
-#include "imagefiles/transparent_pixels.h"
+#include "transparency/similar_colors.h"
+#include "transparency/transparent_pixels.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // Smooth edges on small pictures: the background transparent, the picture away from it opaque, each
 // edge pixel that blends the background with a nearby colour taken apart into that colour and its share,
 // and what is no such blend left opaque; over any page the result looks like the picture's master.
-#include "imagefiles/smooth_edges.h"
+#include "transparency/smooth_edges.h"
 
 #include <gtest/gtest.h>
 

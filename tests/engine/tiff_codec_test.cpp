@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The TIFF codec against ImageMagick, netpbm and Pillow: the layouts it reads, what it writes, and
 // hostile files.
-#include "imagefiles/tiff_codec.h"
+#include "codecs/tiff_codec.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "imagefiles/bmp_codec.h"
+#include "codecs/bmp_codec.h"
 #include "palette/palette_table.h"
 #include "tests/gui/scripted_services.h"
 

@@ -5,10 +5,10 @@
 
 #include <QAction>
 
-#include "imagefiles/gif_codec.h"
-#include "imagefiles/gif_transparency.h"
+#include "codecs/gif_codec.h"
 #include "tests/gui/scripted_services.h"
 #include "tests/support/test_images.h"
+#include "transparency/gif_transparency.h"
 
 namespace vitrello::testing {
 namespace {

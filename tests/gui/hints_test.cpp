@@ -8,7 +8,7 @@
 #include <QScrollBar>
 #include <QTest>
 
-#include "imagefiles/bmp_codec.h"
+#include "codecs/bmp_codec.h"
 #include "tests/gui/scripted_services.h"
 
 namespace vitrello::testing {

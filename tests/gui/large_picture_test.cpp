@@ -13,7 +13,7 @@
 #include <QTest>
 
 #include "base/byte_file.h"
-#include "imagefiles/bmp_codec.h"
+#include "codecs/bmp_codec.h"
 #include "tests/gui/scripted_services.h"
 
 namespace vitrello::testing {

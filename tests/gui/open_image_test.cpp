@@ -15,7 +15,7 @@
 #include <QTest>
 
 #include "base/byte_file.h"
-#include "imagefiles/bmp_codec.h"
+#include "codecs/bmp_codec.h"
 #include "palette/palette_table.h"
 #include "tests/gui/scripted_services.h"
 

@@ -6,7 +6,7 @@
 #include <QScrollBar>
 
 #include "base/runtime_error.h"
-#include "imagefiles/bmp_codec.h"
+#include "codecs/bmp_codec.h"
 #include "tests/gui/scripted_services.h"
 
 namespace vitrello::testing {
@@ -56,32 +56,41 @@ TEST_F(PictureViewTest, ASmallPictureGetsAViewportOfItsOwnSizeAndNoBars) {
   EXPECT_FALSE(form.VScroll1->isVisible());
 }
 
-TEST_F(PictureViewTest, AWidePictureGetsAHorizontalBarFlushUnderTheViewport) {
+// A picture wider or taller than the viewport may grow gets the bar of that direction along the
+// viewport's far side, as long as the viewport, with the excess as its maximum and a tenth of it as its
+// steps; the other bar stays hidden.
+TEST_F(PictureViewTest, AWideOrTallPictureGetsTheBarOfThatDirectionAlongTheViewport) {
   form.show();
-  Show(600, 10);  // 9000 twips against a maximum of 7500
-  EXPECT_EQ(t.Width(form.Parent), 7500);
-  EXPECT_EQ(form.HScroll1->maximum(), 1500);
-  EXPECT_EQ(form.HScroll1->singleStep(), 150);
-  EXPECT_EQ(form.HScroll1->pageStep(), 150);
-  EXPECT_EQ(t.Top(form.HScroll1), 1140 + 150);
-  EXPECT_EQ(t.Left(form.HScroll1), 1740);
-  EXPECT_EQ(t.Width(form.HScroll1), 7500);
-  EXPECT_EQ(t.Height(form.HScroll1), 255);
-  EXPECT_TRUE(form.HScroll1->isVisible());
-  EXPECT_FALSE(form.VScroll1->isVisible());
-}
-
-TEST_F(PictureViewTest, ATallPictureGetsAVerticalBarBesideTheViewport) {
-  form.show();
-  Show(10, 400);  // 6000 twips against a maximum of 5340
-  EXPECT_EQ(t.Height(form.Parent), 5340);
-  EXPECT_EQ(form.VScroll1->maximum(), 660);
-  EXPECT_EQ(form.VScroll1->singleStep(), 66);
-  EXPECT_EQ(t.Left(form.VScroll1), 1740 + 150);
-  EXPECT_EQ(t.Top(form.VScroll1), 1140);
-  EXPECT_EQ(t.Height(form.VScroll1), 5340);
-  EXPECT_TRUE(form.VScroll1->isVisible());
-  EXPECT_FALSE(form.HScroll1->isVisible());
+  struct Case {
+    const char* name;
+    int width, height;  // pixels
+    QScrollBar* bar;
+    QScrollBar* other;
+    int maximum, step;
+    double left, top, barWidth, barHeight;  // twips
+    double parentWidth, parentHeight;
+  };
+  const Case cases[] = {
+      // 9000 twips against a maximum of 7500: the bar flush under the viewport.
+      {"wide", 600, 10, form.HScroll1, form.VScroll1, 1500, 150, 1740, 1140 + 150, 7500, 255, 7500, 150},
+      // 6000 twips against a maximum of 5340: the bar beside it.
+      {"tall", 10, 400, form.VScroll1, form.HScroll1, 660, 66, 1740 + 150, 1140, 255, 5340, 150, 5340},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Show(c.width, c.height);
+    EXPECT_EQ(t.Width(form.Parent), c.parentWidth);
+    EXPECT_EQ(t.Height(form.Parent), c.parentHeight);
+    EXPECT_EQ(c.bar->maximum(), c.maximum);
+    EXPECT_EQ(c.bar->singleStep(), c.step);
+    EXPECT_EQ(c.bar->pageStep(), c.step);
+    EXPECT_EQ(t.Left(c.bar), c.left);
+    EXPECT_EQ(t.Top(c.bar), c.top);
+    EXPECT_EQ(t.Width(c.bar), c.barWidth);
+    EXPECT_EQ(t.Height(c.bar), c.barHeight);
+    EXPECT_TRUE(c.bar->isVisible());
+    EXPECT_FALSE(c.other->isVisible());
+  }
 }
 
 TEST_F(PictureViewTest, RoundsTheSmallChangeHalfToEven) {

@@ -19,7 +19,7 @@
 #include <set>
 
 #include "app/qt_services.h"
-#include "imagefiles/bmp_codec.h"
+#include "codecs/bmp_codec.h"
 #include "tests/gui/scripted_services.h"
 #include "tests/support/restricted_run.h"
 

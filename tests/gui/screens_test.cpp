@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "app/application.h"
-#include "imagefiles/bmp_codec.h"
+#include "codecs/bmp_codec.h"
 #include "tests/gui/scripted_services.h"
 
 namespace vitrello::testing {

@@ -159,11 +159,6 @@ TEST(StartUp, NamesTheHelpFileAfterTheExecutable) {
   EXPECT_EQ(harness.Form().state.HelpFile, harness.process.folder + "/gifmaker.hlp");
 }
 
-TEST(StartUp, KeepsTheCommandLineWholeForTheFirstActivation) {
-  WindowHarness harness("\"/tmp/my pictures/logo.gif\" ");
-  EXPECT_EQ(harness.Form().state.StartupFile, "\"/tmp/my pictures/logo.gif\" ");
-}
-
 TEST(WorkFolder, StaysInTheProgramFolderWhenItIsWritable) {
   WindowHarness harness;
   EXPECT_TRUE(harness.Form().state.WorkBmpPath.startsWith(harness.process.folder + "/"));

@@ -17,7 +17,7 @@ void ExpectRefusedCheaplyByTheBatch(const std::vector<HostileFile>& files, const
     TempDir dir;
     std::string path = dir.File(fileName);
     WriteBytes(path, file.bytes);
-    MeasuredResult result = RunMeasured(Quote(BatchProgram()) + " --info 0,0 " + Quote(path) + " 2>&1");
+    MeasuredResult result = RunMeasured(Batch() + " --info 0,0 " + Quote(path) + " 2>&1");
     EXPECT_EQ(result.exitCode, 1) << result.output;
     EXPECT_EQ(std::count(result.output.begin(), result.output.end(), '\n'), 1) << result.output;
     EXPECT_EQ(result.output.rfind("vitrello-batch: " + path + ": ", 0), 0u) << result.output;

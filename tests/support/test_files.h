@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "imagefiles/image.h"
+#include "picture/image.h"
 
 namespace vitrello::testing {
 

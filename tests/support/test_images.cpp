@@ -43,4 +43,8 @@ std::string BatchProgram() {
   return (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "vitrello-batch").string();
 }
 
+std::string Batch() { return Quote(BatchProgram()); }
+
+CommandResult BatchErrors(const std::string& arguments) { return Run(Batch() + " " + arguments + " 2>&1 >/dev/null"); }
+
 }  // namespace vitrello::testing

@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Small pictures and colours that many tests build, and where the batch command lies.
+// Small pictures and colours that many tests build, and where the batch command lies and how it runs.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "imagefiles/image.h"
+#include "picture/image.h"
+#include "tests/support/test_files.h"
 
 namespace vitrello::testing {
 
@@ -30,7 +31,11 @@ std::vector<Rgb> DuplicatedPalette();
 // with its transparency flag on, as the program's own saved GIFs have them, and returns path.
 std::string WriteGifLookalikeBmp(const std::string& path);
 
-// The batch command, which lies beside the test program.
+// The batch command, which lies beside the test program; Batch() quoted for a command line.
 std::string BatchProgram();
+std::string Batch();
+// Runs the batch command with `arguments` (words of a shell command line): its exit code, and its
+// standard error in place of its standard output.
+CommandResult BatchErrors(const std::string& arguments);
 
 }  // namespace vitrello::testing

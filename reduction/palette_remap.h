@@ -1,0 +1,30 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Pixels mapped to the nearest entry of a palette (by the squared distance of red, green and blue),
+// with the palette refined to the means of the pixels mapped to each entry, or with Floyd-Steinberg
+// dithering.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "picture/image.h"
+
+namespace vitrello {
+
+struct RemappedPixels {
+  std::vector<std::uint8_t> indices;  // one per pixel of the image, rows top-down
+  std::vector<Rgb> palette;           // the entries the indices refer to
+};
+
+// Maps every pixel of image (true colour, or paletted with at most 256 entries) to its nearest entry of
+// palette (1-256 entries; of equally near ones the lowest index), then moves each entry that pixels
+// were mapped to onto their mean colour, which can only bring the pixels closer. `passes` (at least 1)
+// repeats both steps, each pass with the palette of the one before. The result does not depend on
+// `threads`, the threads the work is shared out to (1: the calling thread alone).
+RemappedPixels RemapToMeans(const Image& image, std::vector<Rgb> palette, int passes, int threads);
+
+// Maps the pixels with Floyd-Steinberg error diffusion, left to right on every row, onto the palette
+// as it is.
+std::vector<std::uint8_t> RemapDithered(const Image& image, const std::vector<Rgb>& palette);
+
+}  // namespace vitrello
