@@ -170,10 +170,15 @@ TEST_F(BatchPngTest, StandardOutputGetsThePngThatTheFileWouldHold) {
   }
 }
 
-TEST_F(BatchPngTest, HelpDescribesThePngOptions) {
+TEST_F(BatchPngTest, HelpNamesThePngOptionsAndTheManualDescribesThem) {
   const std::string help = RunOrFail(Batch() + " --help");
-  for (const char* words : {"--png", "--smooth-edges", "-o, --output OUT.gif|OUT.png", "Options > Smooth Edges (PNG)"}) {
+  for (const char* words : {"--png", "--smooth-edges", "-o, --output OUT.gif|OUT.png"}) {
     EXPECT_NE(help.find(words), std::string::npos) << words;
+  }
+  const std::vector<std::uint8_t> bytes = ReadBytes(SourceFile("man/vitrello-batch.txt"));
+  const std::string manual(bytes.begin(), bytes.end());
+  for (const char* words : {"--smooth-edges", "Options > Smooth Edges (PNG)", "tRNS chunk"}) {
+    EXPECT_NE(manual.find(words), std::string::npos) << words;
   }
 }
 
