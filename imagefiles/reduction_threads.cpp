@@ -23,8 +23,8 @@ constexpr const char* kRuntimeSettings[] = {"OMP_WAIT_POLICY=", "GOMP_SPINCOUNT=
 // the runtime then spins not at all.
 constexpr const char kSleepWhenIdle[] = "OMP_WAIT_POLICY=PASSIVE";
 
-// Runs before any library's initialisers, so it calls nothing (nor the sanitizers' hooks) and compares
-// by hand.
+// Runs before any library's initialisers (a sanitizer's too), so it calls no library function and
+// compares by hand.
 [[gnu::no_sanitize_address]] bool StartsWith(const char* text, const char* prefix) {
   for (; *prefix != '\0'; ++text, ++prefix) {
     if (*text != *prefix) return false;
@@ -44,8 +44,8 @@ constexpr const char kSleepWhenIdle[] = "OMP_WAIT_POLICY=PASSIVE";
 // batch command's workers onto the ones the first thread was given) and no spin count remain. The array
 // only shrinks, so it stays where it is, and libc's initialiser, which runs next, keeps it as the
 // environment of the program and of what it starts. An environment without any of these settings stays
-// as it is: unbound, with the runtime's default wait (a short spin, then sleep), as no thread of a team
-// of one ever waits.
+// as it is, as the array cannot grow in place: its threads are unbound, and the runtime's default wait (a
+// short spin, then sleep) is moot, for libimagequant runs in teams of one (UseOneQuantizerThreadHere).
 [[gnu::no_sanitize_address]] void QuietThreadsAtStart(int, char**, char** envp) {
   std::size_t kept = 0;
   bool placed = false;
