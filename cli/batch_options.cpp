@@ -6,6 +6,7 @@
 #include "cli/batch_options.h"
 
 #include <charconv>
+#include <iterator>
 #include <string_view>
 
 #include "cli/color_names.h"
@@ -14,11 +15,12 @@
 
 namespace vitrello::batch {
 
-const char* const kUsageText =
-#include "manual/vitrello-batch.inc"
-    ;
-
 namespace {
+
+// The command's forms, one a line, as the manual's synopsis gives them.
+constexpr char kSynopsis[] =
+#include "manual/vitrello-batch.synopsis.inc"
+    ;
 
 constexpr std::int64_t kLargestCoordinate = 1'000'000'000;
 constexpr int kMostJobs = 4096;
@@ -70,7 +72,7 @@ Rgb ParseTransparent(std::string_view text) {
   std::optional<Rgb> color = ParseColor(text);
   if (!color) {
     Fail("--transparent: \"" + std::string(text) +
-         "\" is not a colour (a CSS colour name such as white, #rrggbb, or r,g,b from 0 to 255)");
+         "\" is not a colour (a CSS colour name such as white, #rrggbb, or r,g,b or rgb(r,g,b) from 0 to 255)");
   }
   return *color;
 }
@@ -88,31 +90,43 @@ enum class Option {
   kCancelTransparency, kHelp, kVersion, kPng, kSmoothEdges
 };
 
+// The groups --help shows the options in, in its order.
+enum class Group { kBackground, kOutput, kRunning, kModes };
+constexpr const char* kGroupHeadings[] = {"Picking the background:", "Output:", "Running:", "Other modes:"};
+
 struct OptionName {
   Option option;
   const char* longName;
   char shortName;  // 0: none
   bool takesValue;
+  Group group;
+  const char* shown;    // after the name in --help, as the manual's entry names it: its value, its files
+  const char* summary;  // --help's line
 };
 
 constexpr OptionName kOptionNames[] = {
-    {Option::kAt, "at", 0, true},
-    {Option::kFlatten, "flatten", 0, true},
-    {Option::kFuzz, "fuzz", 0, true},
-    {Option::kConnected, "connected", 0, false},
-    {Option::kTransparent, "transparent", 0, true},
-    {Option::kOutput, "output", 'o', true},
-    {Option::kOutDir, "out-dir", 0, true},
-    {Option::kForce, "force", 0, false},
-    {Option::kJobs, "jobs", 'j', true},
-    {Option::kQuiet, "quiet", 'q', false},
-    {Option::kVerbose, "verbose", 'v', false},
-    {Option::kInfo, "info", 0, true},
-    {Option::kCancelTransparency, "cancel-transparency", 0, false},
-    {Option::kHelp, "help", 'h', false},
-    {Option::kVersion, "version", 0, false},
-    {Option::kPng, "png", 0, false},
-    {Option::kSmoothEdges, "smooth-edges", 0, false},
+    {Option::kAt, "at", 0, true, Group::kBackground, "X,Y", "the background pixel (default 0,0, the top left)"},
+    {Option::kFlatten, "flatten", 0, true, Group::kBackground, "white|grey|black|neighbour",
+     "make a two-colour background one colour"},
+    {Option::kFuzz, "fuzz", 0, true, Group::kBackground, "PERCENT", "also colours within PERCENT (0 to 100) of it"},
+    {Option::kConnected, "connected", 0, false, Group::kBackground, "", "only the background around the pixel"},
+    {Option::kTransparent, "transparent", 0, true, Group::kBackground, "COLOUR",
+     "the background by colour (white, #rgb, rgb(R,G,B))"},
+    {Option::kOutput, "output", 'o', true, Group::kOutput, "OUT.gif|OUT.png",
+     "the output of one FILE; \"-\" is standard output"},
+    {Option::kOutDir, "out-dir", 0, true, Group::kOutput, "DIR", "the folder for the outputs of many FILEs"},
+    {Option::kForce, "force", 'f', false, Group::kOutput, "", "replace outputs that exist already"},
+    {Option::kJobs, "jobs", 'j', true, Group::kRunning, "N", "convert N files at once (default: one per core)"},
+    {Option::kQuiet, "quiet", 'q', false, Group::kRunning, "", "report failures alone, with no progress line"},
+    {Option::kVerbose, "verbose", 'v', false, Group::kRunning, "", "report each file that succeeds as well"},
+    {Option::kInfo, "info", 0, true, Group::kModes, "X,Y FILE", "print the detail panel of pixel X,Y of FILE"},
+    {Option::kCancelTransparency, "cancel-transparency", 0, false, Group::kModes, "FILE.gif...",
+     "switch off the transparency of GIF 89a files"},
+    {Option::kHelp, "help", 'h', false, Group::kModes, "", "print this summary"},
+    {Option::kVersion, "version", 0, false, Group::kModes, "", "print the program's name and version"},
+    {Option::kPng, "png", 0, false, Group::kOutput, "", "write palette PNG files in place of GIF files"},
+    {Option::kSmoothEdges, "smooth-edges", 0, false, Group::kOutput, "",
+     "write RGBA PNGs whose edges blend into any page"},
 };
 
 const OptionName& NameOf(Option option) {
@@ -331,5 +345,37 @@ class Parser {
 }  // namespace
 
 BatchOptions ParseArguments(int argc, const char* const argv[]) { return Parser().Parse(argc, argv); }
+
+std::string HelpText() {
+  constexpr std::size_t kSummaryColumn = 28;
+  std::string text;
+  std::string_view forms = kSynopsis;
+  for (const char* lead = "Usage: "; !forms.empty(); lead = "   or: ") {
+    const std::size_t end = forms.find('\n');
+    text += lead + std::string(forms.substr(0, end)) + "\n";
+    forms.remove_prefix(end == std::string_view::npos ? forms.size() : end + 1);
+  }
+  text += "Makes the background of images transparent, as Vitrello does: opens each FILE\n"
+          "(GIF, BMP, JPEG, TIFF, PCX or PNG) and saves a GIF 89a or a PNG in which its\n"
+          "background is transparent.\n";
+  for (std::size_t group = 0; group < std::size(kGroupHeadings); ++group) {
+    text += std::string("\n") + kGroupHeadings[group] + "\n";
+    for (const OptionName& name : kOptionNames) {
+      if (static_cast<std::size_t>(name.group) != group) continue;
+      std::string tag = name.shortName ? std::string("  -") + name.shortName + ", " : std::string("      ");
+      tag += std::string("--") + name.longName + (*name.shown ? std::string(" ") + name.shown : "");
+      // A tag too long for its column gets a line of its own.
+      tag += tag.size() < kSummaryColumn ? std::string(kSummaryColumn - tag.size(), ' ')
+                                          : "\n" + std::string(kSummaryColumn, ' ');
+      text += tag + name.summary + "\n";
+    }
+  }
+  text += "\nA FILE named \"-\" is standard input. A long option may be shortened to any\n"
+          "beginning that names it alone. Exit status: 0 every file succeeded, 1 one or\n"
+          "more failed, 2 the command line is wrong.\n"
+          "\n"
+          "The manual has the details: man vitrello-batch\n";
+  return text;
+}
 
 }  // namespace vitrello::batch

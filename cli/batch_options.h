@@ -47,7 +47,8 @@ class UsageError : public std::runtime_error {
 // getopt_long allows. Throws UsageError.
 BatchOptions ParseArguments(int argc, const char* const argv[]);
 
-// The text --help prints, which is also the manual page's source.
-extern const char* const kUsageText;
+// What --help prints: the synopsis of the manual page, one line for each option, and where the manual
+// page is.
+std::string HelpText();
 
 }  // namespace vitrello::batch

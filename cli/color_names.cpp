@@ -74,7 +74,7 @@ std::optional<std::uint8_t> Component(std::string_view text) {
   while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
   while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
   int value = 0;
-  if (text.empty()) return std::nullopt;
+  if (text.empty() || text.front() < '0' || text.front() > '9') return std::nullopt;
   auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (error != std::errc() || end != text.data() + text.size() || value < 0 || value > 255) return std::nullopt;
   return static_cast<std::uint8_t>(value);
@@ -105,15 +105,28 @@ std::optional<Rgb> FromComponents(std::string_view text) {
   return Rgb{*red, *green, *blue};
 }
 
+std::string LowerCase(std::string_view text) {
+  std::string lower(text);
+  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+  return lower;
+}
+
+// rgb(R,G,B), as CSS and ImageMagick write it: the name in any letter case, spaces around the numbers.
+std::optional<Rgb> FromFunction(std::string_view text) {
+  constexpr std::string_view kOpening = "rgb(";
+  if (!text.ends_with(')')) return std::nullopt;
+  return FromComponents(text.substr(kOpening.size(), text.size() - kOpening.size() - 1));
+}
+
 }  // namespace
 
 std::optional<Rgb> ParseColor(std::string_view text) {
-  if (text.starts_with('#')) return FromHex(text.substr(1));
-  if (text.find(',') != std::string_view::npos) return FromComponents(text);
-  std::string name(text);
-  std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+  const std::string lower = LowerCase(text);
+  if (lower.starts_with('#')) return FromHex(text.substr(1));
+  if (lower.starts_with("rgb(")) return FromFunction(text);
+  if (lower.find(',') != std::string::npos) return FromComponents(text);
   for (const NamedColor& named : kNamedColors) {
-    if (named.name == name) return named.color;
+    if (named.name == lower) return named.color;
   }
   return std::nullopt;
 }

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Colours as a command line names them: a CSS colour keyword (white, black, silver, ...), #rrggbb or
-// #rgb, or r,g,b in decimal.
+// #rgb, or r,g,b or rgb(r,g,b) in decimal, each from 0 to 255.
 #pragma once
 
 #include <optional>

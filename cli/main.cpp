@@ -171,7 +171,7 @@ int main(int argc, char* argv[]) {
     std::signal(SIGPIPE, SIG_IGN);  // a closed standard output is reported as the file's failure
   }
   switch (options.mode) {
-    case Mode::kHelp: std::fputs(kUsageText, stdout); return kExitAllDone;
+    case Mode::kHelp: std::fputs(HelpText().c_str(), stdout); return kExitAllDone;
     case Mode::kVersion:
       std::printf("vitrello-batch (Vitrello) %s\n%s", vitrello::kProgramVersion, vitrello::kVersionNotice);
       return kExitAllDone;

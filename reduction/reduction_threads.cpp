@@ -3,13 +3,10 @@
 
 #include <dlfcn.h>
 #include <sched.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
-#include <cstdlib>
-#include <cstring>
-#include <iterator>
+#include <cstddef>
 #include <thread>
 
 namespace vitrello {
@@ -18,59 +15,63 @@ namespace {
 
 std::atomic<int> reductionThreads{0};  // 0: not set
 
-// The environment the OpenMP runtime must find when it reads it, once, as it loads: threads that sleep
-// when idle (a spinning thread burns a core for as long as it waits), and no binding of threads to
-// cores, which would pin the batch command's workers onto the same ones.
-constexpr const char* kSetEntries[] = {"OMP_WAIT_POLICY=PASSIVE", "GOMP_SPINCOUNT=0"};
-constexpr const char* kDroppedNames[] = {"OMP_WAIT_POLICY=", "GOMP_SPINCOUNT=", "OMP_PROC_BIND=", "OMP_PLACES=",
-                                         "GOMP_CPU_AFFINITY="};
-constexpr std::size_t kLargestEnvironment = 4096;  // entries; a larger one is left as it is
+// The OpenMP runtime reads its settings from the environment once, as it loads. These are the ones that
+// decide how its threads wait and where they run.
+constexpr const char* kRuntimeSettings[] = {"OMP_WAIT_POLICY=", "GOMP_SPINCOUNT=", "OMP_PROC_BIND=", "OMP_PLACES=",
+                                            "GOMP_CPU_AFFINITY="};
+// Idle threads sleep (a spinning thread burns a core for as long as it waits); with no spin count given,
+// the runtime then spins not at all.
+constexpr const char kSleepWhenIdle[] = "OMP_WAIT_POLICY=PASSIVE";
 
-bool StartsWith(const char* text, const char* prefix) { return std::strncmp(text, prefix, std::strlen(prefix)) == 0; }
-
-bool IsSetEntry(const char* entry) {
-  return std::any_of(std::begin(kSetEntries), std::end(kSetEntries),
-                     [&](const char* set) { return std::strcmp(entry, set) == 0; });
+// Runs before any library's initialisers (a sanitizer's too), so it calls no library function and
+// compares by hand.
+[[gnu::no_sanitize_address]] bool StartsWith(const char* text, const char* prefix) {
+  for (; *prefix != '\0'; ++text, ++prefix) {
+    if (*text != *prefix) return false;
+  }
+  return true;
 }
 
-bool IsDropped(const char* entry) {
-  return std::any_of(std::begin(kDroppedNames), std::end(kDroppedNames),
-                     [&](const char* name) { return StartsWith(entry, name); });
+[[gnu::no_sanitize_address]] bool IsRuntimeSetting(const char* entry) {
+  for (const char* setting : kRuntimeSettings) {
+    if (StartsWith(entry, setting)) return true;
+  }
+  return false;
 }
 
-// Runs before any library's initialisers (libc's too, so it uses nothing but the arguments and a system
-// call): unless the environment is already as the runtime must find it, the program starts again at
-// once with that environment, before anything of it has run. A failing restart goes on as it is.
-void QuietThreadsAtStart(int, char** argv, char** envp) {
-  std::size_t count = 0;
-  std::size_t setFound = 0;
-  bool otherFound = false;
-  for (; envp[count] != nullptr; ++count) {
-    if (IsSetEntry(envp[count])) {
-      ++setFound;
-    } else if (IsDropped(envp[count])) {
-      otherFound = true;
+// Edits the process's own environment in place before the runtime reads it: the first of the runtime's
+// settings found becomes kSleepWhenIdle and the others go, so no binding to cores (which would pin the
+// batch command's workers onto the ones the first thread was given) and no spin count remain. The array
+// only shrinks, so it stays where it is, and libc's initialiser, which runs next, keeps it as the
+// environment of the program and of what it starts. An environment without any of these settings stays
+// as it is, as the array cannot grow in place: its threads are unbound, and the runtime's default wait (a
+// short spin, then sleep) is moot, for libimagequant runs in teams of one (UseOneQuantizerThreadHere).
+[[gnu::no_sanitize_address]] void QuietThreadsAtStart(int, char**, char** envp) {
+  std::size_t kept = 0;
+  bool placed = false;
+  std::size_t i = 0;
+  for (; envp[i] != nullptr; ++i) {
+    if (!IsRuntimeSetting(envp[i])) {
+      envp[kept++] = envp[i];
+    } else if (!placed) {
+      envp[kept++] = const_cast<char*>(kSleepWhenIdle);
+      placed = true;
     }
   }
-  if ((setFound == std::size(kSetEntries) && !otherFound) || count > kLargestEnvironment) return;
-  static const char* environment[kLargestEnvironment + std::size(kSetEntries) + 1];
-  std::size_t kept = 0;
-  for (std::size_t i = 0; i < count; ++i) {
-    if (!IsDropped(envp[i])) environment[kept++] = envp[i];
-  }
-  for (const char* entry : kSetEntries) environment[kept++] = entry;
-  environment[kept] = nullptr;
-  // The program's own file by its name, so that a tool that runs it under watch (a debugger, valgrind)
-  // sees the same program start again.
-  static char program[4096];
-  const ssize_t length = ::readlink("/proc/self/exe", program, sizeof program - 1);
-  if (length <= 0) return;
-  program[length] = '\0';
-  ::execve(program, argv, const_cast<char**>(environment));
+  while (kept < i) envp[kept++] = nullptr;
 }
 
-[[gnu::used, gnu::section(".preinit_array")]] void (*const kQuietThreadsAtStart)(int, char**, char**) =
+}  // namespace
+
+// In the .preinit_array of the executable that links this file, which runs before the initialiser of any
+// shared library (the runtime's included). Its name is the symbol that the engine library's users are
+// linked with as undefined, so that every program built on the engine carries it, even one that does
+// not reduce colours.
+extern "C" [[gnu::used, gnu::section(".preinit_array")]] void (*const vitrello_quiet_threads_at_start)(int, char**,
+                                                                                                     char**) =
     QuietThreadsAtStart;
+
+namespace {
 
 // The OpenMP runtime's setter, looked up in the running program (libimagequant brings the runtime in),
 // so that the build needs neither its header nor a compiler's OpenMP support.

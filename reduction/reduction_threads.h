@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // How many threads one colour reduction uses and how they wait. The program decides both, whatever
 // the environment says: libimagequant runs on the reducing thread alone, the remapping on the count its
-// front end sets here; and a program linking this file starts with an environment in which the OpenMP
-// runtime's threads sleep when idle instead of spinning and are bound to no core.
+// front end sets here; and every program on the engine edits its own environment as it starts, before
+// the OpenMP runtime reads it, so that the runtime's threads sleep when idle instead of spinning and are
+// bound to no core.
 #pragma once
 
 namespace vitrello {

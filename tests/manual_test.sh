@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The manual pages and the texts they share with the programs: man -l formats every page without a
-# warning and with the same words, in the same order, as the program's --help text; --help prints that
-# text exactly; --version prints the name and version. The window answers --help and --version only when
-# one of them is the whole command line and no file of that name exists.
+# warning and with the same words, in the same order, as its text in man/; the window's --help prints that
+# text exactly, the batch command's a summary of at most 60 lines: the manual's synopsis and one line for
+# each option the manual describes, named as the manual names it; --version prints the name and version.
+# The window answers --help and --version only when one of them is the whole command line and no file of
+# that name exists.
 set -euo pipefail
 build=$1
 source=$2
@@ -39,10 +41,23 @@ for page in "${pages[@]}"; do
   [ "${BASH_REMATCH[1]}" = "${title//-/\\-}" ]
   [ "${BASH_REMATCH[2]}" = "$version" ]
   "$build/bin/$program" --help >"$work/help"
-  cmp "$work/help" "$work/text" || { echo "$program --help differs from man/$program.txt"; exit 1; }
+  if [ "$program" = vitrello-batch ]; then
+    sed -n '/^SYNOPSIS$/,/^$/s/^    //p' "$work/text" >"$work/forms"
+    sed -n 's/^\(Usage\|   or\): //p' "$work/help" | diff "$work/forms" - ||
+      { echo "$program --help: its synopsis differs from the manual's"; exit 1; }
+    awk '/^[A-Z]/ { options = ($0 == "OPTIONS") } options && /^    -/ { sub(/^ +/, ""); print }' "$work/text" |
+      sort >"$work/manual-options"
+    grep -E '^  (-[a-z], |    )--' "$work/help" | sed -E 's/^ +//; s/  .*//' | sort >"$work/help-options"
+    diff "$work/manual-options" "$work/help-options" ||
+      { echo "$program --help: its options differ from the manual's"; exit 1; }
+    [ "$(wc -l <"$work/help")" -le 60 ] || { echo "$program --help: more than 60 lines"; exit 1; }
+    tail -n 1 "$work/help" | grep -q 'man vitrello-batch$'
+  else
+    cmp "$work/help" "$work/text" || { echo "$program --help differs from man/$program.txt"; exit 1; }
+  fi
   [ "$("$build/bin/$program" --version | head -n 1)" = "$program (Vitrello) $version" ]
 done
-echo "every page formats without warnings and says what --help says"
+echo "every page formats without warnings and names what --help names"
 
 # With a file named --help beside it, the window opens that file like any other path: it keeps running
 # until it is stopped, instead of printing the text and ending.

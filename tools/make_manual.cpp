@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Turns a manual written as the program's --help text into a man page, and into a C++ string literal
-// that the program prints for --help, so that both come from one file.
+// Turns a manual written as plain text into a man page, and into C++ string literals for the program:
+// the whole text, which the window prints for --help, and the synopsis's forms, with which the batch
+// command's --help begins, so that the page and the programs say the same from one file.
 //
-//   make_manual TEXT PAGE.1 HELP.inc SECTION DATE SOURCE
+//   make_manual TEXT PAGE.1 HELP.inc SYNOPSIS.inc SECTION DATE SOURCE
 //
 // The text's layout:
 //   - lines starting with "#" before the first section are comments, for neither output;
@@ -140,7 +141,7 @@ class PageWriter {
              const std::string& source) {
     std::string title;
     for (char c : program) title += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    out_ << ".\\\" Made from the program's --help text; edit that text, not this page.\n";
+    out_ << ".\\\" Made from the program's manual text; edit that text, not this page.\n";
     out_ << ".TH " << Escape(title) << ' ' << section << ' ' << date << " \"" << source << "\" \"User Commands\"\n";
     out_ << ".nh\n";
     program_ = program;
@@ -256,6 +257,17 @@ void WriteHelpLiteral(const std::string& text, std::ostream& out) {
   out << "// Made from the program's manual text.\nR\"" << delimiter << "(" << text << ")" << delimiter << "\"\n";
 }
 
+// The lines of the SYNOPSIS section's first paragraph: the command's forms, one a line.
+std::string SynopsisForms(const std::vector<Line>& lines) {
+  std::size_t i = 0;
+  while (i < lines.size() && !(lines[i].indent == 0 && lines[i].text == "SYNOPSIS")) ++i;
+  if (i == lines.size()) throw std::runtime_error("no SYNOPSIS section");
+  std::string forms;
+  for (++i; i < lines.size() && lines[i].indent == 4; ++i) forms += lines[i].text + '\n';
+  if (forms.empty()) throw std::runtime_error("no form in the SYNOPSIS section");
+  return forms;
+}
+
 // The program's name, from the NAME section's line "name - what it does".
 std::string ProgramName(const std::vector<Line>& lines) {
   for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
@@ -270,8 +282,8 @@ std::string ProgramName(const std::vector<Line>& lines) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  if (argc != 7) {
-    std::cerr << "usage: make_manual TEXT PAGE.1 HELP.inc SECTION DATE SOURCE\n";
+  if (argc != 8) {
+    std::cerr << "usage: make_manual TEXT PAGE.1 HELP.inc SYNOPSIS.inc SECTION DATE SOURCE\n";
     return 2;
   }
   std::ifstream in(argv[1], std::ios::binary);
@@ -290,10 +302,12 @@ int main(int argc, char* argv[]) {
     std::istringstream lines(text);
     std::vector<Line> parsed = ReadLines(lines);
     std::ofstream page(argv[2], std::ios::binary);
-    PageWriter(parsed, page).Write(ProgramName(parsed), argv[4], argv[5], argv[6]);
+    PageWriter(parsed, page).Write(ProgramName(parsed), argv[5], argv[6], argv[7]);
     std::ofstream help(argv[3], std::ios::binary);
     WriteHelpLiteral(text, help);
-    if (!page || !help) throw std::runtime_error("cannot write the outputs");
+    std::ofstream synopsis(argv[4], std::ios::binary);
+    WriteHelpLiteral(SynopsisForms(parsed), synopsis);
+    if (!page || !help || !synopsis) throw std::runtime_error("cannot write the outputs");
   } catch (const std::exception& error) {
     std::cerr << "make_manual: " << argv[1] << ": " << error.what() << '\n';
     return 1;

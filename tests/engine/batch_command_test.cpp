@@ -93,6 +93,28 @@ TEST_F(BatchCommandTest, UsageErrorsExitWithTwoAndSaySo) {
   EXPECT_FALSE(fs::exists(dir.File("out.gif")));
 }
 
+// --help is a summary that fits a terminal, as pngquant's and gifsicle's are; the prose is the manual's.
+TEST_F(BatchCommandTest, HelpIsTheSynopsisAndALineForEachOption) {
+  const CommandResult result = vitrello::testing::Run(Batch() + " --help");
+  EXPECT_EQ(result.exitCode, 0);
+  const std::vector<std::string> lines = Lines(result.output);
+  EXPECT_LE(lines.size(), 60u);
+  for (const std::string& line : lines) EXPECT_LE(line.size(), 80u) << line;
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.front(), "Usage: vitrello-batch [OPTION]... -o OUT.gif|OUT.png FILE");
+  EXPECT_EQ(lines.back(), "The manual has the details: man vitrello-batch");
+  // Each option on a line of its own, with its short form beside it where it has one.
+  for (const char* tag : {"      --at X,Y ", "  -o, --output OUT.gif|OUT.png", "      --out-dir DIR ",
+                          "  -f, --force ", "  -j, --jobs N ", "      --info X,Y FILE ", "  -h, --help ",
+                          "      --transparent COLOUR ", "      --cancel-transparency FILE.gif..."}) {
+    EXPECT_NE(result.output.find(std::string("\n") + tag), std::string::npos) << tag;
+  }
+  for (const char* manualOnly : {"SYNOPSIS", "DESCRIPTION", "EXIT STATUS", "Graphic Control Extension"}) {
+    EXPECT_EQ(result.output.find(manualOnly), std::string::npos) << manualOnly;
+  }
+  EXPECT_EQ(vitrello::testing::Run(Batch() + " -h").output, result.output);
+}
+
 TEST_F(BatchCommandTest, ABadFileIsReportedInOneLineAndTheOthersSucceed) {
   std::string good1 = Logo("good1.gif");
   std::string good2 = Logo("good2.bmp");
@@ -285,6 +307,14 @@ TEST_F(BatchCommandTest, AnExistingOutputIsReplacedOnlyWithForce) {
   struct stat info {};
   ASSERT_EQ(::stat(out.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0640u);  // the replaced file's permissions stay
+
+  // -f is --force, alone and in a group of short options.
+  for (const char* force : {"-f -o", "-qfo", "-fj1 -o"}) {
+    WriteBytes(out, {'o', 'l', 'd'});
+    const CommandResult replaced = BatchErrors(std::string(force) + " " + Quote(out) + " " + Quote(in));
+    EXPECT_EQ(replaced.exitCode, 0) << force << "\n" << replaced.output;
+    ExpectTransparentBackground(out);
+  }
 }
 
 TEST_F(BatchCommandTest, AProtectedOutputIsRefusedEvenWithForce) {

@@ -62,6 +62,17 @@ TEST_F(BatchSimilarColorsTest, UsageErrorsExitWithTwoAndSaySo) {
       {"--transparent '#12345'" + out, "is not a colour"},
       {"--transparent 1,2" + out, "is not a colour"},
       {"--transparent 256,0,0" + out, "is not a colour"},
+      {"--transparent 'rgb(256,0,0)'" + out, "--transparent: \"rgb(256,0,0)\" is not a colour"},
+      {"--transparent 'rgb(1,2)'" + out, "is not a colour"},
+      {"--transparent 'rgb(1,2,3,4)'" + out, "is not a colour"},
+      {"--transparent 'rgb(1,2,3'" + out, "is not a colour"},
+      {"--transparent 'rgb(1,2,3))'" + out, "is not a colour"},
+      {"--transparent 'rgb (1,2,3)'" + out, "is not a colour"},
+      {"--transparent 'rgba(1,2,3,1)'" + out, "is not a colour"},
+      {"--transparent 'rgb(10%,0,0)'" + out, "is not a colour"},
+      {"--transparent 'rgb(-0,0,0)'" + out, "is not a colour"},
+      {"--transparent 'rgb(1.5,2,3)'" + out, "is not a colour"},
+      {"--transparent 'rgb()'" + out, "is not a colour"},
       {"--transparent white --at 1,1" + out, "cannot be combined with --at"},
       {"--transparent white --flatten white" + out, "cannot be combined with --flatten"},
       {"--connected=yes" + out, "--connected takes no value"},
@@ -153,6 +164,34 @@ TEST_F(BatchSimilarColorsTest, ColourNamesAreTheColoursPillowNames) {
       "  if [o[3] == 0 for o in out] != [s == want for s in src]: bad.append(name)\n"
       "print(len(src) // 2, bad)' " + Quote(picture) + " " + Quote(names) + " " + Quote(out));
   EXPECT_EQ(checked, "148 []\n");
+}
+
+// A colour may be named in each spelling that CSS and ImageMagick know: the pixels of that colour become
+// transparent, and no note says that another colour was taken.
+TEST_F(BatchSimilarColorsTest, EachSpellingOfAColourTakesThatColour) {
+  const std::string in = dir.File("in.bmp");
+  RunOrFail(std::string(kImageMagick) + " -size 8x6 xc:white -fill '#cc2222' -draw 'rectangle 2,2 5,3' BMP3:" +
+            Quote(in));
+  struct Case {
+    const char* colour;
+    bool red;  // else white
+  };
+  const Case cases[] = {
+      {"white", false},           {"'#ffffff'", false},          {"'#FFF'", false},
+      {"255,255,255", false},     {"'rgb(255,255,255)'", false}, {"'rgb( 255 , 255 ,255 )'", false},
+      {"'RGB(255,255,255)'", false}, {"'#cc2222'", true},        {"'rgb(204,34,34)'", true},
+      {"'Rgb(204, 34, 34)'", true},
+  };
+  for (const Case& c : cases) {
+    const std::string out = dir.File("out.gif");
+    const CommandResult result =
+        BatchErrors(std::string("--force --transparent ") + c.colour + " -o " + Quote(out) + " " + Quote(in));
+    EXPECT_EQ(result.exitCode, 0) << c.colour << "\n" << result.output;
+    EXPECT_EQ(result.output, "") << c.colour;
+    const RgbaImage saved = DecodeWithPillow(out);
+    EXPECT_EQ(saved.At(0, 0)[3], c.red ? 255 : 0) << c.colour;
+    EXPECT_EQ(saved.At(3, 2)[3], c.red ? 0 : 255) << c.colour;
+  }
 }
 
 TEST_F(BatchSimilarColorsTest, AColourThePictureLacksTakesTheNearestAndSaysSo) {
