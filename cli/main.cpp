@@ -129,17 +129,17 @@ int ConvertAll(const BatchOptions& options) {
     }
     struct stat existing {};
     if (::stat(output.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode)) RaiseFileError(EISDIR, output);
-    if (!options.force && ::lstat(output.c_str(), &existing) == 0) {
-      throw Refusal(ErrorTextWithDetail(kErrFileExists, output) + " (use --force to replace it)");
-    }
+    if (!options.force && ::lstat(output.c_str(), &existing) == 0) std::rethrow_exception(ExistingOutputRefusal(output));
     try {
+      // The output waits, whole, for its round to make it durable and give it its name.
+      DeferredWrites deferred;
       std::optional<std::string> note =
           ConvertToTransparentImage(component, InputPath(options.files[i], streams), choices, output,
                                     options.force ? ExistingTarget::kReplace : ExistingTarget::kKeep);
-      return FileOutcome{output, note};
+      return FileOutcome{output, note, deferred.Take()};
     } catch (const RuntimeError& failure) {
       // An output that appeared while its input was converted.
-      if (failure.Number() == kErrFileExists) throw Refusal(failure.Text() + " (use --force to replace it)");
+      if (failure.Number() == kErrFileExists) std::rethrow_exception(ExistingOutputRefusal(output));
       throw;
     }
   };
