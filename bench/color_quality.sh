@@ -119,7 +119,7 @@ awk '
       if (name[i] ~ /^ours-speed/) { split(name[i], p, /[a-z-]+/); t = sprintf("Vitrello, speed %s, %s refining pass%s", p[2], p[3], p[3] == 1 ? "" : "es") }
       peer = (name[i] in dithered) ? byName["pngquant-default"] : byName["pngquant-nofs"]
       n = split(line[i], f, " ")
-      per = f[4]; for (k = 5; k <= n; ++k) per = per " / " f[k]
+      per = sprintf("%.2f", f[4]); for (k = 5; k <= n; ++k) per = per sprintf(" / %.2f", f[k])
       printf "| %s | %s | %.3f | %s | %.3f | %.3f |\n", t, ((name[i] in dithered) ? "yes" : "no"), mean[i], per, \
         mean[i] / peer, secs[i]
     }

@@ -54,7 +54,7 @@ int PrintInfo(const BatchOptions& options) {
 
 int CancelAll(const BatchOptions& options) {
   auto cancel = [&](ImagingComponent&, std::size_t i) {
-    return FileOutcome{"transparency off", CancelTransparency(options.files[i])};
+    return FileOutcome{"transparency off", CancelTransparency(options.files[i]), {}};
   };
   return ExitFor(RunFiles(options.files, options.jobs, cancel, options.verbosity));
 }
@@ -119,7 +119,7 @@ int ConvertAll(const BatchOptions& options) {
       std::optional<std::string> note = ConvertToTransparentImage(component, InputPath(options.files[i], streams),
                                                                   choices, written, ExistingTarget::kReplace);
       streams.WriteStandardOutput(written);
-      return FileOutcome{"standard output", note};
+      return FileOutcome{"standard output", note, {}};
     }
     if (shared[i]) {
       throw Refusal("its output " + output + " is also the output of " + options.files[*shared[i]]);
@@ -129,7 +129,7 @@ int ConvertAll(const BatchOptions& options) {
     }
     struct stat existing {};
     if (::stat(output.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode)) RaiseFileError(EISDIR, output);
-    if (!options.force && ::lstat(output.c_str(), &existing) == 0) std::rethrow_exception(ExistingOutputRefusal(output));
+    if (!options.force && ::lstat(output.c_str(), &existing) == 0) throw ExistingOutputRefusal(output);
     try {
       // The output waits, whole, for its round to make it durable and give it its name.
       DeferredWrites deferred;
@@ -139,7 +139,7 @@ int ConvertAll(const BatchOptions& options) {
       return FileOutcome{output, note, deferred.Take()};
     } catch (const RuntimeError& failure) {
       // An output that appeared while its input was converted.
-      if (failure.Number() == kErrFileExists) std::rethrow_exception(ExistingOutputRefusal(output));
+      if (failure.Number() == kErrFileExists) throw ExistingOutputRefusal(output);
       throw;
     }
   };

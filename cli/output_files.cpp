@@ -8,7 +8,6 @@
 #include <system_error>
 
 #include "base/runtime_error.h"
-#include "cli/batch_runner.h"
 
 namespace vitrello::batch {
 
@@ -30,8 +29,8 @@ std::string OutputInFolder(const std::string& folder, const std::string& input, 
   return (std::filesystem::path(folder) / name).string();
 }
 
-std::exception_ptr ExistingOutputRefusal(const std::string& output) {
-  return std::make_exception_ptr(Refusal(ErrorTextWithDetail(kErrFileExists, output) + " (use --force to replace it)"));
+Refusal ExistingOutputRefusal(const std::string& output) {
+  return Refusal(ErrorTextWithDetail(kErrFileExists, output) + " (use --force to replace it)");
 }
 
 OutputRounds::OutputRounds() {
@@ -99,7 +98,7 @@ void OutputRounds::Commit(std::vector<Job> round) {
       try {
         std::rethrow_exception(first);
       } catch (const RuntimeError& error) {
-        if (error.Number() == kErrFileExists) first = ExistingOutputRefusal(targets[at]);
+        if (error.Number() == kErrFileExists) first = std::make_exception_ptr(ExistingOutputRefusal(targets[at]));
       } catch (...) {
       }
     }

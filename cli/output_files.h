@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "base/atomic_file.h"
+#include "cli/batch_runner.h"
 
 namespace vitrello::batch {
 
@@ -37,7 +38,7 @@ std::string OutputInFolder(const std::string& folder, const std::string& input, 
 
 // The refusal of an output that exists where --force is not given: "File already exists: OUTPUT (use
 // --force to replace it)".
-std::exception_ptr ExistingOutputRefusal(const std::string& output);
+Refusal ExistingOutputRefusal(const std::string& output);
 
 // The jobs' outputs made durable and given their names in rounds, on a thread of its own, so that no job
 // waits on the disk: each round takes every output handed over since the last one began and commits them

@@ -193,19 +193,27 @@ TEST_F(BatchOutputRoundsTest, AnInterruptWhileOutputsWaitLeavesTheRenamedOnesWho
   RunOrFail(Quote(BatchProgram()) + " -q -j 1 --out-dir " + Quote(reference) + " " +
             CommandLine(inputs));
   const std::string out = dir.File("out");
-  // One job: the first file's round starts alone, and its slow syncs leave the others waiting.
+  // One job, the files in order: the first round starts with the first files, and its slow syncs leave
+  // the others waiting.
   std::vector<std::string> arguments = Traced(inputs, out, 1, 1000000);
   std::vector<char*> argv;
   for (std::string& argument : arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);
   pid_t strace = -1;
   ASSERT_EQ(::posix_spawnp(&strace, "strace", nullptr, nullptr, argv.data(), environ), 0);
-  // The first output takes its name while the others wait as temporary files; then the interrupt.
-  const std::string first = out + "/in0.gif";
+  // Once an output has taken its name while others wait as temporary files, the interrupt: each round
+  // holds its outputs for the two delayed syncs, so that those waiting cannot take their names before it.
+  auto outputs = [&] {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(out)) {
+      if (!entry.path().filename().string().starts_with(".")) names.insert(entry.path().filename());
+    }
+    return names;
+  };
   bool waiting = false;
   for (int i = 0; i < 3000 && !waiting; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    waiting = fs::exists(first) && Temporaries(out).size() == inputs.size() - 1;
+    waiting = fs::exists(out) && !outputs().empty() && !Temporaries(out).empty();
   }
   ASSERT_TRUE(waiting);
   std::string children;
@@ -216,11 +224,12 @@ TEST_F(BatchOutputRoundsTest, AnInterruptWhileOutputsWaitLeavesTheRenamedOnesWho
   int status = 0;
   ASSERT_EQ(::waitpid(strace, &status, 0), strace);
 
+  // No temporary file is left; the outputs that had their names are whole, the others absent.
   EXPECT_TRUE(Temporaries(out).empty());
-  std::vector<std::string> left;
-  for (const auto& entry : fs::directory_iterator(out)) left.push_back(entry.path().filename());
-  EXPECT_EQ(left, std::vector<std::string>{"in0.gif"});
-  EXPECT_EQ(ReadBytes(first), ReadBytes(reference + "/in0.gif"));
+  const std::set<std::string> left = outputs();
+  EXPECT_FALSE(left.empty());
+  EXPECT_LT(left.size(), inputs.size());
+  for (const std::string& name : left) EXPECT_EQ(ReadBytes(out + "/" + name), ReadBytes(reference + "/" + name)) << name;
 }
 
 }  // namespace
