@@ -59,9 +59,9 @@ int ProcessorCount();
 // largest first on several. The outputs the tasks leave waiting take their names in rounds
 // (OutputRounds), and a file with such outputs ends when its round does. Each failure, and each note
 // unless kQuiet, is reported on standard error as "vitrello-batch: FILE: REASON" when the file ends, the
-// reason not naming FILE again; with kVerbose each success as "vitrello-batch: FILE: WHAT". With a budget, each file's task first reserves what opening
-// the file may take (JobMemoryEstimate), so that the jobs together stay within it. Returns the number of
-// files that failed.
+// reason not naming FILE again; with kVerbose each success as "vitrello-batch: FILE: WHAT". With a
+// budget, each file's task first reserves what opening the file may take (JobMemoryEstimate), so that
+// the jobs together stay within it. Returns the number of files that failed.
 std::size_t RunFiles(const std::vector<std::string>& files, int jobs, const FileTask& task,
                      Verbosity verbosity = Verbosity::kNormal, MemoryBudget* budget = nullptr);
 
