@@ -17,6 +17,7 @@
 
 #include "base/conversions.h"
 #include "base/runtime_error.h"
+#include "cli/output_files.h"
 #include "picture/image.h"
 #include "reduction/reduction_threads.h"
 
@@ -151,6 +152,7 @@ std::size_t RunFiles(const std::vector<std::string>& files, int jobs, const File
   std::size_t threads = std::min<std::size_t>(static_cast<std::size_t>(std::max(jobs, 1)), files.size());
   const std::vector<std::size_t> order = StartingOrder(files, threads);
   std::atomic<std::size_t> next{0};
+  OutputRounds rounds;
   auto worker = [&] {
     for (std::size_t taken = next++; taken < files.size(); taken = next++) {
       const std::size_t index = order[taken];
@@ -163,6 +165,21 @@ std::size_t RunFiles(const std::vector<std::string>& files, int jobs, const File
         outcome = task(component, index);
       } catch (...) {
         failure = FailureReason(files[index]);
+      }
+      if (!failure && !outcome.written.empty()) {
+        std::vector<PendingWrite> written = std::move(outcome.written);
+        auto ended = [&report, &files, index, done = std::move(outcome.done), note = std::move(outcome.note)](
+                         std::exception_ptr error) {
+          std::optional<std::string> failure;
+          try {
+            if (error) std::rethrow_exception(error);
+          } catch (...) {
+            failure = FailureReason(files[index]);
+          }
+          report.Ended(files[index], failure, FileOutcome{done, note, {}});
+        };
+        rounds.Hand(std::move(written), ended);
+        continue;
       }
       report.Ended(files[index], failure, outcome);
     }
@@ -177,6 +194,7 @@ std::size_t RunFiles(const std::vector<std::string>& files, int jobs, const File
   }
   worker();
   for (std::thread& thread : workers) thread.join();
+  rounds.Finish();
   report.Finish();
   return report.FailedCount();
 }

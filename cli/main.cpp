@@ -49,7 +49,7 @@ int PrintInfo(const BatchOptions& options) {
 
 int CancelAll(const BatchOptions& options) {
   auto cancel = [&](ImagingComponent&, std::size_t i) {
-    return FileOutcome{"transparency off", CancelTransparency(options.files[i])};
+    return FileOutcome{"transparency off", CancelTransparency(options.files[i]), {}};
   };
   return ExitFor(RunFiles(options.files, options.jobs, cancel, options.verbosity));
 }
@@ -115,7 +115,7 @@ int ConvertAll(const BatchOptions& options) {
         return ConvertToTransparentImage(component, input, choices, written, ExistingTarget::kReplace);
       });
       streams.WriteStandardOutput(written);
-      return FileOutcome{"standard output", note};
+      return FileOutcome{"standard output", note, {}};
     }
     if (shared[i]) {
       throw Refusal("its output " + output + " is also the output of " + options.files[*shared[i]]);
@@ -125,18 +125,18 @@ int ConvertAll(const BatchOptions& options) {
     }
     struct stat existing {};
     if (::stat(output.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode)) RaiseFileError(EISDIR, output);
-    if (!options.force && ::lstat(output.c_str(), &existing) == 0) {
-      throw Refusal(ErrorTextWithDetail(kErrFileExists, output) + " (use --force to replace it)");
-    }
+    if (!options.force && ::lstat(output.c_str(), &existing) == 0) throw ExistingOutputRefusal(output);
     try {
+      // The output waits, whole, for its round to make it durable and give it its name.
+      DeferredWrites deferred;
       std::optional<std::string> note = streams.OnInput(options.files[i], [&](const std::string& input) {
         return ConvertToTransparentImage(component, input, choices, output,
                                          options.force ? ExistingTarget::kReplace : ExistingTarget::kKeep);
       });
-      return FileOutcome{output, note};
+      return FileOutcome{output, note, deferred.Take()};
     } catch (const RuntimeError& failure) {
       // An output that appeared while its input was converted.
-      if (failure.Number() == kErrFileExists) throw Refusal(failure.Text() + " (use --force to replace it)");
+      if (failure.Number() == kErrFileExists) throw ExistingOutputRefusal(output);
       throw;
     }
   };
