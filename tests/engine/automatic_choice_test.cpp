@@ -147,31 +147,33 @@ TEST_F(AutomaticChoicesTest, JpegNoiseAroundALogoGoesAndTheLogoStays) {
   }
 }
 
-// White letters and a bar on a red disc, on white: only the background around the pressed point goes.
-TEST_F(AutomaticChoicesTest, TheWhiteInsideALogoStays) {
-  for (int quality : {85, 0}) {
-    const Image picture = Logo("-fill '#cc2222' -draw 'circle 240,160 240,30' -fill white -font DejaVu-Sans-Bold "
-                               "-pointsize 84 -annotate +150+190 AB -draw 'rectangle 200,215 280,235'",
-                               "white", quality);
-    const Shares shares = Automatic(picture);
-    EXPECT_TRUE(chosen.connected) << quality;
-    EXPECT_GE(shares.background, 99.5) << quality;
-    EXPECT_EQ(shares.logoLost, 0) << quality;
-  }
-}
-
-// The insides of an "o", of a "g" and of a drawn ring are background: they go with the rest.
-TEST_F(AutomaticChoicesTest, TheInsideOfAnOIsBackground) {
-  for (int quality : {85, 0}) {
-    const Image picture = Logo("-fill '#333333' -font DejaVu-Sans -pointsize 96 -annotate +30+200 'ogo' "
-                               "-fill none -stroke '#1b998b' -strokewidth 2 -draw 'circle 380,160 380,80'",
-                               "white", quality);
-    const Shares shares = Automatic(picture);
-    EXPECT_FALSE(chosen.connected) << quality;
-    EXPECT_GE(shares.background, 99.5) << quality;
-    EXPECT_EQ(shares.logoLost, 0) << quality;
-    const PixelMask mask = TransparentPixels(picture, PixelPoint{0, 0}, chosen);
-    EXPECT_EQ(mask[160 * 480 + 380], 1) << "the ring's centre";
+// White letters and a bar on a red disc, on white, stay: only the background around the pressed point
+// goes. The insides of an "o", of a "g" and of a drawn ring are background: they go with the rest.
+TEST_F(AutomaticChoicesTest, TheWhiteInsideALogoStaysAndTheInsideOfAnOGoes) {
+  struct Case {
+    const char* what;
+    std::string draw;
+    bool connected;
+    std::size_t inside;  // a pixel of the background's colour inside the logo, and what becomes of it
+  };
+  const Case cases[] = {
+      {"white inside", "-fill '#cc2222' -draw 'circle 240,160 240,30' -fill white -font DejaVu-Sans-Bold "
+                       "-pointsize 84 -annotate +150+190 AB -draw 'rectangle 200,215 280,235'",
+       true, 225 * 480 + 240},
+      {"the inside of an o", "-fill '#333333' -font DejaVu-Sans -pointsize 96 -annotate +30+200 'ogo' "
+                             "-fill none -stroke '#1b998b' -strokewidth 2 -draw 'circle 380,160 380,80'",
+       false, 160 * 480 + 380},
+  };
+  for (const Case& c : cases) {
+    for (int quality : {85, 0}) {
+      const Image picture = Logo(c.draw, "white", quality);
+      const Shares shares = Automatic(picture);
+      EXPECT_EQ(chosen.connected, c.connected) << c.what << " " << quality;
+      EXPECT_GE(shares.background, 99.5) << c.what << " " << quality;
+      EXPECT_EQ(shares.logoLost, 0) << c.what << " " << quality;
+      const PixelMask mask = TransparentPixels(picture, PixelPoint{0, 0}, chosen);
+      EXPECT_EQ(mask[c.inside], c.connected ? 0 : 1) << c.what << " " << quality;
+    }
   }
 }
 

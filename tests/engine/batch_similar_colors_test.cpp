@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "codecs/bmp_codec.h"
@@ -28,9 +29,16 @@ class BatchSimilarColorsTest : public ::testing::Test {
     RunOrFail(std::string(kImageMagick) + " " + Quote(layer) + " -background white -flatten -quality 85 " +
               Quote(jpeg));
   }
-  // "BACKGROUND LOGO": the share of the layer's background (alpha 0) in per mille that the GIF makes
-  // transparent, and the number of logo pixels (alpha 128 or more) it makes transparent.
-  std::string Shares(const std::string& gif) {
+  // The share of the layer's background (alpha 0) in per mille that the GIF makes transparent, and the
+  // number of logo pixels (alpha 128 or more) it makes transparent.
+  std::pair<int, int> Shares(const std::string& gif) {
+    std::istringstream shares(SharesText(gif));
+    std::pair<int, int> read{0, -1};
+    shares >> read.first >> read.second;
+    return read;
+  }
+  // The same as "BACKGROUND LOGO".
+  std::string SharesText(const std::string& gif) {
     return RunOrFail(std::string(kPython) + " -c 'import sys; from PIL import Image\n"
                      "layer = Image.open(sys.argv[1]).convert(\"RGBA\").getdata()\n"
                      "out = Image.open(sys.argv[2]).convert(\"RGBA\").getdata()\n"
@@ -116,20 +124,13 @@ TEST_F(BatchSimilarColorsTest, TheConnectedBackgroundOfAJpegLogoLeavesTheWhiteIn
   RunOrFail(Batch() + " --transparent white --fuzz 10 --connected -o " + Quote(byColour) + " " + Quote(jpeg) +
             " 2>/dev/null");
 
-  std::istringstream exactShares(Shares(exact));
-  int exactBackground = 0;
-  exactShares >> exactBackground;
-  EXPECT_LT(exactBackground, 900) << "the JPEG's specks stay opaque at 0 %";
-  std::istringstream connectedShares(Shares(connected));
-  int background = 0;
-  int logoLost = -1;
-  connectedShares >> background >> logoLost;
+  EXPECT_LT(Shares(exact).first, 900) << "the JPEG's specks stay opaque at 0 %";
+  const auto [background, logoLost] = Shares(connected);
   EXPECT_GE(background, 995);
   EXPECT_EQ(logoLost, 0);
-  std::istringstream everywhereShares(Shares(everywhere));
-  everywhereShares >> background >> logoLost;
-  EXPECT_GE(background, 995);
-  EXPECT_GT(logoLost, 500) << "the white inside the logo";
+  const auto [everywhereBackground, everywhereLost] = Shares(everywhere);
+  EXPECT_GE(everywhereBackground, 995);
+  EXPECT_GT(everywhereLost, 500) << "the white inside the logo";
   // The background touches every edge: filled from the edge, it is the background filled from 0,0.
   EXPECT_EQ(ReadBytes(byColour), ReadBytes(connected));
 }
@@ -149,10 +150,7 @@ TEST_F(BatchSimilarColorsTest, AutoFindsTheBackgroundItsToleranceAndTheConnected
   std::istringstream(result.output.substr(at + line.size())) >> tolerance;
   EXPECT_GT(tolerance, 10) << result.output;
   EXPECT_NE(result.output.find(" %, only the connected background)\n", at), std::string::npos) << result.output;
-  std::istringstream shares(Shares(out));
-  int background = 0;
-  int logoLost = -1;
-  shares >> background >> logoLost;
+  const auto [background, logoLost] = Shares(out);
   EXPECT_GE(background, 995);
   EXPECT_EQ(logoLost, 0);
 

@@ -74,6 +74,14 @@ class SimilarColorsTest : public ::testing::Test {
     form.mnuSimilarColors->trigger();
     return form.SimilarColorsWindow();
   }
+  // Switches Automatic on or off with a press on its box, and OK.
+  void PressAutomatic() {
+    SimilarColorsDialog* dialog = OpenDialog();
+    ASSERT_NE(dialog, nullptr);
+    QTest::mouseClick(dialog->AutomaticBox, Qt::LeftButton);
+    QTest::mouseClick(dialog->Buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    QCoreApplication::processEvents();
+  }
   // Sets the choices through the dialog's own controls and OK.
   void Choose(int tolerance, bool connected) {
     SimilarColorsDialog* dialog = OpenDialog();
@@ -367,10 +375,7 @@ TEST_F(SimilarColorsTest, AutomaticGreysOutTheChoicesAndTheInstructionLineNamesW
   ExpectPreview(exactColour);
 
   // OK keeps it, and the next dialog opens with the choices greyed out.
-  dialog = OpenDialog();
-  QTest::mouseClick(dialog->AutomaticBox, Qt::LeftButton);
-  QTest::mouseClick(dialog->Buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
-  QCoreApplication::processEvents();
+  PressAutomatic();
   EXPECT_TRUE(form.state.AutomaticSimilarColors);
   dialog = OpenDialog();
   ASSERT_NE(dialog, nullptr);
@@ -396,12 +401,7 @@ TEST_F(SimilarColorsTest, WithAutomaticThePressFindsTheChoicesAndTheSaveUsesThem
   for (const Case& c : cases) {
     Open(c.picture);
     if (!form.mnuShowTransparency->isChecked()) form.mnuShowTransparency->trigger();
-    if (!form.state.AutomaticSimilarColors) {
-      SimilarColorsDialog* dialog = OpenDialog();
-      QTest::mouseClick(dialog->AutomaticBox, Qt::LeftButton);
-      QTest::mouseClick(dialog->Buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
-      QCoreApplication::processEvents();
-    }
+    if (!form.state.AutomaticSimilarColors) PressAutomatic();
     Press(1, 1);
     ExpectPreview(c.transparent);
     const QString tolerance = QString::number(AutomaticTolerance(form.ShownPicture(), kBackground), 'f', 1);
@@ -418,7 +418,8 @@ TEST_F(SimilarColorsTest, WithAutomaticThePressFindsTheChoicesAndTheSaveUsesThem
 }
 
 // With the same choices, the batch writes byte for byte the file the window saves: a JPEG logo of white
-// letters in a red circle on white, opened while the connected choice is on.
+// letters in a red circle on white, opened while the connected choice is on at 10 %, and with Automatic
+// (on while the connected choice by hand stays set), which `--fuzz auto` matches.
 TEST_F(SimilarColorsTest, TheBatchWritesTheWindowsFileForTheSameChoices) {
   Open(FramedIsland());
   Choose(10, true);
@@ -426,51 +427,32 @@ TEST_F(SimilarColorsTest, TheBatchWritesTheWindowsFileForTheSameChoices) {
   RunOrFail(std::string(kImageMagick) + " -size 120x80 xc:white -fill '#cc2222' -draw 'circle 60,40 60,8' " +
             "-fill white -font DejaVu-Sans-Bold -pointsize 24 -gravity center -annotate +0+0 AB -quality 85 " +
             Quote(jpeg));
-  harness.dialogs.answers.push_back(QString::fromStdString(jpeg));
-  form.submenuopenClick();
-  QCoreApplication::processEvents();
-  EXPECT_TRUE(form.Instructions->text().contains("the two nearest colours were merged")) << "a JPEG of 256 colours";
-  Press(3, 2);
-  ASSERT_EQ(form.Backgroundbox->text(), "Index = " + form.Colorindex[0]->text());
-  const std::string windowGif = files.File("window.gif");
-  harness.dialogs.answers.push_back(QString::fromStdString(windowGif));
-  form.mnuSaveAS->trigger();
-  const std::string batchGif = files.File("batch.gif");
-  RunOrFail(Quote(BatchProgram()) + " --at 3,2 --fuzz 10 --connected -o " + Quote(batchGif) + " " + Quote(jpeg) +
-            " 2>/dev/null");
-  EXPECT_TRUE(ReadBytes(batchGif) == ReadBytes(windowGif)) << "the files differ";
-  const RgbaImage saved = DecodeWithPillow(windowGif);
-  EXPECT_EQ(saved.At(0, 0)[3], 0);
-  EXPECT_EQ(saved.At(119, 79)[3], 0);
-  EXPECT_EQ(saved.At(60, 40)[3], 255) << "inside the logo";
-}
-
-// With Automatic, the window and `--fuzz auto` choose alike and write the same file.
-TEST_F(SimilarColorsTest, TheBatchsFuzzAutoWritesTheWindowsAutomaticFile) {
-  const std::string jpeg = files.File("logo.jpg");
-  RunOrFail(std::string(kImageMagick) + " -size 120x80 xc:white -fill '#cc2222' -draw 'circle 60,40 60,8' " +
-            "-fill white -font DejaVu-Sans-Bold -pointsize 24 -gravity center -annotate +0+0 AB -quality 75 " +
-            Quote(jpeg));
-  harness.dialogs.answers.push_back(QString::fromStdString(jpeg));
-  form.submenuopenClick();
-  form.show();
-  QCoreApplication::processEvents();
-  SimilarColorsDialog* dialog = OpenDialog();
-  QTest::mouseClick(dialog->AutomaticBox, Qt::LeftButton);
-  QTest::mouseClick(dialog->Buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
-  QCoreApplication::processEvents();
-  Press(3, 2);
-  EXPECT_TRUE(form.Instructions->text().endsWith("only the background around the pressed point."))
-      << form.Instructions->text().toStdString();
-  const std::string windowGif = files.File("window.gif");
-  harness.dialogs.answers.push_back(QString::fromStdString(windowGif));
-  form.mnuSaveAS->trigger();
-  const std::string batchGif = files.File("batch.gif");
-  RunOrFail(Quote(BatchProgram()) + " --at 3,2 --fuzz auto -o " + Quote(batchGif) + " " + Quote(jpeg) + " 2>/dev/null");
-  EXPECT_TRUE(ReadBytes(batchGif) == ReadBytes(windowGif)) << "the files differ";
-  const RgbaImage saved = DecodeWithPillow(windowGif);
-  EXPECT_EQ(saved.At(0, 0)[3], 0);
-  EXPECT_EQ(saved.At(60, 40)[3], 255) << "the white inside the logo";
+  for (const char* options : {"--fuzz 10 --connected", "--fuzz auto"}) {
+    const bool automatic = std::string(options) == "--fuzz auto";
+    if (automatic) PressAutomatic();
+    harness.dialogs.answers.push_back(QString::fromStdString(jpeg));
+    form.submenuopenClick();
+    QCoreApplication::processEvents();
+    // A JPEG of 256 colours: an entry is freed at the open for the connected choice by hand.
+    EXPECT_EQ(form.Instructions->text().contains("the two nearest colours were merged"), !automatic) << options;
+    Press(3, 2);
+    ASSERT_EQ(form.Backgroundbox->text(), "Index = " + form.Colorindex[0]->text());
+    if (automatic) {
+      EXPECT_TRUE(form.Instructions->text().endsWith("only the background around the pressed point."))
+          << form.Instructions->text().toStdString();
+    }
+    const std::string windowGif = files.File("window.gif");
+    harness.dialogs.answers.push_back(QString::fromStdString(windowGif));
+    form.mnuSaveAS->trigger();
+    const std::string batchGif = files.File("batch.gif");
+    RunOrFail(Quote(BatchProgram()) + " -f --at 3,2 " + options + " -o " + Quote(batchGif) + " " + Quote(jpeg) +
+              " 2>/dev/null");
+    EXPECT_TRUE(ReadBytes(batchGif) == ReadBytes(windowGif)) << options << ": the files differ";
+    const RgbaImage saved = DecodeWithPillow(windowGif);
+    EXPECT_EQ(saved.At(0, 0)[3], 0) << options;
+    EXPECT_EQ(saved.At(119, 79)[3], 0) << options;
+    EXPECT_EQ(saved.At(60, 40)[3], 255) << options << ": inside the logo";
+  }
 }
 
 // 20 x 20 pixels of 256 colours: seven rows of white, 255 colours of their own, and one more white pixel
