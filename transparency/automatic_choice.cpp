@@ -17,7 +17,7 @@ namespace {
 constexpr int kSteps = 10000;
 constexpr std::int32_t kLargestSquared = 3 * 255 * 255;
 
-// The tolerance of the logo's nearest colour that the automatic tolerance takes: a third.
+// The share of the distance to the logo's nearest colour that the tolerance takes: a third.
 constexpr int kShareOfLogoDistance = 3;
 // The logo's nearest colour: this part (a tenth) of the pixels above the split lies nearer.
 constexpr std::uint64_t kNearestColourPart = 10;
