@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <array>
 #include <cstdint>
+#include <optional>
 
 #include "app/common_dialog.h"
 #include "app/controls.h"
@@ -160,6 +161,14 @@ class GIFForm : public QMainWindow {
   // While Show Transparency is checked, checkers the pixels that Save As would make transparent now;
   // otherwise, or with no background chosen, none.
   void ShowTransparencyPreview();
+  // The Similar Colors choices that Save As and the preview apply: the dialog's, or with Automatic those
+  // found from the shown picture for the pressed pixel.
+  SimilarColors SavedSimilarColors() const;
+  // With Automatic and a chosen background, the instruction line's sentence on what was chosen; else
+  // empty.
+  QString AutomaticChoiceNote(const SimilarColors& chosen) const;
+  // The instruction line after a press that chose the background (commands/background_selection.cpp).
+  QString SaveQuestionInstructions() const;
   // The instruction line's sentence on two colours merged to keep a palette entry free.
   static QString MergedColorsNote(const MergedColors& merged);
   // The instruction line after Save As wrote a PNG file at path (commands/smooth_edges.cpp).
@@ -195,6 +204,13 @@ class GIFForm : public QMainWindow {
   Image shownPicture_;
   QPointer<Support> support_;
   QPointer<SimilarColorsDialog> similarColors_;
+  // The automatic choices last found, and the picture and pixel they were found for.
+  struct AutomaticChoice {
+    Image picture;
+    PixelPoint pressed;
+    SimilarColors chosen;
+  };
+  mutable std::optional<AutomaticChoice> automaticChoice_;
   bool hourglass_ = false;
   int hScrollTwips_ = 1;
   int vScrollTwips_ = 1;

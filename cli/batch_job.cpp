@@ -12,6 +12,7 @@
 #include "cli/batch_runner.h"
 #include "cli/color_names.h"
 #include "reduction/picture_colors.h"
+#include "transparency/automatic_choice.h"
 #include "transparency/gif_transparency.h"
 
 namespace vitrello::batch {
@@ -75,6 +76,48 @@ std::string MergedNote(const MergedColors& merged, const char* when) {
          " now shows the colour of index " + Decimal(merged.kept) + ") to keep a palette entry free for --connected";
 }
 
+// The texts joined by "; ", none for no text.
+std::optional<std::string> Joined(const std::vector<std::string>& texts) {
+  if (texts.empty()) return std::nullopt;
+  std::string joined = texts.front();
+  for (std::size_t i = 1; i < texts.size(); ++i) joined += "; " + texts[i];
+  return joined;
+}
+
+// A percentage as the report shows it, in tenths rounded down: "15.6 %".
+std::string PercentText(double percent) {
+  const auto tenths = static_cast<std::int64_t>(percent * 10 + 1e-9);
+  return Decimal(tenths / 10) + "." + Decimal(tenths % 10) + " %";
+}
+
+// --transparent auto: the colour that covers most of the border, within the tolerance (the automatic one
+// with --fuzz auto); refused when that covers less than half of the border.
+Rgb BorderBackground(const Image& shown, const ConvertChoices& choices, std::vector<std::string>& chosen) {
+  const BorderColor border = MostCommonBorderColor(shown);
+  const double tolerance =
+      choices.automaticSimilar ? AutomaticTolerance(shown, border.color) : choices.similar.tolerancePercent;
+  const std::uint64_t covered = BorderPixelsWithin(shown, border.color, tolerance);
+  const std::string share = PercentText(100.0 * static_cast<double>(covered) / static_cast<double>(border.border));
+  if (2 * covered < border.border) {
+    throw Refusal("--transparent auto: no colour covers half of the picture's border (the most common, " +
+                  ColorText(border.color) + ", covers " + share + "); name the background with --transparent "
+                  "COLOUR or --at X,Y");
+  }
+  chosen.push_back("background " + ColorText(border.color) + ", " + share + " of the border");
+  return border.color;
+}
+
+// --fuzz auto: the choices found from the picture for the background at the pressed pixel, or of the
+// transparent index's colour; only the connected background when --connected is given.
+SimilarColors AutomaticSimilar(const Image& shown, const SimilarBackground& similar, std::int16_t transpIndex,
+                               bool connectedGiven) {
+  SimilarColors choices =
+      similar.pressed ? AutomaticChoices(shown, *similar.pressed)
+                      : AutomaticChoicesOfColor(shown, shown.palette[static_cast<std::size_t>(transpIndex)]);
+  choices.connected = choices.connected || connectedGiven;
+  return choices;
+}
+
 }  // namespace
 
 OpenedPicture OpenPicture(ImagingComponent& component, const std::string& path, bool keepEntryFree) {
@@ -116,15 +159,19 @@ int NearestUsedIndex(const Image& picture, Rgb color) {
   return static_cast<int>(*nearest);
 }
 
-std::optional<std::string> ConvertToTransparentImage(ImagingComponent& component, const std::string& input,
-                                                     const ConvertChoices& choices, const std::string& outPath,
-                                                     ExistingTarget existing) {
+ConvertOutcome ConvertToTransparentImage(ImagingComponent& component, const std::string& input,
+                                         const ConvertChoices& choices, const std::string& outPath,
+                                         ExistingTarget existing) {
   OpenedPicture opened = OpenPicture(component, input, choices.similar.connected);
   std::vector<std::string> notes;
+  std::vector<std::string> chosen;
   if (opened.merged) notes.push_back(MergedNote(*opened.merged, "at the open"));
   SimilarBackground similar{choices.similar, std::nullopt};
   std::int16_t transpIndex = 0;
-  if (choices.transparent) {
+  if (choices.borderBackground) {
+    const Rgb border = BorderBackground(opened.shown, choices, chosen);
+    transpIndex = static_cast<std::int16_t>(NearestUsedIndex(opened.shown, border));
+  } else if (choices.transparent) {
     transpIndex = static_cast<std::int16_t>(NearestUsedIndex(opened.shown, *choices.transparent));
     const Rgb taken = opened.shown.palette[static_cast<std::size_t>(transpIndex)];
     if (!(taken == *choices.transparent)) {
@@ -145,6 +192,11 @@ std::optional<std::string> ConvertToTransparentImage(ImagingComponent& component
     transpIndex = ChosenIndex(pick, choices.at);
     similar.pressed = PixelPoint{choices.at.x, choices.at.y};
   }
+  if (choices.automaticSimilar) {
+    similar.choices = AutomaticSimilar(opened.shown, similar, transpIndex, choices.similar.connected);
+    chosen.push_back("tolerance " + PercentText(similar.choices.tolerancePercent) + ", " +
+                     (similar.choices.connected ? "only the connected background" : "the whole picture"));
+  }
 
   component.ImagePicture(WithLowestIndices(std::move(opened.shown)));
   FinishForSave(component);
@@ -153,10 +205,7 @@ std::optional<std::string> ConvertToTransparentImage(ImagingComponent& component
   std::optional<MergedColors> merged =
       SaveWithTransparency(component, outPath, patch, sourcePacked, existing, similar, choices.edges);
   if (merged) notes.push_back(MergedNote(*merged, "at the save"));
-  if (notes.empty()) return std::nullopt;
-  std::string note = notes.front();
-  for (std::size_t i = 1; i < notes.size(); ++i) note += "; " + notes[i];
-  return note;
+  return ConvertOutcome{Joined(notes), Joined(chosen)};
 }
 
 std::string DetailPanelText(const BackgroundPick& pick, Point at) {

@@ -39,6 +39,20 @@ struct ConvertChoices {
   SimilarColors similar;       // the tolerance, and whether only the connected background goes
   std::optional<Rgb> transparent;  // the background by its colour instead of the pixel at `at`
   PngEdges edges = PngEdges::kOneIndex;  // how a PNG output writes the background
+  // The tolerance found from the picture (AutomaticChoices), and the connected choice too unless
+  // similar.connected is set.
+  bool automaticSimilar = false;
+  // The background by the colour that covers most of the picture's border, instead of `transparent` or
+  // the pixel at `at`.
+  bool borderBackground = false;
+};
+
+// What a conversion that succeeded tells the report.
+struct ConvertOutcome {
+  // A note: the nearest colour taken for one the picture lacks, two colours merged to keep an entry free.
+  std::optional<std::string> note;
+  // What the command chose itself: the border's colour, the automatic tolerance and connected choice.
+  std::optional<std::string> chosen;
 };
 
 // The lowest palette index of the colour nearest to `color` (Euclidean in RGB) among the colours the
@@ -46,14 +60,15 @@ struct ConvertChoices {
 int NearestUsedIndex(const Image& picture, Rgb color);
 
 // Opens input, chooses its background at choices.at (or by choices.transparent: the nearest colour the
-// picture uses) and writes the transparent GIF or PNG to outPath (a name ending in ".gif" or ".png") as
-// Save As does, with the Similar Colors choices and, for a PNG, choices.edges, whole or not at all; an
-// existing outPath is handled as `existing` says. Raises with a text saying why the file was not
-// converted. Returns a note for the report: the nearest colour taken for one the picture lacks, two
-// colours merged to keep an entry free.
-std::optional<std::string> ConvertToTransparentImage(ImagingComponent& component, const std::string& input,
-                                                     const ConvertChoices& choices, const std::string& outPath,
-                                                     ExistingTarget existing);
+// picture uses; or with choices.borderBackground the colour that covers most of its border) and writes
+// the transparent GIF or PNG to outPath (a name ending in ".gif" or ".png") as Save As does, with the
+// Similar Colors choices (given or found from the picture) and, for a PNG, choices.edges, whole or not at
+// all; an existing outPath is handled as `existing` says. Raises with a text saying why the file was not
+// converted: with choices.borderBackground, when the border's colour (within the tolerance) covers less
+// than half of the border.
+ConvertOutcome ConvertToTransparentImage(ImagingComponent& component, const std::string& input,
+                                         const ConvertChoices& choices, const std::string& outPath,
+                                         ExistingTarget existing);
 
 // What the detail panel shows after a press at `at` on the opened picture: palette index, packed colour,
 // red, green and blue of colour 0 and colour 1, and whether the background is one colour.

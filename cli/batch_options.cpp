@@ -53,6 +53,9 @@ int ParseFlatten(std::string_view text) {
   Fail("--flatten: \"" + std::string(text) + "\" is not one of white, grey, black, neighbour");
 }
 
+// The value that lets the command choose from each picture, for --fuzz and --transparent.
+constexpr std::string_view kAutomatic = "auto";
+
 // A percentage from 0 to 100: digits with an optional fraction, an optional "%" after them.
 double ParseFuzz(std::string_view text) {
   std::string_view number = text.ends_with('%') ? text.substr(0, text.size() - 1) : text;
@@ -63,7 +66,8 @@ double ParseFuzz(std::string_view text) {
     if (error != std::errc() || end != number.data() + number.size()) value = -1;
   }
   if (!(value >= 0 && value <= kMaxTolerancePercent)) {
-    Fail("--fuzz: \"" + std::string(text) + "\" is not a tolerance from 0 to 100 (a percentage such as 5 or 2.5)");
+    Fail("--fuzz: \"" + std::string(text) +
+         "\" is not a tolerance from 0 to 100 (a percentage such as 5 or 2.5) or auto");
   }
   return value;
 }
@@ -72,7 +76,8 @@ Rgb ParseTransparent(std::string_view text) {
   std::optional<Rgb> color = ParseColor(text);
   if (!color) {
     Fail("--transparent: \"" + std::string(text) +
-         "\" is not a colour (a CSS colour name such as white, #rrggbb, or r,g,b or rgb(r,g,b) from 0 to 255)");
+         "\" is not a colour (a CSS colour name such as white, #rrggbb, or r,g,b or rgb(r,g,b) from 0 to 255) "
+         "or auto");
   }
   return *color;
 }
@@ -108,10 +113,11 @@ constexpr OptionName kOptionNames[] = {
     {Option::kAt, "at", 0, true, Group::kBackground, "X,Y", "the background pixel (default 0,0, the top left)"},
     {Option::kFlatten, "flatten", 0, true, Group::kBackground, "white|grey|black|neighbour",
      "make a two-colour background one colour"},
-    {Option::kFuzz, "fuzz", 0, true, Group::kBackground, "PERCENT", "also colours within PERCENT (0 to 100) of it"},
+    {Option::kFuzz, "fuzz", 0, true, Group::kBackground, "PERCENT",
+     "also colours within PERCENT (0 to 100), or auto"},
     {Option::kConnected, "connected", 0, false, Group::kBackground, "", "only the background around the pixel"},
     {Option::kTransparent, "transparent", 0, true, Group::kBackground, "COLOUR",
-     "the background by colour (white, #rgb, rgb(R,G,B))"},
+     "the background by colour (white, #rgb), or auto"},
     {Option::kOutput, "output", 'o', true, Group::kOutput, "OUT.gif|OUT.png",
      "the output of one FILE; \"-\" is standard output"},
     {Option::kOutDir, "out-dir", 0, true, Group::kOutput, "DIR", "the folder for the outputs of many FILEs"},
@@ -251,9 +257,15 @@ class Parser {
     switch (option) {
       case Option::kAt: options_.at = ParsePoint("--at", value); break;
       case Option::kFlatten: options_.flatten = ParseFlatten(value); break;
-      case Option::kFuzz: options_.similar.tolerancePercent = ParseFuzz(value); break;
+      case Option::kFuzz:
+        options_.automaticFuzz = value == kAutomatic;
+        options_.similar.tolerancePercent = options_.automaticFuzz ? 0 : ParseFuzz(value);
+        break;
       case Option::kConnected: options_.similar.connected = true; break;
-      case Option::kTransparent: options_.transparent = ParseTransparent(value); break;
+      case Option::kTransparent:
+        options_.borderBackground = value == kAutomatic;
+        options_.transparent = options_.borderBackground ? std::nullopt : std::optional(ParseTransparent(value));
+        break;
       case Option::kOutput:
         options_.output = value;
         if (value.empty()) Fail("-o needs a file name");
@@ -306,7 +318,7 @@ class Parser {
       }
       return;
     }
-    if (options.transparent) {
+    if (options.transparent || options.borderBackground) {
       for (Option other : {Option::kAt, Option::kFlatten}) {
         if (WasGiven(other)) {
           Fail("--transparent picks the background by its colour; it cannot be combined with " + Shown(other));

@@ -23,7 +23,10 @@ struct BatchOptions {
   Point at;                       // --at, or --info's point
   std::optional<int> flatten;     // --flatten, as a background button index
   SimilarColors similar;          // --fuzz PERCENT and --connected
+  bool automaticFuzz = false;     // --fuzz auto: the tolerance, and without --connected the connected
+                                  // choice, found from each picture
   std::optional<Rgb> transparent; // --transparent COLOUR: the background by its colour, not at a pixel
+  bool borderBackground = false;  // --transparent auto: the colour that covers most of the border
   bool png = false;               // --png: PNG outputs (named .png under --out-dir, PNG on standard output)
   bool smoothEdges = false;       // --smooth-edges: RGBA PNG outputs whose edges blend into any page
   std::string output;             // -o: one input's output

@@ -14,6 +14,7 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include "base/conversions.h"
 #include "base/runtime_error.h"
@@ -42,12 +43,13 @@ class Report {
     std::lock_guard lock(mutex_);
     ++done_;
     if (failure) ++failed_;
-    std::optional<std::string> line = failure;
-    if (!line && outcome.note && !quiet_) line = outcome.note;
-    if (!line && successes_) line = outcome.done;
-    if (line) {
-      if (progress_) std::fputs(kClearLine, stderr);
-      std::fprintf(stderr, "%s: %s: %s\n", kProgramName, ShownName(file).c_str(), OneLine(*line).c_str());
+    std::vector<std::string> lines;
+    if (failure) lines.push_back(*failure);
+    if (!failure && outcome.note && !quiet_) lines.push_back(*outcome.note);
+    if (!failure && successes_) lines.push_back(outcome.done);
+    if (!lines.empty() && progress_) std::fputs(kClearLine, stderr);
+    for (const std::string& line : lines) {
+      std::fprintf(stderr, "%s: %s: %s\n", kProgramName, ShownName(file).c_str(), OneLine(line).c_str());
     }
     ShowProgress();
   }

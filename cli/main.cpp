@@ -80,6 +80,14 @@ bool HaveOutputFolder(const std::string& folder) {
   return true;
 }
 
+// A converted file as the report shows it: its output, with what the command chose itself, and the
+// written file that waits for its round (none for standard output).
+FileOutcome Converted(const std::string& output, const ConvertOutcome& converted,
+                      std::vector<PendingWrite> written = {}) {
+  return FileOutcome{converted.chosen ? output + " (" + *converted.chosen + ")" : output, converted.note,
+                     std::move(written)};
+}
+
 // For each file, the earlier file with the same output, or none.
 std::vector<std::optional<std::size_t>> SharedOutputs(const std::vector<std::string>& outputs) {
   std::map<std::filesystem::path, std::size_t> first;
@@ -104,18 +112,19 @@ int ConvertAll(const BatchOptions& options) {
   const std::vector<std::optional<std::size_t>> shared = SharedOutputs(outputs);
   const InputFiles inputs(options.files);
   const ConvertChoices choices{options.at, options.flatten, options.similar, options.transparent,
-                               options.smoothEdges ? PngEdges::kSmooth : PngEdges::kOneIndex};
+                               options.smoothEdges ? PngEdges::kSmooth : PngEdges::kOneIndex,
+                               options.automaticFuzz, options.borderBackground};
   StandardStreams streams;
 
   auto convert = [&](ImagingComponent& component, std::size_t i) {
     const std::string& output = outputs[i];
     if (output == kStandardStream) {
       std::string written = streams.OutputFile(extension);
-      std::optional<std::string> note = streams.OnInput(options.files[i], [&](const std::string& input) {
+      ConvertOutcome converted = streams.OnInput(options.files[i], [&](const std::string& input) {
         return ConvertToTransparentImage(component, input, choices, written, ExistingTarget::kReplace);
       });
       streams.WriteStandardOutput(written);
-      return FileOutcome{"standard output", note, {}};
+      return Converted("standard output", converted);
     }
     if (shared[i]) {
       throw Refusal("its output " + output + " is also the output of " + options.files[*shared[i]]);
@@ -129,11 +138,11 @@ int ConvertAll(const BatchOptions& options) {
     try {
       // The output waits, whole, for its round to make it durable and give it its name.
       DeferredWrites deferred;
-      std::optional<std::string> note = streams.OnInput(options.files[i], [&](const std::string& input) {
+      ConvertOutcome converted = streams.OnInput(options.files[i], [&](const std::string& input) {
         return ConvertToTransparentImage(component, input, choices, output,
                                          options.force ? ExistingTarget::kReplace : ExistingTarget::kKeep);
       });
-      return FileOutcome{output, note, deferred.Take()};
+      return Converted(output, converted, deferred.Take());
     } catch (const RuntimeError& failure) {
       // An output that appeared while its input was converted.
       if (failure.Number() == kErrFileExists) throw ExistingOutputRefusal(output);

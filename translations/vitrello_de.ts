@@ -351,6 +351,14 @@
         <source>Help</source>
         <translation>Hilfe</translation>
     </message>
+    <message>
+        <source>  Similar Colors, chosen from the picture: a tolerance of %1 %, only the background around the pressed point.</source>
+        <translation>  Ähnliche Farben, aus dem Bild bestimmt: Toleranz %1 %, nur der Hintergrund um den angeklickten Punkt.</translation>
+    </message>
+    <message>
+        <source>  Similar Colors, chosen from the picture: a tolerance of %1 %, in the whole picture.</source>
+        <translation>  Ähnliche Farben, aus dem Bild bestimmt: Toleranz %1 %, im ganzen Bild.</translation>
+    </message>
 </context>
 <context>
     <name>vitrello::HelpWindow</name>
@@ -407,6 +415,10 @@ Installieren Sie Vitrello neu, um sie wiederherzustellen.</translation>
     <message>
         <source>At 0 % only the pressed colour becomes transparent.</source>
         <translation>Bei 0 % wird nur die angeklickte Farbe transparent.</translation>
+    </message>
+    <message>
+        <source>&amp;Automatic: the tolerance and the background found from the picture</source>
+        <translation>&amp;Automatisch: Toleranz und Hintergrund aus dem Bild bestimmt</translation>
     </message>
 </context>
 <context>

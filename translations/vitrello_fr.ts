@@ -351,6 +351,14 @@
         <source>Help</source>
         <translation>Aide</translation>
     </message>
+    <message>
+        <source>  Similar Colors, chosen from the picture: a tolerance of %1 %, only the background around the pressed point.</source>
+        <translation>  Couleurs similaires, choisies d’après l’image&#xa0;: tolérance de %1&#xa0;%, seulement l’arrière-plan autour du point cliqué.</translation>
+    </message>
+    <message>
+        <source>  Similar Colors, chosen from the picture: a tolerance of %1 %, in the whole picture.</source>
+        <translation>  Couleurs similaires, choisies d’après l’image&#xa0;: tolérance de %1&#xa0;%, dans toute l’image.</translation>
+    </message>
 </context>
 <context>
     <name>vitrello::HelpWindow</name>
@@ -407,6 +415,10 @@ Réinstallez Vitrello pour le rétablir.</translation>
     <message>
         <source>At 0 % only the pressed colour becomes transparent.</source>
         <translation>À 0&#xa0;%, seule la couleur cliquée devient transparente.</translation>
+    </message>
+    <message>
+        <source>&amp;Automatic: the tolerance and the background found from the picture</source>
+        <translation>A&amp;utomatique&#xa0;: tolérance et arrière-plan trouvés d’après l’image</translation>
     </message>
 </context>
 <context>

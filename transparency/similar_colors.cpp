@@ -10,14 +10,6 @@ namespace vitrello {
 
 namespace {
 
-// The largest squared distance (dr^2 + dg^2 + db^2) within a tolerance of `percent`, exactly: with q the
-// tolerance in hundredths of a percent, d / (255 sqrt 3) <= q / 10000 is d^2 * 10^8 <= 3 * 255^2 * q^2.
-std::int64_t LargestSquaredDistance(double percent) {
-  const double held = std::clamp(std::isnan(percent) ? 0.0 : percent, 0.0, kMaxTolerancePercent);
-  const std::int64_t q = std::llround(held * 100);
-  return 3 * 255 * 255 * q * q / 100'000'000;
-}
-
 // Whether the pixel at an offset lies within the tolerance: a table per palette index for a paletted
 // picture (an index past the palette reads as black, as a press reads it), the distance itself for true
 // colour.
@@ -101,6 +93,14 @@ Rgb ColorAt(const Image& picture, PixelPoint at) {
 }
 
 }  // namespace
+
+// With q the tolerance in hundredths of a percent, d / (255 sqrt 3) <= q / 10000 is
+// d^2 * 10^8 <= 3 * 255^2 * q^2.
+std::int64_t LargestSquaredDistance(double percent) {
+  const double held = std::clamp(std::isnan(percent) ? 0.0 : percent, 0.0, kMaxTolerancePercent);
+  const std::int64_t q = std::llround(held * 100);
+  return 3 * 255 * 255 * q * q / 100'000'000;
+}
 
 bool WithinTolerance(Rgb color, Rgb background, double percent) {
   return SquaredDistance(color, background) <= LargestSquaredDistance(percent);

@@ -25,6 +25,10 @@ struct SimilarColors {
 // The largest tolerance.
 inline constexpr double kMaxTolerancePercent = 100;
 
+// The largest squared distance (dr^2 + dg^2 + db^2) within `percent` (0-100, in hundredths; beyond is
+// held at 0 or 100), exactly.
+std::int64_t LargestSquaredDistance(double percent);
+
 // Whether colour lies within percent (0-100, in hundredths; beyond is held at 0 or 100) of background:
 // sqrt(dr^2 + dg^2 + db^2) / (255 sqrt 3) <= percent / 100, computed exactly.
 bool WithinTolerance(Rgb color, Rgb background, double percent);

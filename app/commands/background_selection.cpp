@@ -89,7 +89,7 @@ void OfferTheSave(GIFForm& form) {
   if (form.MsgBox(GIFForm::tr(kSaveQuestion), kYesNoCancel + kQuestion) == kAnswerYes) {
     form.mnuSaveASClick();
   } else {
-    form.Instructions->setText(GIFForm::tr(kSaveQuestion));
+    form.Instructions->setText(form.SaveQuestionInstructions());
   }
 }
 
@@ -109,6 +109,10 @@ void ShowComponents(GIFForm& form) {
 }
 
 }  // namespace
+
+QString GIFForm::SaveQuestionInstructions() const {
+  return tr(kSaveQuestion) + AutomaticChoiceNote(SavedSimilarColors()).trimmed();
+}
 
 void GIFForm::Picture1MouseDown(int /*button*/, int /*shift*/, double x, double y) {
   ErrorRecord err;

@@ -173,9 +173,11 @@ void GIFForm::submenuopenClick() {
     if (!LoadChosenFile(*this, err, path, beforeOpen)) return StepsEnd::kEndRoutine;
     // More than 256 colours are reduced; fewer take the displayed picture's full palette through the
     // view and the working GIF, failures there skipped without a word. Then the working bitmap is
-    // written and shown, the palette table filled and the window made ready for the press.
+    // written and shown, the palette table filled and the window made ready for the press. An entry is
+    // kept free for the connected choice when it is set by hand; Automatic's needs one only at the save.
     WindowWorkspace workspace(*this, err);
-    OpenForPress(ImageMan1, path.toStdString(), workspace, state.SimilarColors.connected);
+    OpenForPress(ImageMan1, path.toStdString(), workspace,
+                 state.SimilarColors.connected && !state.AutomaticSimilarColors);
     SetCaption(state.AppTitle + "  " + path);
     FitViewport();
     mnuSaveAS->setEnabled(true);

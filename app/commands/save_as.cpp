@@ -87,11 +87,14 @@ void GIFForm::mnuSaveASClick() {
     // The background counts as chosen while Backgroundbox names it ("Index = " and the index).
     const GifPatchInput input{state.ImageWidth, state.ImageHeight, state.TranspIndex, state.SourceAspect,
                               !TrimSpaces(Backgroundbox->text().toStdString()).empty()};
+    const SimilarColors similar = SavedSimilarColors();
+    const QString automaticNote = AutomaticChoiceNote(similar);
     const std::optional<MergedColors> merged =
         SaveWithTransparency(ImageMan1, path.toStdString(), input, state.SourcePacked, ExistingTarget::kReplace,
-                             SimilarBackground{state.SimilarColors, PressedPixel()},
+                             SimilarBackground{similar, PressedPixel()},
                              state.SmoothEdges ? PngEdges::kSmooth : PngEdges::kOneIndex);
     ShowSaved(*this, path, input.backgroundChosen, merged);
+    Instructions->setText(Instructions->text() + automaticNote);
     SetCaption(state.AppTitle);
     return StepsEnd::kRanThrough;
   });
