@@ -98,7 +98,10 @@ TEST(ThreadEnvironment, EveryProgramThatLoadsTheRuntimeEditsItsEnvironmentFirst)
       "readelf -SW \"$program\" | grep -q ' \\.preinit_array ' && echo \"hook $program\" || echo \"none $program\"; "
       "done");
   EXPECT_EQ(listed.find("none "), std::string::npos) << listed;
+  // The benchmarks' programs are there when the build has them (VITRELLO_BENCH).
+  const bool benchmarks = std::filesystem::exists(ProgramFolder() + "/bench_reduce_jpeg");
   for (const char* program : {"vitrello", "vitrello-batch", "engine_tests", "gui_tests", "bench_reduce_jpeg"}) {
+    if (std::string(program).starts_with("bench_") && !benchmarks) continue;
     EXPECT_NE(listed.find(std::string("hook ") + program + "\n"), std::string::npos) << program << "\n" << listed;
   }
 }
