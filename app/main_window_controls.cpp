@@ -226,7 +226,10 @@ void GIFForm::BuildMenus() {
   BuildRecentAndSave();
   mnuSaveAS = MenuItem(mnuFile, tr("Save &As"), &GIFForm::mnuSaveASClick, QKeySequence(Qt::CTRL | Qt::Key_A));
   mnuSaveAS->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_A), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)});
-  connect(mnuSaveAS, &QAction::changed, mnuSave, [this] { mnuSave->setEnabled(mnuSaveAS->isEnabled()); });
+  connect(mnuSaveAS, &QAction::changed, mnuSave, [this] {
+    mnuSave->setEnabled(mnuSaveAS->isEnabled());
+    Thebutton[2]->setEnabled(mnuSaveAS->isEnabled());
+  });
   mnuSaveAS->setEnabled(false);
   mnudash = mnuFile->addSeparator();
   mnuExit = MenuItem(mnuFile, tr("E&xit"), &GIFForm::mnuExitClick, QKeySequence(Qt::CTRL | Qt::Key_Q));

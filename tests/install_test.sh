@@ -82,7 +82,8 @@ export DISPLAY=:$number
 
 # Starts the installed program as the ordinary user on a start-up file; its process id in $program.
 start_as_user() {
-  "${user[@]}" HOME="$home" XDG_CACHE_HOME="$home/.cache" QT_QPA_PLATFORM=xcb "$prefix/bin/vitrello" "$1" &
+  "${user[@]}" HOME="$home" XDG_CACHE_HOME="$home/.cache" XDG_CONFIG_HOME="$home/.config" QT_QPA_PLATFORM=xcb \
+    "$prefix/bin/vitrello" "$1" &
   program=$!
   started+=("$program")
 }
@@ -146,11 +147,15 @@ exit_program "$window" "$third"
 exit_program "$main" "$first"
 [ "$(size_of "$cache/TEMP.BMP")" = 20x10 ]
 echo "a second window used working files of its own, and its folder went when it ended"
+# The files opened and the window's size are kept in the user's settings.
+grep -q "^recentFiles=.*third.bmp" "$home/.config/vitrello/vitrello.conf"
+grep -q "^windowSize=" "$home/.config/vitrello/vitrello.conf"
+echo "the user's settings keep the recent files and the window's size"
 
 # The user who installed the program may write its folder; its working files still go to the cache.
 installer_home=$work/installer
 mkdir -p "$installer_home"
-HOME="$installer_home" XDG_CACHE_HOME="$installer_home/.cache" QT_QPA_PLATFORM=xcb \
+HOME="$installer_home" XDG_CACHE_HOME="$installer_home/.cache" XDG_CONFIG_HOME="$installer_home/.config" QT_QPA_PLATFORM=xcb \
   "${dies_with_test[@]}" "$prefix/bin/vitrello" "$home/installer.bmp" &
 installer=$!
 started+=("$installer")

@@ -60,6 +60,14 @@ WindowHarness::WindowHarness(const QString& commandLine, const QString& exeName,
 
 WindowHarness::WindowHarness(const ProcessInfo& sameProgram) : process(sameProgram) { StartWindow(); }
 
+WindowHarness::WindowHarness(const QVariantMap& remembered) {
+  settings.values = remembered;
+  process.folder = QString::fromStdString(folder.Path().string());
+  process.exeName = "vitrello";
+  process.cacheFolder = QString::fromStdString(folder.File("cache"));
+  StartWindow();
+}
+
 void WindowHarness::StartWindow() {
   Services services{&messages, &dialogs, &clipboard, &help, &display, &settings};
   form_ = std::make_unique<GIFForm>(services, process);

@@ -99,6 +99,8 @@ class WindowHarness {
                          const FixedDisplay& screen = FixedDisplay());
   // Another window of the program that `process` describes: the same program and cache folders.
   explicit WindowHarness(const ProcessInfo& process);
+  // A window started with these settings kept from an earlier run.
+  explicit WindowHarness(const QVariantMap& remembered);
   ~WindowHarness();
 
   GIFForm& Form() { return *form_; }
