@@ -12,6 +12,7 @@
 
 #include "codecs/bmp_codec.h"
 #include "tests/gui/scripted_services.h"
+#include "tests/support/test_images.h"
 
 namespace vitrello::testing {
 namespace {
@@ -22,17 +23,10 @@ constexpr Rgb kPink{255, 128, 128};   // index 7
 
 // 8 x 3 pixels: row 0 pink, row 1 A and B alternating, row 2 pink.
 Image TestPicture() {
-  Image image;
-  image.width = 8;
-  image.height = 3;
-  for (int i = 0; i < 256; ++i) image.palette.push_back(Rgb{static_cast<std::uint8_t>(i), 0, 201});
-  image.palette[3] = kColorA;
-  image.palette[4] = kColorB;
-  image.palette[7] = kPink;
-  image.pixels = {7, 7, 7, 7, 7, 7, 7, 7,
-                  3, 4, 3, 4, 3, 4, 3, 4,
-                  7, 7, 7, 7, 7, 7, 7, 7};
-  return image;
+  return Paletted(8, 3, {{0, 0, 201}, {1, 0, 201}, {2, 0, 201}, kColorA, kColorB, {5, 0, 201}, {6, 0, 201}, kPink},
+                  {7, 7, 7, 7, 7, 7, 7, 7,
+                   3, 4, 3, 4, 3, 4, 3, 4,
+                   7, 7, 7, 7, 7, 7, 7, 7});
 }
 
 class UndoTest : public ::testing::Test {
