@@ -195,7 +195,8 @@ class GIFForm : public QMainWindow {
   WindowSnapshot TakeSnapshot() const;
   void RestoreSnapshot(const WindowSnapshot& snapshot, bool viewReplaced = false);
   const UndoHistory& History() const { return history_; }
-  // The last files opened (File > Recent), newest first; the folder of the last file opened or saved.
+  // The last files opened (File > Recent), newest first; the folder of the last file opened or saved,
+  // empty when none is remembered or it is gone.
   QStringList RecentFiles() const;                                  // remembered.cpp
   QString LastFolder() const;
 
@@ -231,6 +232,9 @@ class GIFForm : public QMainWindow {
     std::optional<Image> pasted;
   };
   void OpenImage(const OpenSource& source);  // commands/open_image.cpp
+  // After an open that succeeded: a new picture has no history and no name saved under yet; the file it
+  // came from, if any, is remembered.
+  void NewPictureShown(const std::optional<QString>& file);
   // The Save As command, to the file the dialog names or, for Ctrl+S, to `target` (commands/save_as.cpp).
   void SaveAs(const std::optional<QString>& target);
   // Undo, Redo and Copy enabled as the history and the view allow.

@@ -3,6 +3,7 @@
 // of the last file opened or saved (where the Open dialog starts and a pasted picture's name is
 // proposed), and the window's size. A first start finds none of them and keeps the start-up layout.
 #include <QAction>
+#include <QDir>
 #include <QFileInfo>
 #include <QMenu>
 
@@ -25,7 +26,10 @@ QStringList GIFForm::RecentFiles() const {
   return files.mid(0, kRecentFiles);
 }
 
-QString GIFForm::LastFolder() const { return services_.settings->Value(kLastFolderKey).toString(); }
+QString GIFForm::LastFolder() const {
+  const QString folder = services_.settings->Value(kLastFolderKey).toString();
+  return !folder.isEmpty() && QDir(folder).exists() ? folder : QString();
+}
 
 void GIFForm::RememberOpened(const QString& path) {
   const QString file = QFileInfo(path).absoluteFilePath();

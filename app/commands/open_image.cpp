@@ -262,6 +262,12 @@ std::optional<QString> LoadChosen(GIFForm& form, ErrorRecord& err, const Image* 
 
 void GIFForm::submenuopenClick() { OpenImage(OpenSource{}); }
 
+void GIFForm::NewPictureShown(const std::optional<QString>& file) {
+  history_.Clear();
+  savedPath_.reset();
+  if (file) RememberOpened(*file);
+}
+
 void GIFForm::OpenFile(const QString& path) {
   if (commandsRunning_ > 0 || OpenRunning()) return;
   OpenImage(OpenSource{path, std::nullopt});
@@ -299,11 +305,8 @@ void GIFForm::OpenImage(const OpenSource& source) {
   SetNormalPointer();
   SetMenuEnabled(mnuFile, true);
   if (outcome == Outcome::kDone) {
-    // A new picture: no history, no name saved under yet.
     workspace.DropKeptWorkingBitmap();
-    history_.Clear();
-    savedPath_.reset();
-    if (!pasted) RememberOpened(path);
+    NewPictureShown(pasted ? std::nullopt : std::optional<QString>(path));
   } else if (err.Number() == kErrDialogCancel) {
     // The resets stay, and Undo brings back what they changed.
     SetCaption(state.AppTitle);
