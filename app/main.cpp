@@ -57,7 +57,8 @@ int main(int argc, char* argv[]) {
   vitrello::QtClipboard clipboard;
   vitrello::QtHelpViewer help;
   vitrello::QtDisplay display;
-  vitrello::Services services{&messages, &dialogs, &clipboard, &help, &display};
+  vitrello::QtSettings settings;
+  vitrello::Services services{&messages, &dialogs, &clipboard, &help, &display, &settings};
 
   std::unique_ptr<vitrello::GIFForm> form;
   try {

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QScrollBar>
+#include <algorithm>
 
 #include "app/program_icon.h"
 #include "app/translations.h"
@@ -37,6 +38,7 @@ bool MenuEnabled(const QMenu* menu) { return menu->menuAction()->isEnabled(); }
 
 GIFForm::GIFForm(const Services& services, const ProcessInfo& process, QWidget* parent)
     : QMainWindow(parent), dialogcontrol(services.dialogs), services_(services), process_(process) {
+  if (!services_.settings) services_.settings = &sessionSettings_;
   twips_.SetScale(services_.display->TwipsPerPixelX(), services_.display->TwipsPerPixelY());
   setWindowIcon(ProgramIcon());
   setAttribute(Qt::WA_QuitOnClose, true);
@@ -55,6 +57,11 @@ void GIFForm::FormLoad() {
   setGeometry(twips_.ToPixelsX(720), twips_.ToPixelsY(360),
               twips_.ToPixelsX(display.ScreenWidthTwips() - 2160),
               twips_.ToPixelsY(display.ScreenHeightTwips() - 1080));
+  // The size the window had when it last closed, as far as the screen holds it.
+  if (const QSize remembered = RememberedWindowSize(); remembered.isValid()) {
+    resize(std::min(remembered.width(), twips_.ToPixelsX(display.ScreenWidthTwips() - 720)),
+           std::min(remembered.height(), twips_.ToPixelsY(display.ScreenHeightTwips() - 360)));
+  }
   Line1->SetX2(WindowWidth());
   twips_.SetWidth(Comments, WindowWidth() - twips_.Left(Comments) - 240);
   // On screens wider or taller than about 2,300 pixels the maximum no longer fits 16 bits: it is held
@@ -80,11 +87,13 @@ void GIFForm::FormLoad() {
   twips_.SetLeft(Thebutton[2], twips_.Left(Thebutton[1]) + twips_.Width(Thebutton[1]));
   twips_.SetLeft(Thebutton[3], twips_.Left(Thebutton[2]) + twips_.Width(Thebutton[2]));
   for (int i : {1, 2, 3}) twips_.SetTop(Thebutton[i], 15);
+  // The captions name each kind's classic pattern; the patterns list every ending the kind has (the
+  // dialogs add the upper-case ones).
   //: The kinds of file in the open and save dialogs' filter; a caption holds no "(" and no "|".
   state.OpenFilter = tr("GIF 87a and 89a Files") + "(*.gif)|*.gif|" + tr("Bitmap Files") + "(*.bmp)|*.bmp|" +
-                     tr("JPEG Files") + "(*.jpg)|*.jpg|" + tr("TIFF Files") + "(*.tif)|*.tif|" + tr("PCX Files") +
-                     "(*.pcx)|*.pcx|" + tr("PNG Files") + "(*.png)|*.png";
-  state.OpenPattern = "*.bmp;*.gif;*.jpg;*.tif;*.pcx;*.png";
+                     tr("JPEG Files") + "(*.jpg)|*.jpg;*.jpeg;*.jpe|" + tr("TIFF Files") + "(*.tif)|*.tif;*.tiff|" +
+                     tr("PCX Files") + "(*.pcx)|*.pcx|" + tr("PNG Files") + "(*.png)|*.png";
+  state.OpenPattern = "*.bmp;*.gif;*.jpg;*.jpeg;*.jpe;*.tif;*.tiff;*.pcx;*.png";
   DoEvents();
   SetCaption(state.AppTitle);
   if (!process_.commandLine.isEmpty()) state.StartupFile = process_.commandLine;
@@ -149,6 +158,7 @@ void GIFForm::closeEvent(QCloseEvent* event) {
     if (window != this && window->isVisible()) window->close();
   }
   SetNormalPointer();
+  RememberWindowSize();
   event->accept();
 }
 

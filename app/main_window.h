@@ -3,13 +3,17 @@
 // imaging component and the file dialog. Its handlers are spread by concern: start-up and the window's
 // own events in main_window.cpp, the controls and menus in main_window_controls.cpp, the picture view
 // in picture_view.cpp, hints and the detail panel in hints.cpp, the toolbar in toolbar.cpp, help in
-// help.cpp, and the commands (open, save, cancel transparency, background selection and replacement,
-// similar colours, smooth edges) in commands/, one file each.
+// help.cpp, what is kept between runs (recent files, the last folder, the window's size) in
+// remembered.cpp, the undo history's snapshots in window_snapshot.cpp, and the commands (open, paste,
+// save, cancel transparency, background selection and replacement, similar colours, smooth edges, undo
+// and redo, copy) in commands/, one file each.
 #pragma once
 
 #include <QKeySequence>
 #include <QMainWindow>
 #include <QPointer>
+#include <QSize>
+#include <QStringList>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -19,12 +23,15 @@
 #include "app/services.h"
 #include "app/similar_colors_dialog.h"
 #include "app/support_window.h"
+#include "app/undo_history.h"
 #include "app/working_state.h"
 #include "base/error_policy.h"
 #include "imagefiles/imaging_component.h"
 #include "transparency/transparent_pixels.h"
 
 class QAction;
+class QDragEnterEvent;
+class QDropEvent;
 class QGroupBox;
 class QLabel;
 class QMenu;
@@ -62,7 +69,12 @@ class GIFForm : public QMainWindow {
 
   // Commands.
   void submenuopenClick();                                          // commands/open_image.cpp
+  // Opens the file at path as File > Open Image does, without the dialog (a dropped file, File >
+  // Recent); nothing while an open is loading.
+  void OpenFile(const QString& path);
+  void mnuPasteClick();                                             // commands/paste_image.cpp
   void mnuSaveASClick();                                            // commands/save_as.cpp
+  void mnuSaveClick();
   void mnuDeleteTransClick();                                       // commands/cancel_transparency.cpp
   void Picture1MouseDown(int button, int shift, double x, double y);  // commands/background_selection.cpp
   void BackgroundbuttonClick(int index);                            // commands/background_replacement.cpp
@@ -75,6 +87,9 @@ class GIFForm : public QMainWindow {
   void mnuOnlineHelpClick();                                        // help.cpp
   void mnuTechInfoClick();
   void mnuTechSupportClick();
+  void mnuUndoClick();                                              // commands/undo_redo.cpp
+  void mnuRedoClick();
+  void mnuCopyClick();                                              // commands/copy_image.cpp
   void ThebuttonMouseDown(int index);                               // toolbar.cpp
   void ThebuttonClick(int index);
   void ThebuttonMouseMove(int index);
@@ -132,9 +147,16 @@ class GIFForm : public QMainWindow {
   // Menus.
   QMenu* mnuFile = nullptr;
   QAction* submenuopen = nullptr;
+  QMenu* mnuRecent = nullptr;    // the last files opened, newest first
+  QAction* mnuSave = nullptr;    // under the last Save As name of this picture, else as Save As
   QAction* mnuSaveAS = nullptr;
   QAction* mnudash = nullptr;
   QAction* mnuExit = nullptr;
+  QMenu* mnuEdit = nullptr;
+  QAction* mnuUndo = nullptr;
+  QAction* mnuRedo = nullptr;
+  QAction* mnuCopy = nullptr;
+  QAction* mnuPaste = nullptr;
   QMenu* mnuOptions = nullptr;
   QAction* mnuDeleteTrans = nullptr;
   QAction* mnuDetail = nullptr;
@@ -174,14 +196,68 @@ class GIFForm : public QMainWindow {
   // The instruction line after Save As wrote a PNG file at path (commands/smooth_edges.cpp).
   QString SavedPngInstructions(const QString& path, bool backgroundChosen) const;
 
+  // What the commands change, taken from the controls and given back to them (window_snapshot.cpp).
+  // RestoreSnapshot reloads the view when the colour table changes, when the view is empty, or when
+  // viewReplaced says the view shows another picture; raises when the working bitmap cannot be written
+  // or read.
+  WindowSnapshot TakeSnapshot() const;
+  void RestoreSnapshot(const WindowSnapshot& snapshot, bool viewReplaced = false);
+  const UndoHistory& History() const { return history_; }
+  // The last files opened (File > Recent), newest first; the folder of the last file opened or saved,
+  // empty when none is remembered or it is gone.
+  QStringList RecentFiles() const;                                  // remembered.cpp
+  QString LastFolder() const;
+
  protected:
   void changeEvent(QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;  // main_window_events.cpp
+  void dropEvent(QDropEvent* event) override;
 
  private:
+  // One command's step of the undo history: the window's state when the command starts, recorded when
+  // it ends if the command changed it. While a command runs, Undo and Redo wait (a yield may let one in).
+  class UndoStep {
+   public:
+    explicit UndoStep(GIFForm& form);
+    ~UndoStep();
+    UndoStep(const UndoStep&) = delete;
+    UndoStep& operator=(const UndoStep&) = delete;
+
+   private:
+    GIFForm& form_;
+    WindowSnapshot before_;
+    std::size_t mark_;
+  };
+
+  // What an open opens: the file chosen in the Open dialog or named on the command line (no file and no
+  // picture), a file given by path, or a picture pasted from the clipboard.
+  struct OpenSource {
+    std::optional<QString> file;
+    std::optional<Image> pasted;
+  };
+  void OpenImage(const OpenSource& source);  // commands/open_image.cpp
+  // After an open that succeeded: a new picture has no history and no name saved under yet; the file it
+  // came from, if any, is remembered.
+  void NewPictureShown(const std::optional<QString>& file);
+  // The Save As command, to the file the dialog names or, for Ctrl+S, to `target` (commands/save_as.cpp).
+  void SaveAs(const std::optional<QString>& target);
+  // Undo, Redo and Copy enabled as the history and the view allow.
+  void EditMenuFollows();
+  // Whether an open is loading (the File menu is disabled for its time): no other open, paste, undo or
+  // redo may start then.
+  bool OpenRunning() const;
+  // Remembered between runs (remembered.cpp): a file opened, a folder used, the window's size.
+  void RememberOpened(const QString& path);
+  void RememberFolderOf(const QString& path);
+  void ForgetRecent(const QString& path);
+  void FillRecentMenu();
+  void RememberWindowSize();
+  QSize RememberedWindowSize() const;
+
   void BuildControls();        // main_window_controls.cpp
   void BuildToolbar();
   void BuildInstructionLines();
@@ -189,6 +265,8 @@ class GIFForm : public QMainWindow {
   void BuildPictureView();
   void BuildDetailPanel();
   void BuildMenus();           // main_window_controls.cpp
+  void BuildRecentAndSave();
+  void BuildEditMenu();
   QAction* MenuItem(QMenu* menu, const QString& caption, void (GIFForm::*command)(),
                     const QKeySequence& shortcut = {});
   void ConnectHandlers();      // main_window_events.cpp
@@ -197,6 +275,7 @@ class GIFForm : public QMainWindow {
   bool MouseReleased(QObject* watched, QMouseEvent* event);
   void MouseMoved(QObject* watched, QPointF globalPosition);  // hints.cpp
 
+  SessionSettings sessionSettings_;  // the settings of a window given none
   Services services_;
   ProcessInfo process_;
   TwipsLayout twips_;
@@ -214,6 +293,9 @@ class GIFForm : public QMainWindow {
   bool hourglass_ = false;
   int hScrollTwips_ = 1;
   int vScrollTwips_ = 1;
+  UndoHistory history_;
+  int commandsRunning_ = 0;            // UndoSteps open now
+  std::optional<QString> savedPath_;   // the last Save As name of the picture shown, for Ctrl+S
 };
 
 // Enables or disables a whole menu, its items' shortcuts included.

@@ -223,10 +223,17 @@ void GIFForm::BuildMenus() {
 
   mnuFile = bar->addMenu(tr("&File"));
   submenuopen = MenuItem(mnuFile, tr("&Open Image"), &GIFForm::submenuopenClick, QKeySequence(Qt::CTRL | Qt::Key_O));
+  BuildRecentAndSave();
   mnuSaveAS = MenuItem(mnuFile, tr("Save &As"), &GIFForm::mnuSaveASClick, QKeySequence(Qt::CTRL | Qt::Key_A));
+  mnuSaveAS->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_A), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)});
+  connect(mnuSaveAS, &QAction::changed, mnuSave, [this] {
+    mnuSave->setEnabled(mnuSaveAS->isEnabled());
+    Thebutton[2]->setEnabled(mnuSaveAS->isEnabled());
+  });
   mnuSaveAS->setEnabled(false);
   mnudash = mnuFile->addSeparator();
-  mnuExit = MenuItem(mnuFile, tr("E&xit"), &GIFForm::mnuExitClick);
+  mnuExit = MenuItem(mnuFile, tr("E&xit"), &GIFForm::mnuExitClick, QKeySequence(Qt::CTRL | Qt::Key_Q));
+  BuildEditMenu();
 
   mnuOptions = bar->addMenu(tr("&Options"));
   mnuDeleteTrans = MenuItem(mnuOptions, tr("&Cancel Transparency"), &GIFForm::mnuDeleteTransClick);
@@ -242,6 +249,27 @@ void GIFForm::BuildMenus() {
   mnuOnlineHelp = MenuItem(mnuHelp, tr("Online &Help"), &GIFForm::mnuOnlineHelpClick);
   mnuTechInfo = MenuItem(mnuHelp, tr("Tech&Info"), &GIFForm::mnuTechInfoClick);
   mnuTechSupport = MenuItem(mnuHelp, tr("Technical &Support"), &GIFForm::mnuTechSupportClick);
+}
+
+// File > Recent, refilled each time the File menu opens, and File > Save, enabled as Save As is.
+void GIFForm::BuildRecentAndSave() {
+  mnuRecent = mnuFile->addMenu(tr("&Recent"));
+  FillRecentMenu();
+  connect(mnuFile, &QMenu::aboutToShow, this, &GIFForm::FillRecentMenu);
+  mnuSave = MenuItem(mnuFile, tr("&Save"), &GIFForm::mnuSaveClick, QKeySequence(Qt::CTRL | Qt::Key_S));
+}
+
+// The Edit menu: Undo and Redo, enabled while the history holds a step; Copy, while a picture is shown;
+// Paste.
+void GIFForm::BuildEditMenu() {
+  mnuEdit = menuBar()->addMenu(tr("&Edit"));
+  mnuUndo = MenuItem(mnuEdit, tr("&Undo"), &GIFForm::mnuUndoClick, QKeySequence(Qt::CTRL | Qt::Key_Z));
+  mnuRedo = MenuItem(mnuEdit, tr("&Redo"), &GIFForm::mnuRedoClick);
+  mnuRedo->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
+  mnuEdit->addSeparator();
+  mnuCopy = MenuItem(mnuEdit, tr("&Copy"), &GIFForm::mnuCopyClick, QKeySequence(Qt::CTRL | Qt::Key_C));
+  mnuPaste = MenuItem(mnuEdit, tr("&Paste"), &GIFForm::mnuPasteClick, QKeySequence(Qt::CTRL | Qt::Key_V));
+  for (QAction* item : {mnuUndo, mnuRedo, mnuCopy}) item->setEnabled(false);
 }
 
 }  // namespace vitrello

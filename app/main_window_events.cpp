@@ -1,13 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Wiring: menu items, buttons and scroll bars to their handlers, and the mouse events of the controls
-// (press, click, move) to the handlers named by control and event.
+// Wiring: menu items, buttons and scroll bars to their handlers, the mouse events of the controls
+// (press, click, move) to the handlers named by control and event, and files dropped on the window.
 #include <QAction>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTimer>
+#include <QUrl>
 
 #include "app/main_window.h"
 
@@ -42,6 +47,41 @@ void GIFForm::ConnectHandlers() {
 
   WatchMouse(client_);
   for (QWidget* child : client_->findChildren<QWidget*>()) WatchMouse(child);
+  setAcceptDrops(true);
+}
+
+namespace {
+
+// The local files among what is dragged, in their order.
+QStringList DroppedFiles(const QMimeData* data) {
+  QStringList files;
+  if (!data) return files;
+  for (const QUrl& url : data->urls()) {
+    if (url.isLocalFile()) files << url.toLocalFile();
+  }
+  return files;
+}
+
+}  // namespace
+
+void GIFForm::dragEnterEvent(QDragEnterEvent* event) {
+  if (!DroppedFiles(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+// A file dropped on the window opens as File > Open Image opens it, once the drop has ended; of several,
+// the first, and the instruction line says that only one opens.
+void GIFForm::dropEvent(QDropEvent* event) {
+  const QStringList files = DroppedFiles(event->mimeData());
+  if (files.isEmpty()) return;
+  event->acceptProposedAction();
+  QTimer::singleShot(0, this, [this, files] {
+    if (commandsRunning_ > 0 || OpenRunning()) return;
+    OpenFile(files.first());
+    if (files.size() > 1) {
+      Instructions->setText(Instructions->text() + "  " +
+                            tr("Only the first of the %1 files dropped was opened.").arg(files.size()));
+    }
+  });
 }
 
 void GIFForm::WatchMouse(QWidget* widget) {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The toolbar: three picture buttons (open, save, help) that look pressed while pressed, and the yellow
 // tooltip that names the command under the mouse.
+#include <QAction>
 #include <QFontMetrics>
 #include <QLabel>
 
@@ -41,7 +42,9 @@ void GIFForm::ThebuttonClick(int index) {
   err.Skip([&] {
     switch (index) {
       case 1: submenuopenClick(); break;
-      case 2: mnuSaveASClick(); break;
+      case 2:
+        if (mnuSaveAS->isEnabled()) mnuSaveASClick();  // as Save As is enabled
+        break;
       default: mnuOnlineHelpClick(); break;
     }
   });

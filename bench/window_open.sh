@@ -27,6 +27,8 @@ done
 repeats=${BENCH_REPEATS:-3}
 work="$build/bench-window-open"
 mkdir -p "$work"
+# The window remembers the files it opens: in a settings folder of the benchmark's, not the user's.
+export XDG_CONFIG_HOME="$work/config"
 
 # ImageMagick's stock resource policy sends a picture of this size to a disk cache; give it room, so that
 # it is measured at its best.

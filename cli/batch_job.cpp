@@ -31,23 +31,14 @@ std::string ColorRow(int row, std::int32_t color, std::optional<int> index, cons
          ", green " + Decimal(rgb.green) + ", blue " + Decimal(rgb.blue);
 }
 
-// Why colour 1 of a press that found two colours has no palette entry.
-std::string WhyNoColor1(const BackgroundPick& pick, Point at) {
-  if (pick.color1 == kPointOutsidePicture) {
-    return "pixel " + PointText({at.x + 1, at.y}) + " lies outside the picture";
-  }
-  return "its colour has no palette entry";
-}
+// Why colour 1 of a press that found two colours has no palette entry (colour 1 lies inside the picture:
+// PressAt refuses a pixel outside it, and takes the pixel to the left on the last column).
+std::string WhyNoColor1() { return "its colour has no palette entry"; }
 
 // Refuses a press that found two colours; `remedy` follows the reason.
-[[noreturn]] void RaiseTwoColours(const BackgroundPick& pick, Point at, const std::string& remedy) {
-  if (pick.color1 == kPointOutsidePicture) {
-    throw Refusal("colour 1 at " + PointText({at.x + 1, at.y}) +
-                  " lies outside the picture, so the background counts as two colours; choose a pixel left of "
-                  "the last column");
-  }
+[[noreturn]] void RaiseTwoColours(const BackgroundPick& pick, const std::string& remedy) {
   std::string reason = "the background has two colours" + remedy;
-  if (!pick.index1) reason += " (colour 1: " + WhyNoColor1(pick, at) + ")";
+  if (!pick.index1) reason += " (colour 1: " + WhyNoColor1() + ")";
   throw Refusal(reason);
 }
 
@@ -60,9 +51,9 @@ std::int16_t ChosenIndex(const BackgroundPick& pick, Point at) {
 }
 
 // The working bitmap's colour table rewritten by a background button, and the table read back from it.
-void Flatten(OpenedPicture& opened, int button, const BackgroundPick& pick, Point at) {
+void Flatten(OpenedPicture& opened, int button, const BackgroundPick& pick) {
   if (button == kNeighbourButton && pick.index0 && !pick.index1) {
-    throw Refusal("there is no neighbour colour to take (colour 1: " + WhyNoColor1(pick, at) + ")");
+    throw Refusal("there is no neighbour colour to take (colour 1: " + WhyNoColor1() + ")");
   }
   ApplyBackgroundButton(opened.table, button, pick);
   StorePaletteTable(opened.table, opened.shown);
@@ -134,7 +125,9 @@ BackgroundPick PressAt(const OpenedPicture& opened, Point at) {
     throw Refusal("pixel " + PointText(at) + " lies outside the " + Decimal(shown.width) + " x " +
                   Decimal(shown.height) + " picture");
   }
-  return PickBackground(opened.table, PackedColorAt(shown, at.x, at.y), PackedColorAt(shown, at.x + 1, at.y));
+  const std::int32_t color0 = PackedColorAt(shown, at.x, at.y);
+  return PickBackground(opened.table, color0,
+                        NeighbourColor(color0, PackedColorAt(shown, at.x + 1, at.y), PackedColorAt(shown, at.x - 1, at.y)));
 }
 
 int NearestUsedIndex(const Image& picture, Rgb color) {
@@ -181,12 +174,11 @@ ConvertOutcome ConvertToTransparentImage(ImagingComponent& component, const std:
   } else {
     BackgroundPick pick = PressAt(opened, choices.at);
     if (IsTwoColorBackground(pick.color0, pick.color1)) {
-      // On the last column no button helps: colour 1 stays outside the picture.
-      if (!choices.flatten || pick.color1 == kPointOutsidePicture) RaiseTwoColours(pick, choices.at, "; use --flatten");
-      Flatten(opened, *choices.flatten, pick, choices.at);
+      if (!choices.flatten) RaiseTwoColours(pick, "; use --flatten");
+      Flatten(opened, *choices.flatten, pick);
       pick = PressAt(opened, choices.at);
       if (IsTwoColorBackground(pick.color0, pick.color1)) {
-        RaiseTwoColours(pick, choices.at, std::string(" after --flatten ") + kButtonNames[*choices.flatten]);
+        RaiseTwoColours(pick, std::string(" after --flatten ") + kButtonNames[*choices.flatten]);
       }
     }
     transpIndex = ChosenIndex(pick, choices.at);
@@ -208,10 +200,10 @@ ConvertOutcome ConvertToTransparentImage(ImagingComponent& component, const std:
   return ConvertOutcome{Joined(notes), Joined(chosen)};
 }
 
-std::string DetailPanelText(const BackgroundPick& pick, Point at) {
+std::string DetailPanelText(const BackgroundPick& pick) {
   bool two = IsTwoColorBackground(pick.color0, pick.color1);
   std::string text = ColorRow(0, pick.color0, pick.index0, "its colour has no palette entry") + "\n";
-  text += ColorRow(1, pick.color1, pick.index1, two ? WhyNoColor1(pick, at) : "the same colour as colour 0") + "\n";
+  text += ColorRow(1, pick.color1, pick.index1, two ? WhyNoColor1() : "the same colour as colour 0") + "\n";
   if (two) return text + "background: two colours; use --flatten\n";
   if (!pick.index0) return text + "background: one colour without a palette entry\n";
   return text + "background: one colour, index " + Decimal(*pick.index0) + "\n";

@@ -29,8 +29,8 @@ struct Point {
 // the open for the rest.
 OpenedPicture OpenPicture(ImagingComponent& component, const std::string& path, bool keepEntryFree = false);
 
-// The press on pixel `at`: colour 0 there, colour 1 at the pixel to its right (outside the picture at
-// the right edge, so that it matches nothing). Raises 5 when `at` lies outside the picture.
+// The press on pixel `at`: colour 0 there, colour 1 at the pixel to its right (on the last column the
+// pixel to its left, NeighbourColor). Refuses a pixel outside the picture.
 BackgroundPick PressAt(const OpenedPicture& opened, Point at);
 
 struct ConvertChoices {
@@ -70,9 +70,9 @@ ConvertOutcome ConvertToTransparentImage(ImagingComponent& component, const std:
                                          const ConvertChoices& choices, const std::string& outPath,
                                          ExistingTarget existing);
 
-// What the detail panel shows after a press at `at` on the opened picture: palette index, packed colour,
+// What the detail panel shows after a press on the opened picture: palette index, packed colour,
 // red, green and blue of colour 0 and colour 1, and whether the background is one colour.
-std::string DetailPanelText(const BackgroundPick& pick, Point at);
+std::string DetailPanelText(const BackgroundPick& pick);
 
 // Switches the transparency of a GIF 89a file off as Options > Cancel Transparency does after OK: raises
 // 481 "The image is not a version 89a or it is corrupt." for a file that is not one, the file error

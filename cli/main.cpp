@@ -39,7 +39,7 @@ int PrintInfo(const BatchOptions& options) {
     OpenedPicture opened = streams.OnInput(file, [&](const std::string& path) { return OpenPicture(component, path); });
     BackgroundPick pick = PressAt(opened, options.at);
     std::printf("%s at %lld,%lld\n%s", ShownName(file).c_str(), static_cast<long long>(options.at.x),
-                static_cast<long long>(options.at.y), DetailPanelText(pick, options.at).c_str());
+                static_cast<long long>(options.at.y), DetailPanelText(pick).c_str());
     return kExitAllDone;
   } catch (...) {
     ReportLine(ShownName(file) + ": " + FailureReason(file));

@@ -359,6 +359,46 @@
         <source>  Similar Colors, chosen from the picture: a tolerance of %1 %, in the whole picture.</source>
         <translation>  Ähnliche Farben, aus dem Bild bestimmt: Toleranz %1 %, im ganzen Bild.</translation>
     </message>
+    <message>
+        <source>&amp;Recent</source>
+        <translation>&amp;Zuletzt geöffnet</translation>
+    </message>
+    <message>
+        <source>&amp;Save</source>
+        <translation>&amp;Speichern</translation>
+    </message>
+    <message>
+        <source>&amp;Edit</source>
+        <translation>&amp;Bearbeiten</translation>
+    </message>
+    <message>
+        <source>&amp;Undo</source>
+        <translation>&amp;Rückgängig</translation>
+    </message>
+    <message>
+        <source>&amp;Redo</source>
+        <translation>&amp;Wiederherstellen</translation>
+    </message>
+    <message>
+        <source>&amp;Copy</source>
+        <translation>&amp;Kopieren</translation>
+    </message>
+    <message>
+        <source>&amp;Paste</source>
+        <translation>&amp;Einfügen</translation>
+    </message>
+    <message>
+        <source>Only the first of the %1 files dropped was opened.</source>
+        <translation>Von den %1 abgelegten Dateien wurde nur die erste geöffnet.</translation>
+    </message>
+    <message>
+        <source>Pasted image</source>
+        <translation>Eingefügtes Bild</translation>
+    </message>
+    <message>
+        <source>The clipboard holds no picture to paste.</source>
+        <translation>Die Zwischenablage enthält kein Bild zum Einfügen.</translation>
+    </message>
 </context>
 <context>
     <name>vitrello::HelpWindow</name>

@@ -359,6 +359,46 @@
         <source>  Similar Colors, chosen from the picture: a tolerance of %1 %, in the whole picture.</source>
         <translation>  Couleurs similaires, choisies d’après l’image&#xa0;: tolérance de %1&#xa0;%, dans toute l’image.</translation>
     </message>
+    <message>
+        <source>&amp;Recent</source>
+        <translation>Fichiers &amp;récents</translation>
+    </message>
+    <message>
+        <source>&amp;Save</source>
+        <translation>&amp;Enregistrer</translation>
+    </message>
+    <message>
+        <source>&amp;Edit</source>
+        <translation>&amp;Édition</translation>
+    </message>
+    <message>
+        <source>&amp;Undo</source>
+        <translation>&amp;Annuler</translation>
+    </message>
+    <message>
+        <source>&amp;Redo</source>
+        <translation>&amp;Rétablir</translation>
+    </message>
+    <message>
+        <source>&amp;Copy</source>
+        <translation>&amp;Copier</translation>
+    </message>
+    <message>
+        <source>&amp;Paste</source>
+        <translation>C&amp;oller</translation>
+    </message>
+    <message>
+        <source>Only the first of the %1 files dropped was opened.</source>
+        <translation>Des %1 fichiers déposés, seul le premier a été ouvert.</translation>
+    </message>
+    <message>
+        <source>Pasted image</source>
+        <translation>Image collée</translation>
+    </message>
+    <message>
+        <source>The clipboard holds no picture to paste.</source>
+        <translation>Le presse-papiers ne contient aucune image à coller.</translation>
+    </message>
 </context>
 <context>
     <name>vitrello::HelpWindow</name>

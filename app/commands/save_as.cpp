@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // File > Save As: hands the displayed picture to the imaging component, which writes the file the user
 // names; a GIF target is then patched so that the chosen background is transparent, and a PNG target
-// gets it transparent too, with smooth edges when Options > Smooth Edges (PNG) is checked.
+// gets it transparent too, with smooth edges when Options > Smooth Edges (PNG) is checked. File > Save
+// (Ctrl+S) writes the same way to the name the last Save As of this picture chose, without the dialog.
 #include <QAction>
 #include <QGroupBox>
 #include <QLabel>
@@ -33,18 +34,6 @@ bool ConfirmSave(GIFForm& form) {
   return true;
 }
 
-// The displayed picture becomes the component's image: through the clipboard on a display of 8 bits
-// or fewer, else handed over directly.
-void HandOverPicture(GIFForm& form, int bitsPerPixel) {
-  if (bitsPerPixel <= 8) {
-    form.Platform().clipboard->SetBitmap(form.ViewImage());
-    std::optional<Image> pasted = form.Platform().clipboard->Bitmap();
-    if (!pasted) Raise(kErrInvalidPicture, "the clipboard holds no picture");
-    form.ImageMan1.PasteClipboard(std::move(*pasted));
-  } else {
-    form.ImageMan1.ImagePicture(form.ViewImage());
-  }
-}
 
 // The instruction line names the saved file and what to do next; the Background frame and the picture
 // are put away.
@@ -70,18 +59,28 @@ void ShowSaved(GIFForm& form, const QString& path, bool backgroundChosen, const 
 
 }  // namespace
 
-void GIFForm::mnuSaveASClick() {
+void GIFForm::mnuSaveASClick() { SaveAs(std::nullopt); }
+
+void GIFForm::mnuSaveClick() { SaveAs(savedPath_); }
+
+void GIFForm::SaveAs(const std::optional<QString>& target) {
+  UndoStep step(*this);
   ErrorRecord err;
   err.Arm();
   Outcome outcome = RunToEndBlock(err, [&] {
     Yellowbox->hide();
-    int bitsPerPixel = Platform().display->BitsPerPixel();
     if (!ConfirmSave(*this)) return StepsEnd::kEndRoutine;
-    HandOverPicture(*this, bitsPerPixel);
+    // The displayed picture becomes the component's image, handed over directly on a display of any
+    // depth: the user's clipboard stays as it was.
+    ImageMan1.ImagePicture(ViewImage());
     FinishForSave(ImageMan1);
     dialogcontrol.Filter = state.OpenFilter;
     dialogcontrol.CancelError = true;
-    dialogcontrol.ShowSave();
+    if (target) {
+      dialogcontrol.FileName = *target;
+    } else {
+      dialogcontrol.ShowSave();
+    }
     SetHourglass();
     QString path = dialogcontrol.FileName;
     // The background counts as chosen while Backgroundbox names it ("Index = " and the index).
@@ -96,6 +95,8 @@ void GIFForm::mnuSaveASClick() {
     ShowSaved(*this, path, input.backgroundChosen, merged);
     Instructions->setText(Instructions->text() + automaticNote);
     SetCaption(state.AppTitle);
+    savedPath_ = path;
+    RememberFolderOf(path);
     return StepsEnd::kRanThrough;
   });
   if (outcome == Outcome::kEnded) return;
