@@ -103,9 +103,10 @@ void DecodeTrueColorRows(std::span<const std::uint8_t> data, const Header& heade
   }
 }
 
-// RLE8 and RLE4. Runs and literal runs stay inside one row; they may cover the row's padding (as
-// ImageMagick writes them), whose pixels are dropped. Pixels nothing sets, those a delta skips, stay
-// index 0. The data must reach the last row: it may end there without an end-of-bitmap mark, but not
+// RLE8 and RLE4. Runs and literal runs may cover the row's padding (as ImageMagick writes them), whose
+// pixels are dropped; a run that goes on past the padding is cut there, as browsers, ImageMagick and
+// Pillow cut it, while a literal run must stay inside the row. Pixels nothing sets, those a delta skips,
+// stay index 0. The data must reach the last row: it may end there without an end-of-bitmap mark, but not
 // inside a command, and a mark before the last row ends the data before the picture. With no image,
 // the data is only checked, so that a file whose data does not hold its picture is refused before the
 // picture is allocated.
@@ -165,12 +166,13 @@ class RleDecoder {
   }
 
   void EncodedRun(std::size_t at, std::uint8_t count, std::uint8_t value) {
-    CheckRun(at, count);
+    const auto inRow = static_cast<int>(std::min<std::int64_t>(count, std::max<std::int64_t>(paddedWidth_ - x_, 0)));
+    CheckRun(at, inRow);
     if (image_ == nullptr) {
-      x_ += count;
+      x_ += inRow;
       return;
     }
-    for (int i = 0; i < count; ++i) Put(nibbles_ ? (i % 2 == 0 ? value >> 4 : value & 15) : value);
+    for (int i = 0; i < inRow; ++i) Put(nibbles_ ? (i % 2 == 0 ? value >> 4 : value & 15) : value);
   }
 
   void LiteralRun(std::size_t at, std::uint8_t count) {
