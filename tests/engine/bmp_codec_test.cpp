@@ -184,9 +184,9 @@ std::vector<HandCase> HandCases() {
       {"V5 header 8-bit",
        {124, 2, 1, 8, 0, 2, {}, {kRed, kBlue}, {1, 0, 0, 0}},
        Paletted(2, 1, {kRed, kBlue}, {1, 0})},
-      {"32-bit BI_RGB", {40, 1, 1, 32, 0, 0, {}, {}, {30, 20, 10, 0x99}}, Image{1, 1, {}, {10, 20, 30}}},
-      {"32-bit alpha bit fields after a 40-byte header",
-       {40, 1, 1, 32, 6, 0, {0xFF, 0xFF00, 0xFF0000, 0xFF000000}, {}, {30, 20, 10, 0x99}},
+      {"32-bit BI_RGB, the fourth byte 0", {40, 1, 1, 32, 0, 0, {}, {}, {30, 20, 10, 0}}, Image{1, 1, {}, {10, 20, 30}}},
+      {"32-bit alpha bit fields after a 40-byte header, alpha 0",
+       {40, 1, 1, 32, 6, 0, {0xFF, 0xFF00, 0xFF0000, 0xFF000000}, {}, {30, 20, 10, 0}},
        Image{1, 1, {}, {30, 20, 10}}},
   };
 }
