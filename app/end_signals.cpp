@@ -2,14 +2,14 @@
 #include "app/end_signals.h"
 
 #include <fcntl.h>
-#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
 #include <cerrno>
-#include <cstdlib>
+
+#include "base/end_by_signal.h"
 
 namespace vitrello {
 namespace {
@@ -69,14 +69,7 @@ void EndSignals::Read() {
 }
 
 void EndSignals::EndByTheSignal() const {
-  if (received_ == 0) return;
-  ::signal(received_, SIG_DFL);
-  sigset_t only;
-  sigemptyset(&only);
-  sigaddset(&only, received_);
-  ::pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
-  ::raise(received_);
-  std::_Exit(128 + received_);  // not reached: the signal's default action ends the process
+  if (received_ != 0) EndBySignal(received_);
 }
 
 }  // namespace vitrello

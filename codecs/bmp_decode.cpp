@@ -131,8 +131,8 @@ void DecodeTrueColorRows(std::span<const std::uint8_t> data, const Header& heade
 }
 
 // RLE8 and RLE4. Runs and literal runs may cover the row's padding (as ImageMagick writes them), whose
-// pixels are dropped; a run that goes on past the padding is cut there, as browsers, ImageMagick and
-// Pillow cut it, while a literal run must stay inside the row. Pixels nothing sets, those a delta skips,
+// pixels are dropped; a run that goes on past the padding is cut there, as browsers and Pillow cut it,
+// while a literal run must stay inside the row. Pixels nothing sets, those a delta skips,
 // stay index 0. The data must reach the last row: it may end there without an end-of-bitmap mark, but not
 // inside a command, and a mark before the last row ends the data before the picture. With no image,
 // the data is only checked, so that a file whose data does not hold its picture is refused before the

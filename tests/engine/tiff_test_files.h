@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What the TIFF tests share: the tags they look at, reading a tag of the first directory (TIFF or
 // BigTIFF, either byte order) and setting one (little-endian, as ImageMagick writes them), a picture to
-// write, command lines with their files filled in, and the largest difference between two pictures.
+// write, and command lines with their files filled in.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -17,6 +17,7 @@
 
 #include "base/byte_file.h"
 #include "picture/image.h"
+#include "tests/support/test_images.h"
 #include "tests/support/test_files.h"
 
 namespace vitrello::testing::tiff {
@@ -128,13 +129,6 @@ inline std::string FillIn(std::string command, const std::string& in, const std:
   return command;
 }
 
-inline int LargestDifference(const Image& a, const Image& b) {
-  EXPECT_EQ(a.pixels.size(), b.pixels.size());
-  int largest = 0;
-  for (std::size_t i = 0; i < std::min(a.pixels.size(), b.pixels.size()); ++i) {
-    largest = std::max(largest, std::abs(int(a.pixels[i]) - int(b.pixels[i])));
-  }
-  return largest;
-}
+using testing::LargestDifference;
 
 }  // namespace vitrello::testing::tiff
