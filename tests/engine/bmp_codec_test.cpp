@@ -406,6 +406,9 @@ std::vector<testing::HostileFile> LargePicturesWithoutTheirData() {
       {"RLE8 data without an end mark", large(8, 1, {4, 1, 0, 0}), "in row 1 of 8192, without an end-of-bitmap mark"},
       {"uncompressed rows missing", large(8, 0, std::vector<std::uint8_t>(4096)),
        "16384 x 8192 at 8 bits per pixel needs 134217728 bytes of pixel data at offset 62, the file has 4096"},
+      {"32-bit rows with alpha missing",
+       BuildBmp({124, 16384, 8192, 32, 3, 0, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}, {}, std::vector<std::uint8_t>(4096, 0x80)}),
+       "16384 x 8192 at 32 bits per pixel needs 536870912 bytes of pixel data at offset 138, the file has 4096"},
   };
 }
 
