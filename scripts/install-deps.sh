@@ -19,7 +19,7 @@ declare -A purposes=(
   [package]="dpkg-dev file"
   [test]="googletest libgtest-dev libqt6test6
           xvfb xauth x11-apps xdotool fonts-liberation2
-          netpbm imagemagick gifsicle libjpeg-turbo-progs python3 python3-pil chromium time strace
+          netpbm imagemagick gifsicle libjpeg-turbo-progs libtiff-tools python3 python3-pil chromium time strace
           dpkg-dev file lintian desktop-file-utils appstream librsvg2-bin man-db groff-base
           gtk-update-icon-cache libxml2-utils git"
   [fuzz]="clang libclang-rt-14-dev"

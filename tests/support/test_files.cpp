@@ -132,14 +132,19 @@ Image DecodePnm(const std::vector<std::uint8_t>& bytes) {
   image.width = PnmNumber(bytes, at);
   image.height = PnmNumber(bytes, at);
   int maxValue = PnmNumber(bytes, at);
-  if (maxValue != 255) throw std::runtime_error("PNM is not 8-bit");
+  if (maxValue != 255 && maxValue != 65535) throw std::runtime_error("PNM is neither 8-bit nor 16-bit");
   ++at;  // the single whitespace after the header
   std::size_t count = static_cast<std::size_t>(image.width) * image.height;
   std::size_t channels = grey ? 1 : 3;
-  if (bytes.size() < at + count * channels) throw std::runtime_error("PNM too short");
+  std::size_t sampleBytes = maxValue == 255 ? 1 : 2;
+  if (bytes.size() < at + count * channels * sampleBytes) throw std::runtime_error("PNM too short");
+  auto level = [&](std::size_t sample) {
+    const std::uint8_t* from = &bytes[at + sample * sampleBytes];
+    return sampleBytes == 1 ? *from : static_cast<std::uint8_t>(((from[0] << 8 | from[1]) + 128) / 257);
+  };
   image.pixels.resize(count * 3);
   for (std::size_t i = 0; i < count; ++i) {
-    for (std::size_t c = 0; c < 3; ++c) image.pixels[3 * i + c] = bytes[at + i * channels + (grey ? 0 : c)];
+    for (std::size_t c = 0; c < 3; ++c) image.pixels[3 * i + c] = level(i * channels + (grey ? 0 : c));
   }
   return image;
 }
@@ -169,6 +174,12 @@ Image ToTrueColor(const Image& image) {
 
 Image DecodeWithImageMagick(const std::string& path) {
   CommandResult result = Run(std::string(kImageMagick) + " " + Quote(path + "[0]") + " -depth 8 ppm:-");
+  if (result.exitCode != 0) throw std::runtime_error("ImageMagick failed on " + path + ": " + result.output);
+  return DecodePnm(std::vector<std::uint8_t>(result.output.begin(), result.output.end()));
+}
+
+Image DecodeWithImageMagickRounded(const std::string& path, const std::string& options) {
+  CommandResult result = Run(std::string(kImageMagick) + " " + Quote(path + "[0]") + " " + options + " -depth 16 ppm:-");
   if (result.exitCode != 0) throw std::runtime_error("ImageMagick failed on " + path + ": " + result.output);
   return DecodePnm(std::vector<std::uint8_t>(result.output.begin(), result.output.end()));
 }

@@ -57,7 +57,7 @@ inline const char* kIdentify = "identify-im6.q16";
 inline const char* kPython = "/usr/bin/python3";  // Debian's, which has Pillow
 
 // Decodes a binary PPM (P6) or PGM (P5) of 8-bit samples, as `convert-im6.q16 FILE ppm:-` prints, into a
-// true-colour image.
+// true-colour image; 16-bit samples are rounded to 8 bits.
 Image DecodePnm(const std::vector<std::uint8_t>& bytes);
 // The same image as a binary PPM.
 std::vector<std::uint8_t> EncodePpm(const Image& image);
@@ -65,8 +65,11 @@ std::vector<std::uint8_t> EncodePpm(const Image& image);
 // An image of the same size with every pixel as red, green, blue (a paletted image expanded).
 Image ToTrueColor(const Image& image);
 
-// Decodes FILE with ImageMagick into true colour (the first frame).
+// Decodes FILE with ImageMagick into true colour (the first frame), as its "-depth 8" gives it: levels of
+// more than 8 bits cut to 8.
 Image DecodeWithImageMagick(const std::string& path);
+// The same with ImageMagick's `options` applied first, read at 16 bits and each level rounded to 8.
+Image DecodeWithImageMagickRounded(const std::string& path, const std::string& options = "");
 
 // The number of the run-time error that call raises (its text into *text when given), 0 for none.
 int ErrorNumberOf(const std::function<void()>& call, std::string* text = nullptr);

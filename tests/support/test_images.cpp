@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <utility>
 
@@ -18,6 +20,15 @@ Image TrueColor(std::int32_t width, std::int32_t height, const std::vector<Rgb>&
   Image image{width, height, {}, {}};
   for (const Rgb& color : pixels) image.pixels.insert(image.pixels.end(), {color.red, color.green, color.blue});
   return image;
+}
+
+int LargestDifference(const Image& a, const Image& b) {
+  EXPECT_EQ(a.pixels.size(), b.pixels.size());
+  int largest = 0;
+  for (std::size_t i = 0; i < std::min(a.pixels.size(), b.pixels.size()); ++i) {
+    largest = std::max(largest, std::abs(int(a.pixels[i]) - int(b.pixels[i])));
+  }
+  return largest;
 }
 
 std::vector<Rgb> DuplicatedPalette() {

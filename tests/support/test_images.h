@@ -24,6 +24,10 @@ Image Paletted(std::int32_t width, std::int32_t height, std::vector<Rgb> palette
 // A true-colour picture of these colours, row by row.
 Image TrueColor(std::int32_t width, std::int32_t height, const std::vector<Rgb>& pixels);
 
+// The largest difference between two pictures' bytes, sample for sample; a test fails when their sizes
+// differ.
+int LargestDifference(const Image& a, const Image& b);
+
 // 256 entries in which every fifth is red, so that red stands at 4, 9, 14 and so on.
 std::vector<Rgb> DuplicatedPalette();
 
