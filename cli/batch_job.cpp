@@ -75,6 +75,15 @@ std::string MergedNote(const MergedColors& merged, const char* when) {
          " now shows the colour of index " + Decimal(merged.kept) + ") to keep a palette entry free for --connected";
 }
 
+// The note on an animation of which the output keeps the first frame alone, unless asked to.
+std::optional<std::string> FramesNote(const std::string& outPath, const OpenedAnimation& opened) {
+  const std::int32_t frames = opened.animation.frameCount;
+  if (frames <= 1 || SavesEveryFrame(outPath, opened)) return std::nullopt;
+  std::string note = "only the first of its " + Decimal(frames) + " frames is written";
+  if (IsPngPath(outPath)) return note + ": this system's libpng writes no animated PNG (APNG)";
+  return note + ": they are too many to keep together";
+}
+
 }  // namespace
 
 OpenedPicture OpenPicture(ImagingComponent& component, const std::string& path, bool keepEntryFree) {
@@ -120,6 +129,7 @@ std::optional<std::string> ConvertToTransparentImage(ImagingComponent& component
                                                      const ConvertChoices& choices, const std::string& outPath,
                                                      ExistingTarget existing) {
   OpenedPicture opened = OpenPicture(component, input, choices.similar.connected);
+  if (choices.firstFrameOnly) opened.animation = {};
   std::vector<std::string> notes;
   if (opened.merged) notes.push_back(MergedNote(*opened.merged, "at the open"));
   SimilarBackground similar{choices.similar, std::nullopt};
@@ -151,8 +161,9 @@ std::optional<std::string> ConvertToTransparentImage(ImagingComponent& component
   const GifPatchInput patch{opened.width, opened.height, transpIndex, opened.source.aspect, true};
   std::uint8_t sourcePacked = opened.source.packed;
   std::optional<MergedColors> merged =
-      SaveWithTransparency(component, outPath, patch, sourcePacked, existing, similar, choices.edges);
+      SaveWithTransparency(component, outPath, patch, sourcePacked, existing, similar, choices.edges, opened.animation);
   if (merged) notes.push_back(MergedNote(*merged, "at the save"));
+  if (std::optional<std::string> frames = FramesNote(outPath, opened.animation)) notes.push_back(*frames);
   if (notes.empty()) return std::nullopt;
   std::string note = notes.front();
   for (std::size_t i = 1; i < notes.size(); ++i) note += "; " + notes[i];

@@ -39,6 +39,7 @@ struct ConvertChoices {
   SimilarColors similar;       // the tolerance, and whether only the connected background goes
   std::optional<Rgb> transparent;  // the background by its colour instead of the pixel at `at`
   PngEdges edges = PngEdges::kOneIndex;  // how a PNG output writes the background
+  bool firstFrameOnly = false;  // an animation's first frame alone, as a still picture
 };
 
 // The lowest palette index of the colour nearest to `color` (Euclidean in RGB) among the colours the
@@ -49,8 +50,10 @@ int NearestUsedIndex(const Image& picture, Rgb color);
 // picture uses) and writes the transparent GIF or PNG to outPath (a name ending in ".gif" or ".png") as
 // Save As does, with the Similar Colors choices and, for a PNG, choices.edges, whole or not at all; an
 // existing outPath is handled as `existing` says. Raises with a text saying why the file was not
-// converted. Returns a note for the report: the nearest colour taken for one the picture lacks, two
-// colours merged to keep an entry free.
+// converted. An animation's frames all go to a GIF (the first frame chosen from, each made transparent
+// as it is), unless choices.firstFrameOnly keeps the first alone. Returns a note for the report: the
+// nearest colour taken for one the picture lacks, two colours merged to keep an entry free, the first
+// frame alone written of an animation.
 std::optional<std::string> ConvertToTransparentImage(ImagingComponent& component, const std::string& input,
                                                      const ConvertChoices& choices, const std::string& outPath,
                                                      ExistingTarget existing);

@@ -26,6 +26,7 @@ struct BatchOptions {
   std::optional<Rgb> transparent; // --transparent COLOUR: the background by its colour, not at a pixel
   bool png = false;               // --png: PNG outputs (named .png under --out-dir, PNG on standard output)
   bool smoothEdges = false;       // --smooth-edges: RGBA PNG outputs whose edges blend into any page
+  bool firstFrameOnly = false;    // --frames first: an animation's first frame alone
   std::string output;             // -o: one input's output
   std::string outDir;             // --out-dir: many inputs' folder
   bool force = false;             // --force: replace existing outputs

@@ -104,7 +104,8 @@ int ConvertAll(const BatchOptions& options) {
   const std::vector<std::optional<std::size_t>> shared = SharedOutputs(outputs);
   const InputFiles inputs(options.files);
   const ConvertChoices choices{options.at, options.flatten, options.similar, options.transparent,
-                               options.smoothEdges ? PngEdges::kSmooth : PngEdges::kOneIndex};
+                               options.smoothEdges ? PngEdges::kSmooth : PngEdges::kOneIndex,
+                               options.firstFrameOnly};
   StandardStreams streams;
 
   auto convert = [&](ImagingComponent& component, std::size_t i) {

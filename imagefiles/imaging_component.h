@@ -8,6 +8,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/atomic_file.h"
@@ -91,6 +92,8 @@ class ImagingComponent {
   std::int32_t PixelHeight() const { return image_.height; }
 
   const Image& Current() const { return image_; }
+  // The frames of the current image, which keeps its pixels and frameCount 1.
+  Animation TakeAnimation() { return std::exchange(image_.animation, Animation{}); }
 
  private:
   Image image_;

@@ -30,6 +30,7 @@ class WindowWorkspace : public OpenWorkspace {
     component.SaveImage(form_.state.WorkBmpPath.toStdString());
   }
   void ShowWorkingBitmap() override { form_.LoadViewPicture(form_.state.WorkBmpPath); }
+  void KeepAnimation(OpenedAnimation animation) override { form_.state.Animation = std::move(animation); }
   Image ViewImage() const override { return form_.ViewImage(); }
   void SaveWorkingGif(ImagingComponent& component) override {
     component.SaveImage(form_.state.WorkGifPath.toStdString());
@@ -61,7 +62,8 @@ class WindowWorkspace : public OpenWorkspace {
 // no palette of their own).
 void WindowWorkspace::ReadyForPress(const std::optional<MergedColors>& merged) {
   SetMenuEnabled(form_.mnuOptions, true);
-  form_.Instructions->setText(GIFForm::tr("Click and select the background area of the image."));
+  form_.Instructions->setText(GIFForm::tr("Click and select the background area of the image.") +
+                              form_.FramesNote(form_.state.Animation.animation));
   if (merged) form_.Instructions->setText(form_.Instructions->text() + GIFForm::MergedColorsNote(*merged));
   form_.Platform().clipboard->Clear();
   form_.Platform().clipboard->SetPalette(form_.ShownPicture().palette);
@@ -159,6 +161,17 @@ bool LoadChosenFile(GIFForm& form, ErrorRecord& err, QString& path, const ResetC
 }
 
 }  // namespace
+
+QString GIFForm::FramesNote(const Animation& animation) {
+  if (!animation.IsAnimated()) return QString();
+  if (!animation.KeepsFrames()) {
+    return tr("  This animation has %1 frames, more than can be kept together: only the first is shown and saved.")
+        .arg(animation.frameCount);
+  }
+  return tr("  This animation has %1 frames: the press picks the background on the first, and a GIF save makes it "
+            "transparent in every frame.")
+      .arg(animation.frameCount);
+}
 
 void GIFForm::submenuopenClick() {
   ErrorRecord err;

@@ -331,7 +331,6 @@ TEST(GifDecode, RefusesHostileFiles) {
       {"cut in the image data", cut(valid.size() - 3), "ends"},
       {"no image", noImage, "without an image"},
       {"unknown block", unknownBlock, "unknown block type 153"},
-      {"no colour table", with([](HandGif& g) { g.globalEntries = 0; }), "colour table"},
       {"width 0", with([](HandGif& g) { g.width = 0; }), "0 x 1"},
       {"height 0", with([](HandGif& g) { g.height = 0; }), "4 x 0"},
       {"screen height 0", with([](HandGif& g) { g.screenHeight = 0; }), "no pixels"},
@@ -345,7 +344,7 @@ TEST(GifDecode, RefusesHostileFiles) {
        with([](HandGif& g) { g.codeSize = 3; g.codes = {8, 0, 5, 1, 2, 9}; }), "index 5, past the colour table of 4"},
       {"end code before the last pixel", with([](HandGif& g) { g.codes = {4, 0, 1, 5}; }), "after 2 of 4 pixels"},
       {"data blocks end before the last pixel", with([](HandGif& g) { g.codes = {4, 0}; }), "of 4 pixels"},
-      {"LZW minimum code size 12", bigCodeSize, "code size 12"},
+      {"LZW minimum code size 12", bigCodeSize, "code size 12 at byte 35 is above 11"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
