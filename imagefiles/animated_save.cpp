@@ -12,6 +12,7 @@
 #include "codecs/gif_codec.h"
 #include "picture/frame_canvas.h"
 #include "reduction/color_reduction.h"
+#include "transparency/transparent_pixels.h"
 
 namespace vitrello {
 
@@ -224,10 +225,9 @@ class LaterFrames {
     return out;
   }
 
-  // A table of the box's opaque colours, exact when they are at most 255 (256 without a background),
-  // reduced otherwise, and the transparent entry after them.
+  // A table of the box's opaque colours, exact when they are at most 256, reduced to 256 otherwise, and
+  // with a background the transparent entry: after them, or on an entry that is spare or freed.
   void WithOwnTable(const Image& rgb, const PixelMask& mask, Box box, Frame& out) const {
-    const std::size_t room = chosen_ ? kFullPalette - 1 : kFullPalette;
     Image opaque;
     opaque.width = box.width;
     opaque.height = box.height;
@@ -240,19 +240,46 @@ class LaterFrames {
       const Rgb color = UnpackRgb(IsMasked(mask, at) ? fill : PackedAt(rgb, at));
       opaque.pixels.insert(opaque.pixels.end(), {color.red, color.green, color.blue});
     });
-    Image reduced = ReduceToPalette(opaque, static_cast<int>(room), false);
-    out.pixels = std::move(reduced.pixels);
+    Image reduced = ReduceToPalette(opaque, static_cast<int>(kFullPalette), false);
     // The entries past the used ones are black and unused: the table holds the used ones alone.
+    reduced.palette.resize(std::size_t{*std::max_element(reduced.pixels.begin(), reduced.pixels.end())} + 1);
+    if (chosen_) {
+      out.transparentIndex = TransparentEntry(reduced);
+      std::size_t i = 0;
+      ForEachInBox(rgb, box, [&](std::size_t at) {
+        if (IsMasked(mask, at)) reduced.pixels[i] = static_cast<std::uint8_t>(out.transparentIndex);
+        ++i;
+      });
+    }
     out.palette = std::move(reduced.palette);
-    out.palette.resize(std::size_t{*std::max_element(out.pixels.begin(), out.pixels.end())} + 1);
-    if (!chosen_) return;
-    out.transparentIndex = static_cast<std::int32_t>(out.palette.size());
-    out.palette.push_back(background_);
-    std::size_t i = 0;
-    ForEachInBox(rgb, box, [&](std::size_t at) {
-      if (IsMasked(mask, at)) out.pixels[i] = static_cast<std::uint8_t>(out.transparentIndex);
-      ++i;
-    });
+    out.pixels = std::move(reduced.pixels);
+  }
+
+  // An entry of the frame's table for its transparent pixels, of the background colour: a new one after
+  // the others while the table has room, else one that no pixel uses, else one that repeats a colour
+  // (its pixels moved to the other), else one freed by merging the two nearest colours.
+  std::int32_t TransparentEntry(Image& picture) const {
+    std::size_t entry = picture.palette.size();
+    if (entry < kFullPalette) {
+      picture.palette.push_back(background_);
+      return static_cast<std::int32_t>(entry);
+    }
+    std::vector<std::size_t> uses(kFullPalette, 0);
+    for (std::uint8_t index : picture.pixels) ++uses[index];
+    ColorIndex first;
+    for (std::size_t e = 0; e < kFullPalette && entry == kFullPalette; ++e) {
+      const int earlier = first.Find(PackRgb(picture.palette[e]));
+      if (uses[e] == 0 || earlier >= 0) {
+        entry = e;
+        for (std::uint8_t& index : picture.pixels) {
+          if (index == e) index = static_cast<std::uint8_t>(earlier);
+        }
+      }
+      first.Insert(PackRgb(picture.palette[e]), static_cast<int>(e));
+    }
+    if (entry == kFullPalette) entry = static_cast<std::size_t>(FreeOneEntry(picture)->freed);
+    picture.palette[entry] = background_;
+    return static_cast<std::int32_t>(entry);
   }
 
   static bool IsMasked(const PixelMask& mask, std::size_t at) { return !mask.empty() && mask[at] != 0; }

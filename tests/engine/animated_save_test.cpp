@@ -6,7 +6,9 @@
 // frame, --frames first, a PNG of an animation, and Cancel Transparency of every frame.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -213,6 +215,58 @@ TEST(AnimatedSave, TheBackgroundButtonsChangeTheColoursOfEveryFrame) {
   }
   const CommandResult refused = BatchErrors("--at 0,0 -o " + Quote(dir.File("refused.gif")) + " " + Quote(source));
   EXPECT_EQ(refused.exitCode, 1) << refused.output;
+}
+
+// A later frame whose screen shows more colours than a table holds: gifsicle places a part of another
+// 240 colours (or 16) over a first frame of 240 colours and white. The frame gets a table of its own,
+// reduced to 256 colours with the transparent entry among them (or of 256 exact colours, the two nearest
+// merged to free the entry), and is transparent exactly where it is white.
+TEST(AnimatedSave, AFrameOfMoreColoursThanATableHoldsKeepsItsTransparentEntry) {
+  TempDir dir;
+  std::vector<Rgb> first(32 * 16, kWhite);
+  for (int y = 0; y < 15; ++y) {
+    for (int x = 0; x < 16; ++x) first[static_cast<std::size_t>(y * 32 + x)] = Rgb{static_cast<std::uint8_t>(x * 16), static_cast<std::uint8_t>(y * 16), 100};
+  }
+  WriteBytes(dir.File("first.ppm"), EncodePpm(TrueColor(32, 16, first)));
+  RunOrFail(std::string(kImageMagick) + " " + Quote(dir.File("first.ppm")) + " " + Quote(dir.File("first.gif")));
+  struct Case {
+    const char* name;
+    int rows;       // of the part, 16 wide, placed at 16,0
+    int largestError;  // of a red, green or blue value in the frame
+  };
+  for (const Case c : {Case{"481 colours", 15, 24}, Case{"256 colours", 1, 16}}) {
+    SCOPED_TRACE(c.name);
+    std::vector<Rgb> part;
+    for (int y = 0; y < c.rows; ++y) {
+      for (int x = 0; x < 16; ++x) part.push_back(Rgb{static_cast<std::uint8_t>(x * 16), 100, static_cast<std::uint8_t>(y * 16 + 5)});
+    }
+    WriteBytes(dir.File("part.ppm"), EncodePpm(TrueColor(16, c.rows, part)));
+    RunOrFail(std::string(kImageMagick) + " " + Quote(dir.File("part.ppm")) + " " + Quote(dir.File("part.gif")));
+    const std::string source = dir.File("many.gif");
+    RunOrFail("gifsicle --delay 10 " + Quote(dir.File("first.gif")) + " -p 16,0 " + Quote(dir.File("part.gif")) +
+              " -o " + Quote(source) + " 2>/dev/null");
+    const std::string saved = dir.File("saved.gif");
+    RunOrFail(Batch() + " --force --transparent white -o " + Quote(saved) + " " + Quote(source));
+    const PillowAnimation in = DecodeFramesWithPillow(source);
+    const PillowAnimation out = DecodeFramesWithPillow(saved);
+    ASSERT_EQ(out.frames.size(), 2u);
+    for (std::size_t k = 0; k < 2; ++k) {
+      int wrongAlpha = 0;
+      int largest = 0;
+      for (std::size_t at = 0; at < in.frames[k].image.pixels.size(); ++at) {
+        const auto& was = in.frames[k].image.pixels[at];
+        const auto& is = out.frames[k].image.pixels[at];
+        wrongAlpha += is[3] != (IsWhite(was) ? 0 : 255);
+        if (!IsWhite(was)) {
+          for (int i = 0; i < 3; ++i) largest = std::max(largest, std::abs(was[static_cast<std::size_t>(i)] - is[static_cast<std::size_t>(i)]));
+        }
+      }
+      EXPECT_EQ(wrongAlpha, 0) << "frame " << k;
+      EXPECT_LE(largest, k == 0 ? 0 : c.largestError) << "frame " << k;
+      if (k == 1) EXPECT_GT(largest, 0) << "the frame's colours exceed its table";
+    }
+    EXPECT_NE(RunOrFail("gifsicle --info " + Quote(saved)).find("local color table [256]"), std::string::npos);
+  }
 }
 
 // The first image of a file, as a GIF of its own: the file's bytes up to the first image's end.
