@@ -22,6 +22,9 @@ struct OpenedAnimation {
   // The first frame's palette as the open left it, before any background button: the save finds in it
   // what the buttons changed since, and changes the later frames' colours alike.
   std::vector<Rgb> firstColors;
+  // The size of the picture the open showed: a save of a picture of another size writes it alone.
+  std::int32_t width = 0;
+  std::int32_t height = 0;
 };
 
 // How the first frame was saved, which every later frame follows.

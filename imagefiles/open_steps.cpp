@@ -61,7 +61,7 @@ std::optional<MergedColors> KeepOneEntryFree(ImagingComponent& component) {
 
 void OpenForPress(ImagingComponent& component, const std::string& path, OpenWorkspace& workspace,
                   bool keepEntryFree) {
-  OpenedAnimation animation{component.TakeAnimation(), {}};
+  OpenedAnimation animation{component.TakeAnimation(), {}, component.PixelWidth(), component.PixelHeight()};
   workspace.KeepAnimation({});
   BringTo256Colors(component, workspace);
 

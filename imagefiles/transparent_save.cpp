@@ -82,7 +82,8 @@ std::optional<MergedColors> SaveWithTransparency(ImagingComponent& component, co
     SaveSmoothEdges(component, path, input, existing, similar);
     return std::nullopt;
   }
-  const bool animated = SavesEveryFrame(path, opened);
+  const bool animated = SavesEveryFrame(path, opened) && component.Current().width == opened.width &&
+                        component.Current().height == opened.height;
   const std::vector<Rgb> handedColors = animated ? component.Current().palette : std::vector<Rgb>{};
   std::optional<MergedColors> merged;
   PixelMask firstMask;
