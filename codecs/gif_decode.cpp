@@ -2,7 +2,7 @@
 // GIF files read from memory through giflib: the first image as a paletted screen-sized picture and, of an
 // animation, every frame with its delay, disposal and position, and the loop count. giflib reads the
 // blocks; the LZW codes are unpacked and decoded here, so that minimum code sizes up to 11 read as
-// browsers and ImageMagick read them, and an image without any colour table takes a default greyscale.
+// ImageMagick and Pillow read them, and an image without any colour table takes a default greyscale.
 #include "codecs/gif_codec.h"
 
 #include <gif_lib.h>
