@@ -7,16 +7,17 @@
 # photograph moving over a white page, written by ImageMagick as whole frames (each with a table of its
 # own) and with -layers optimize (changed rectangles, transparent elsewhere), and by gifsicle as whole
 # frames and with -O2; "pan", a window moving across a real photograph, written by ImageMagick as whole
-# frames and with -layers optimize. White is made transparent: vitrello-batch --transparent white (which
+# frames and with -layers optimize; and "pan-large", 960 x 540 and 48 frames of the same pan, whole frames
+# by ImageMagick. White is made transparent: vitrello-batch --transparent white (which
 # picks the nearest colour the first frame uses), gifsicle --transparent '#ffffff'.
 #
 # For each: the median wall and CPU time of RUNS runs and the peak memory (GNU time), the output's size,
 # and on the sprite animations the frames that show right: as Pillow composes each frame of the output,
 # transparent exactly where the same frame of the source is white and of the source's colours elsewhere.
 # vitrello-batch runs as its users run it (one file has every core) and with -j 1.
-# Goals: every frame right; output at most 1.5 times gifsicle's size and wall time at most 10 times
-# gifsicle's (gifsicle only marks an index in each frame, while every frame here is composed, made
-# transparent and encoded anew).
+# Goals: every frame right; output no larger than gifsicle's, and wall time at most twice gifsicle's
+# (gifsicle marks an index in each frame and writes the frames again as they were, while every frame here
+# is composed on the screen, made transparent and encoded anew).
 # Usage: bench/animated_gif.sh [BUILD_FOLDER] [RUNS]   (default build/ and 5; work files in BUILD/bench-anim)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -58,8 +59,14 @@ gifsicle --delay 8 --loopcount=forever "${sprite_gifs[@]}" -o "$work/in/sprite-g
 gifsicle -O2 --delay 8 --loopcount=forever "${sprite_gifs[@]}" -o "$work/in/sprite-gifsicle-optimized.gif" 2>/dev/null
 im -delay 8 -loop 0 "${pan_frames[@]}" "$work/in/pan-imagemagick.gif"
 im "$work/in/pan-imagemagick.gif" -layers optimize "$work/in/pan-imagemagick-optimized.gif"
+large_frames=()
+for ((k = 0; k < 48; ++k)); do
+  im "$work/photo.ppm" -crop "960x540+$((6 * k))+$((3 * k))" +repage "$work/frames/large$k.ppm"
+  large_frames+=("$work/frames/large$k.ppm")
+done
+im -delay 8 -loop 0 "${large_frames[@]}" "$work/in/pan-large-imagemagick.gif"
 animations=(sprite-imagemagick sprite-imagemagick-optimized sprite-gifsicle sprite-gifsicle-optimized
-            pan-imagemagick pan-imagemagick-optimized)
+            pan-imagemagick pan-imagemagick-optimized pan-large-imagemagick)
 
 # --- Timing -------------------------------------------------------------------------------------------
 # measure NAME TOOL: the median of `runs` runs as "wall-ms cpu-ms peak-KiB".
