@@ -11,6 +11,7 @@
 #include <array>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <utility>
@@ -516,20 +517,23 @@ Image FirstPicture(const GifFileType* gif, Frame& first, bool keepFrame) {
 }
 
 // The frames after the first, read while they decode: a frame that does not (broken data, no pixels, a
-// cut file) ends the animation before it, as browsers show such a file.
-void ReadLaterFrames(GifFileType* gif, MemorySource& source, RecordReader& records, CodeReader& firstCodes,
+// cut file) ends the animation before it, as browsers show such a file. False when memory ran out.
+bool ReadLaterFrames(GifFileType* gif, MemorySource& source, RecordReader& records, CodeReader& firstCodes,
                      std::vector<Frame>& frames) {
   try {
-    if (!firstCodes.SkipRest()) return;
+    if (!firstCodes.SkipRest()) return true;
     for (int number = 2;; ++number) {
       const std::optional<int> codeSize = records.NextImage();
-      if (!codeSize) return;
+      if (!codeSize) return true;
       CodeReader codes(gif, *codeSize);
       frames.push_back(ReadFrame(gif, source, codes, *codeSize, number, records.TakeControl()));
-      if (!codes.SkipRest()) return;
+      if (!codes.SkipRest()) return true;
     }
   } catch (const RuntimeError&) {
+  } catch (const std::bad_alloc&) {
+    return false;
   }
+  return true;
 }
 
 // What the walk over a file's blocks says of its frames.
@@ -590,7 +594,11 @@ Image DecodeGif(std::span<const std::uint8_t> file) {
   if (!frames.kept) return image;
 
   animation.frames.push_back(std::move(first));
-  ReadLaterFrames(gif.get(), source, records, codes, animation.frames);
+  if (!ReadLaterFrames(gif.get(), source, records, codes, animation.frames)) {
+    // Frames that memory cannot hold are not kept, as frames too large to keep.
+    std::vector<Frame>().swap(animation.frames);
+    return image;
+  }
   animation.loops = records.Loops();
   animation.frameCount = static_cast<std::int32_t>(animation.frames.size());
   if (animation.frameCount == 1) animation.frames.clear();
