@@ -80,8 +80,9 @@ std::optional<std::string> FramesNote(const std::string& outPath, const OpenedAn
   const std::int32_t frames = opened.animation.frameCount;
   if (frames <= 1 || SavesEveryFrame(outPath, opened)) return std::nullopt;
   std::string note = "only the first of its " + Decimal(frames) + " frames is written";
+  if (IsGifPath(outPath)) return note + ": they are too many to keep together";
   if (IsPngPath(outPath)) return note + ": this system's libpng writes no animated PNG (APNG)";
-  return note + ": they are too many to keep together";
+  return note + ": the format holds one picture";
 }
 
 }  // namespace
