@@ -26,8 +26,9 @@ inline constexpr AnimationTool kAnimationTools[] = {
     AnimationTool::kImageMagick,        AnimationTool::kImageMagickOptimized, AnimationTool::kGifsicleOptimized,
     AnimationTool::kGifsicleBackground, AnimationTool::kGifsiclePrevious,     AnimationTool::kPillow};
 
-// `count` true-colour frames of width x height on `background`: a square of a colour of its own that moves
-// from the left to the right, and a ring of `ring` that stays, whose inside is the background's colour.
+// `count` true-colour frames of width x height on `background`: a square of a colour of its own in each
+// frame, moving from the left to the right, and a ring of kRingColor near the right edge that stays,
+// whose inside is the background's colour.
 std::vector<Image> MovingSquareFrames(int width, int height, Rgb background, int count);
 inline constexpr Rgb kRingColor{20, 20, 120};
 
