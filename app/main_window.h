@@ -195,6 +195,12 @@ class GIFForm : public QMainWindow {
   static QString MergedColorsNote(const MergedColors& merged);
   // The instruction line after Save As wrote a PNG file at path (commands/smooth_edges.cpp).
   QString SavedPngInstructions(const QString& path, bool backgroundChosen) const;
+  // The instruction line's sentence after an open on the frames of an animation; empty for a still
+  // picture (commands/open_image.cpp).
+  static QString FramesNote(const Animation& animation);
+  // Its sentence after a save to path that keeps only the first of an animation's frames; empty when
+  // the save keeps them all or the picture is still (commands/save_as.cpp).
+  static QString SavedFramesNote(const QString& path, const OpenedAnimation& opened);
 
   // What the commands change, taken from the controls and given back to them (window_snapshot.cpp).
   // RestoreSnapshot reloads the view when the colour table changes, when the view is empty, or when

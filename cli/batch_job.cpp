@@ -109,6 +109,16 @@ SimilarColors AutomaticSimilar(const Image& shown, const SimilarBackground& simi
   return choices;
 }
 
+// The note on an animation of which the output keeps the first frame alone, unless asked to.
+std::optional<std::string> FramesNote(const std::string& outPath, const OpenedAnimation& opened) {
+  const std::int32_t frames = opened.animation.frameCount;
+  if (frames <= 1 || SavesEveryFrame(outPath, opened)) return std::nullopt;
+  std::string note = "only the first of its " + Decimal(frames) + " frames is written";
+  if (IsGifPath(outPath)) return note + ": they are too many to keep together";
+  if (IsPngPath(outPath)) return note + ": this system's libpng writes no animated PNG (APNG)";
+  return note + ": the format holds one picture";
+}
+
 }  // namespace
 
 OpenedPicture OpenPicture(ImagingComponent& component, const std::string& path, bool keepEntryFree) {
@@ -156,6 +166,7 @@ ConvertOutcome ConvertToTransparentImage(ImagingComponent& component, const std:
                                          const ConvertChoices& choices, const std::string& outPath,
                                          ExistingTarget existing) {
   OpenedPicture opened = OpenPicture(component, input, choices.similar.connected);
+  if (choices.firstFrameOnly) opened.animation = {};
   std::vector<std::string> notes;
   std::vector<std::string> chosen;
   if (opened.merged) notes.push_back(MergedNote(*opened.merged, "at the open"));
@@ -195,8 +206,9 @@ ConvertOutcome ConvertToTransparentImage(ImagingComponent& component, const std:
   const GifPatchInput patch{opened.width, opened.height, transpIndex, opened.source.aspect, true};
   std::uint8_t sourcePacked = opened.source.packed;
   std::optional<MergedColors> merged =
-      SaveWithTransparency(component, outPath, patch, sourcePacked, existing, similar, choices.edges);
+      SaveWithTransparency(component, outPath, patch, sourcePacked, existing, similar, choices.edges, opened.animation);
   if (merged) notes.push_back(MergedNote(*merged, "at the save"));
+  if (std::optional<std::string> frames = FramesNote(outPath, opened.animation)) notes.push_back(*frames);
   return ConvertOutcome{Joined(notes), Joined(chosen)};
 }
 

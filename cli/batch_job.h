@@ -45,6 +45,7 @@ struct ConvertChoices {
   // The background by the colour that covers most of the picture's border, instead of `transparent` or
   // the pixel at `at`.
   bool borderBackground = false;
+  bool firstFrameOnly = false;  // an animation's first frame alone, as a still picture
 };
 
 // What a conversion that succeeded tells the report.
@@ -65,7 +66,9 @@ int NearestUsedIndex(const Image& picture, Rgb color);
 // Similar Colors choices (given or found from the picture) and, for a PNG, choices.edges, whole or not at
 // all; an existing outPath is handled as `existing` says. Raises with a text saying why the file was not
 // converted: with choices.borderBackground, when the border's colour (within the tolerance) covers less
-// than half of the border.
+// than half of the border. An animation's frames all go to a GIF (the first frame chosen from, each
+// made transparent as it is), unless choices.firstFrameOnly keeps the first alone; the note then says
+// so when an output keeps the first frame alone.
 ConvertOutcome ConvertToTransparentImage(ImagingComponent& component, const std::string& input,
                                          const ConvertChoices& choices, const std::string& outPath,
                                          ExistingTarget existing);

@@ -82,6 +82,13 @@ Rgb ParseTransparent(std::string_view text) {
   return *color;
 }
 
+// --frames all|first: whether an animation keeps its first frame alone.
+bool ParseFrames(std::string_view text) {
+  if (text == "all") return false;
+  if (text == "first") return true;
+  Fail("--frames: \"" + std::string(text) + "\" is not one of all, first");
+}
+
 int ParseJobs(std::string_view text) {
   auto jobs = WholeNumber(text, kMostJobs);
   if (!jobs || *jobs < 1) {
@@ -92,7 +99,7 @@ int ParseJobs(std::string_view text) {
 
 enum class Option {
   kAt, kFlatten, kFuzz, kConnected, kTransparent, kOutput, kOutDir, kForce, kJobs, kQuiet, kVerbose, kInfo,
-  kCancelTransparency, kHelp, kVersion, kPng, kSmoothEdges
+  kCancelTransparency, kHelp, kVersion, kPng, kSmoothEdges, kFrames
 };
 
 // The groups --help shows the options in, in its order.
@@ -133,6 +140,8 @@ constexpr OptionName kOptionNames[] = {
     {Option::kPng, "png", 0, false, Group::kOutput, "", "write palette PNG files in place of GIF files"},
     {Option::kSmoothEdges, "smooth-edges", 0, false, Group::kOutput, "",
      "write RGBA PNGs whose edges blend into any page"},
+    {Option::kFrames, "frames", 0, true, Group::kOutput, "all|first",
+     "all frames of an animation, or the first alone"},
 };
 
 const OptionName& NameOf(Option option) {
@@ -287,6 +296,7 @@ class Parser {
       case Option::kVersion: options_.mode = Mode::kVersion; break;
       case Option::kPng: options_.png = true; break;
       case Option::kSmoothEdges: options_.smoothEdges = true; break;
+      case Option::kFrames: options_.firstFrameOnly = ParseFrames(value); break;
     }
   }
 
@@ -307,7 +317,7 @@ class Parser {
       const char* mode = options.mode == Mode::kInfo ? "--info" : "--cancel-transparency";
       for (Option other : {Option::kAt, Option::kFlatten, Option::kOutput, Option::kOutDir, Option::kForce,
                            Option::kFuzz, Option::kConnected, Option::kTransparent, Option::kPng,
-                           Option::kSmoothEdges}) {
+                           Option::kSmoothEdges, Option::kFrames}) {
         if (WasGiven(other)) Fail(std::string(mode) + " cannot be combined with " + Shown(other));
       }
       if (options.mode == Mode::kInfo && WasGiven(Option::kJobs)) Fail("--info cannot be combined with -j");

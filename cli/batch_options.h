@@ -29,6 +29,7 @@ struct BatchOptions {
   bool borderBackground = false;  // --transparent auto: the colour that covers most of the border
   bool png = false;               // --png: PNG outputs (named .png under --out-dir, PNG on standard output)
   bool smoothEdges = false;       // --smooth-edges: RGBA PNG outputs whose edges blend into any page
+  bool firstFrameOnly = false;    // --frames first: an animation's first frame alone
   std::string output;             // -o: one input's output
   std::string outDir;             // --out-dir: many inputs' folder
   bool force = false;             // --force: replace existing outputs

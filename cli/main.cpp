@@ -113,7 +113,7 @@ int ConvertAll(const BatchOptions& options) {
   const InputFiles inputs(options.files);
   const ConvertChoices choices{options.at, options.flatten, options.similar, options.transparent,
                                options.smoothEdges ? PngEdges::kSmooth : PngEdges::kOneIndex,
-                               options.automaticFuzz, options.borderBackground};
+                               options.automaticFuzz, options.borderBackground, options.firstFrameOnly};
   StandardStreams streams;
 
   auto convert = [&](ImagingComponent& component, std::size_t i) {

@@ -4,6 +4,8 @@
 // target's extension.
 #include "imagefiles/imaging_component.h"
 
+#include <algorithm>
+#include <climits>
 #include <span>
 #include <utility>
 #include <vector>
@@ -123,6 +125,10 @@ void ImagingComponent::ImageFile(const std::string& path) {
     file.ReadStart(bytes, header.bytesNeeded, kMaxFileBytes);
     if (bytes.size() > header.bytesNeeded) bytes.resize(header.bytesNeeded);  // what the start read past it
     decoded = Decode(format, bytes);
+    // Frames that are not kept are not read either: the header has counted them.
+    if (header.framePixels == 0 && header.frames > static_cast<std::uint64_t>(decoded.animation.frameCount)) {
+      decoded.animation.frameCount = static_cast<std::int32_t>(std::min<std::uint64_t>(header.frames, INT32_MAX));
+    }
   } catch (RuntimeError& error) {
     // A decoder raises on bytes; its refusal concerns the file they came from.
     if (error.Number() == kErrInvalidPicture && error.Path().empty()) error.SetPath(path);

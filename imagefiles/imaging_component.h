@@ -8,6 +8,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/atomic_file.h"
@@ -40,6 +41,8 @@ class ImagingComponent {
   // missing file, 481 for an empty, unknown or broken file, 7 when over 1 GiB would have to be read or
   // memory runs out, 75 for what is not a regular file, others as RaiseFileError; the current image then
   // stays. The file errors, the refusals (481) and the 1 GiB limit carry path as the file they concern.
+  // Of an animation the header shows too large to keep, the first frame alone is read, and
+  // animation.frameCount is the header's count of its frames.
   void ImageFile(const std::string& path);
   // The declared size of the picture that the last ImageFile refused as too large to open; none when
   // the last load succeeded or failed for another reason.
@@ -91,6 +94,8 @@ class ImagingComponent {
   std::int32_t PixelHeight() const { return image_.height; }
 
   const Image& Current() const { return image_; }
+  // The frames of the current image, which keeps its pixels and frameCount 1.
+  Animation TakeAnimation() { return std::exchange(image_.animation, Animation{}); }
 
  private:
   Image image_;

@@ -399,6 +399,26 @@
         <source>The clipboard holds no picture to paste.</source>
         <translation>Die Zwischenablage enthält kein Bild zum Einfügen.</translation>
     </message>
+    <message>
+        <source>  This animation has %1 frames, more than can be kept together: only the first is shown and saved.</source>
+        <translation>  Diese Animation hat %1 Einzelbilder, mehr als sich zusammen behalten lassen: Nur das erste wird gezeigt und gespeichert.</translation>
+    </message>
+    <message>
+        <source>  This animation has %1 frames: the press picks the background on the first, and a GIF save makes it transparent in every frame.</source>
+        <translation>  Diese Animation hat %1 Einzelbilder: Der Klick wählt den Hintergrund im ersten, und beim Speichern als GIF wird er in jedem Einzelbild transparent.</translation>
+    </message>
+    <message>
+        <source>  Only the first of the %1 frames has been saved.</source>
+        <translation>  Nur das erste der %1 Einzelbilder wurde gespeichert.</translation>
+    </message>
+    <message>
+        <source>  Only the first of the %1 frames has been saved: this system&apos;s libpng writes no animated PNG (APNG); save as GIF to keep them all.</source>
+        <translation>  Nur das erste der %1 Einzelbilder wurde gespeichert: Die libpng dieses Systems schreibt kein animiertes PNG (APNG); speichern Sie als GIF, um alle zu behalten.</translation>
+    </message>
+    <message>
+        <source>  Only the first of the %1 frames has been saved: the format holds one picture; save as GIF to keep them all.</source>
+        <translation>  Nur das erste der %1 Einzelbilder wurde gespeichert: Das Format fasst ein einziges Bild; speichern Sie als GIF, um alle zu behalten.</translation>
+    </message>
 </context>
 <context>
     <name>vitrello::HelpWindow</name>

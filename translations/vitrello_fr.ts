@@ -399,6 +399,26 @@
         <source>The clipboard holds no picture to paste.</source>
         <translation>Le presse-papiers ne contient aucune image à coller.</translation>
     </message>
+    <message>
+        <source>  This animation has %1 frames, more than can be kept together: only the first is shown and saved.</source>
+        <translation>  Cette animation compte %1 images, plus qu’il n’est possible d’en garder ensemble&#xa0;: seule la première est affichée et enregistrée.</translation>
+    </message>
+    <message>
+        <source>  This animation has %1 frames: the press picks the background on the first, and a GIF save makes it transparent in every frame.</source>
+        <translation>  Cette animation compte %1 images&#xa0;: le clic choisit l’arrière-plan sur la première, et l’enregistrement en GIF le rend transparent dans chaque image.</translation>
+    </message>
+    <message>
+        <source>  Only the first of the %1 frames has been saved.</source>
+        <translation>  Seule la première des %1 images a été enregistrée.</translation>
+    </message>
+    <message>
+        <source>  Only the first of the %1 frames has been saved: this system&apos;s libpng writes no animated PNG (APNG); save as GIF to keep them all.</source>
+        <translation>  Seule la première des %1 images a été enregistrée&#xa0;: la libpng de ce système n’écrit pas de PNG animé (APNG)&#xa0;; enregistrez en GIF pour les garder toutes.</translation>
+    </message>
+    <message>
+        <source>  Only the first of the %1 frames has been saved: the format holds one picture; save as GIF to keep them all.</source>
+        <translation>  Seule la première des %1 images a été enregistrée&#xa0;: le format ne contient qu’une image&#xa0;; enregistrez en GIF pour les garder toutes.</translation>
+    </message>
 </context>
 <context>
     <name>vitrello::HelpWindow</name>

@@ -135,4 +135,26 @@ PixelMask TransparentPixelsOfColor(const Image& picture, Rgb background, const S
   return mask;
 }
 
+PixelMask TransparentPixelsFrom(const Image& picture, Rgb background, const PixelMask& first,
+                                const SimilarColors& choices) {
+  const Similar similar(picture, background, choices.tolerancePercent);
+  if (!choices.connected) return AllSimilar(picture, similar);
+  PixelMask mask(PixelCount(picture), 0);
+  if (first.size() != mask.size()) return mask;
+  // One seed at the start of each run of the first frame's pixels that are still similar.
+  std::vector<Seed> seeds;
+  for (std::int32_t y = 0; y < picture.height; ++y) {
+    const std::size_t row = static_cast<std::size_t>(y) * static_cast<std::size_t>(picture.width);
+    bool inRun = false;
+    for (std::int32_t x = 0; x < picture.width; ++x) {
+      const std::size_t at = row + static_cast<std::size_t>(x);
+      const bool here = first[at] != 0 && similar(at);
+      if (here && !inRun) seeds.push_back(Seed{x, y});
+      inRun = here;
+    }
+  }
+  Fill(mask, picture, similar, std::move(seeds));
+  return mask;
+}
+
 }  // namespace vitrello

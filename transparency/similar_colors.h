@@ -51,4 +51,11 @@ PixelMask TransparentPixels(const Image& picture, PixelPoint pressed, const Simi
 // lies when nobody pressed on it.
 PixelMask TransparentPixelsOfColor(const Image& picture, Rgb background, const SimilarColors& choices);
 
+// The same in a later frame of an animation, for the choices that gave `first` in its first frame: the
+// pixels within the tolerance of background or, with `connected`, those reached through such pixels from
+// the pixels of `first` that still lie within it, so that the background is found wherever it stays,
+// also where something now covers the pressed pixel. With `connected`, a mask of another size gives none.
+PixelMask TransparentPixelsFrom(const Image& picture, Rgb background, const PixelMask& first,
+                                const SimilarColors& choices);
+
 }  // namespace vitrello

@@ -51,6 +51,7 @@ class WindowWorkspace : public OpenWorkspace {
     if (!shown_) Raise(kErrInvalidPicture, "the opened picture is not shown");
     return form_.ViewImage();
   }
+  void KeepAnimation(OpenedAnimation animation) override { form_.state.Animation = std::move(animation); }
   void SaveWorkingGif(ImagingComponent& component) override {
     component.SaveImage(form_.state.WorkGifPath.toStdString());
   }
@@ -94,7 +95,8 @@ class WindowWorkspace : public OpenWorkspace {
 // and need no palette of their own: the clipboard, the user's, stays as it was.
 void WindowWorkspace::ReadyForPress(const std::optional<MergedColors>& merged) {
   SetMenuEnabled(form_.mnuOptions, true);
-  form_.Instructions->setText(GIFForm::tr("Click and select the background area of the image."));
+  form_.Instructions->setText(GIFForm::tr("Click and select the background area of the image.") +
+                              form_.FramesNote(form_.state.Animation.animation));
   if (merged) form_.Instructions->setText(form_.Instructions->text() + GIFForm::MergedColorsNote(*merged));
 }
 
@@ -260,6 +262,18 @@ std::optional<QString> LoadChosen(GIFForm& form, ErrorRecord& err, const Image* 
 
 }  // namespace
 
+QString GIFForm::FramesNote(const Animation& animation) {
+  if (!animation.IsAnimated()) return QString();
+  if (!animation.KeepsFrames()) {
+    return tr("  This animation has %1 frames, more than can be kept together: only the first is shown and saved.")
+        .arg(animation.frameCount);
+  }
+  return tr("  This animation has %1 frames: the press picks the background on the first, and a GIF save makes it "
+            "transparent in every frame.")
+      .arg(animation.frameCount);
+}
+
+
 void GIFForm::submenuopenClick() { OpenImage(OpenSource{}); }
 
 void GIFForm::NewPictureShown(const std::optional<QString>& file) {
@@ -277,6 +291,9 @@ void GIFForm::OpenImage(const OpenSource& source) {
   ErrorRecord err;
   ImageMan1.IoMode(1);
   const BeforeOpen before = KeepBeforeOpen(*this);
+  // The frames of the picture shown before the open, which come back unless the open succeeds.
+  OpenedAnimation animationBefore = std::move(state.Animation);
+  state.Animation = {};
   ResetForOpen(*this);
   WindowWorkspace workspace(*this, err);
   const Image* pasted = source.pasted ? &*source.pasted : nullptr;
@@ -298,6 +315,7 @@ void GIFForm::OpenImage(const OpenSource& source) {
     mnuSaveAS->setEnabled(true);
     return StepsEnd::kRanThrough;
   });
+  if (outcome != Outcome::kDone) state.Animation = std::move(animationBefore);
   if (outcome == Outcome::kEnded) {
     PutBack(*this, before, workspace);
     MsgBox(*loadFailure, kExclamation);

@@ -49,6 +49,7 @@ void ShowSaved(GIFForm& form, const QString& path, bool backgroundChosen, const 
     form.Instructions->setText(GIFForm::tr("The image has been saved as %1. ").arg(path));
   }
   if (merged) form.Instructions->setText(form.Instructions->text() + GIFForm::MergedColorsNote(*merged));
+  form.Instructions->setText(form.Instructions->text() + GIFForm::SavedFramesNote(path, form.state.Animation));
   form.Label1->hide();
   form.Label2->hide();
   form.Backgroundbox->setText(QString());
@@ -58,6 +59,21 @@ void ShowSaved(GIFForm& form, const QString& path, bool backgroundChosen, const 
 }
 
 }  // namespace
+
+QString GIFForm::SavedFramesNote(const QString& path, const OpenedAnimation& opened) {
+  const std::int32_t frames = opened.animation.frameCount;
+  if (frames <= 1 || SavesEveryFrame(path.toStdString(), opened)) return QString();
+  if (IsGifPath(path.toStdString())) return tr("  Only the first of the %1 frames has been saved.").arg(frames);
+  if (IsPngPath(path.toStdString())) {
+    return tr("  Only the first of the %1 frames has been saved: this system's libpng writes no animated PNG "
+              "(APNG); save as GIF to keep them all.")
+        .arg(frames);
+  }
+  return tr("  Only the first of the %1 frames has been saved: the format holds one picture; save as GIF to keep "
+            "them all.")
+      .arg(frames);
+}
+
 
 void GIFForm::mnuSaveASClick() { SaveAs(std::nullopt); }
 
@@ -91,7 +107,7 @@ void GIFForm::SaveAs(const std::optional<QString>& target) {
     const std::optional<MergedColors> merged =
         SaveWithTransparency(ImageMan1, path.toStdString(), input, state.SourcePacked, ExistingTarget::kReplace,
                              SimilarBackground{similar, PressedPixel()},
-                             state.SmoothEdges ? PngEdges::kSmooth : PngEdges::kOneIndex);
+                             state.SmoothEdges ? PngEdges::kSmooth : PngEdges::kOneIndex, state.Animation);
     ShowSaved(*this, path, input.backgroundChosen, merged);
     Instructions->setText(Instructions->text() + automaticNote);
     SetCaption(state.AppTitle);

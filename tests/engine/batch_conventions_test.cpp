@@ -98,7 +98,7 @@ TEST_F(BatchConventionsTest, AmbiguousAndUnknownOptionsAreRefused) {
   const std::pair<std::string, std::string> cases[] = {
       {"--o out.gif", "option --o is ambiguous: --output, --out-dir"},
       {"--out out.gif", "option --out is ambiguous: --output, --out-dir"},
-      {"--f -o out.gif", "option --f is ambiguous: --flatten, --fuzz, --force"},
+      {"--f -o out.gif", "option --f is ambiguous: --flatten, --fuzz, --force, --frames"},
       {"--ver -o out.gif", "option --ver is ambiguous: --verbose, --version"},
       {"--outputs out.gif", "unknown option --outputs"},
       {"-x -o out.gif", "unknown option -x"},

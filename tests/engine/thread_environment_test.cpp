@@ -68,8 +68,10 @@ TEST(ThreadEnvironment, TheBatchCommandStartsOnceWithThreadsThatSleepWhenIdleUnb
 TEST(ThreadEnvironment, TheWindowsThreadsSleepWhenIdleUnbound) {
   TempDir home;
   const std::string window = ProgramFolder() + "/vitrello";
+  int run = 0;
   for (const Start& start : Starts()) {
-    const std::string report = home.File("report");
+    // A report of its own for each start: the wait below must never find an earlier start's.
+    const std::string report = home.File("report" + std::to_string(++run));
     // The runtime reports as the program loads; the window is ended once it has.
     RunOrFail("HOME=" + Quote(home.Path().string()) + " QT_QPA_PLATFORM=offscreen " + kHostileEnvironment +
               start.prefix + Quote(window) + " >/dev/null 2>" + Quote(report) + " & pid=$!; for i in $(seq 1200); " +

@@ -202,6 +202,34 @@ RgbaImage DecodeWithPillow(const std::string& path) {
   return image;
 }
 
+PillowAnimation DecodeFramesWithPillow(const std::string& path) {
+  std::string script = SourceFile("tests/support/decode_frames.py");
+  CommandResult result = Run(std::string(kPython) + " " + Quote(script) + " " + Quote(path));
+  if (result.exitCode != 0) throw std::runtime_error("Pillow cannot decode the frames of " + path);
+  std::istringstream in(result.output);
+  PillowAnimation animation;
+  std::size_t count = 0;
+  in >> count >> animation.loop;
+  animation.frames.resize(count);
+  for (PillowFrame& frame : animation.frames) {
+    RgbaImage& image = frame.image;
+    in >> image.width >> image.height >> frame.duration >> frame.disposal >> image.transparentIndex;
+    image.pixels.resize(static_cast<std::size_t>(image.width) * image.height);
+    for (auto& pixel : image.pixels) in >> pixel[0] >> pixel[1] >> pixel[2] >> pixel[3];
+  }
+  if (!in) throw std::runtime_error("short Pillow output for the frames of " + path);
+  return animation;
+}
+
+void RenderPageWithChromiumAt(const std::string& pagePath, const std::string& pngPattern, int width, int height,
+                              const std::vector<double>& seconds) {
+  std::string command = std::string(kPython) + " " + Quote(SourceFile("tests/support/chromium_at_times.py")) + " " +
+                        Quote("file://" + pagePath) + " " + Quote(pngPattern) + " " + std::to_string(width) + " " +
+                        std::to_string(height);
+  for (double at : seconds) command += " " + std::to_string(at);
+  RunOrFail(command);
+}
+
 void RenderPageWithChromium(const std::string& pagePath, const std::string& pngPath, int width, int height) {
   TempDir profile;
   std::string command = "chromium --headless --disable-gpu --disable-quic --no-first-run "

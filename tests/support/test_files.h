@@ -97,6 +97,19 @@ struct RgbaImage {
 };
 RgbaImage DecodeWithPillow(const std::string& path);
 
+// Every frame of an animation as Pillow composes it, in RGBA, with each frame's duration (milliseconds)
+// and disposal method (-1 where Pillow gives none), and the file's loop count (-1 without a loop extension).
+struct PillowFrame {
+  RgbaImage image;
+  int duration = 0;
+  int disposal = -1;
+};
+struct PillowAnimation {
+  int loop = -1;
+  std::vector<PillowFrame> frames;
+};
+PillowAnimation DecodeFramesWithPillow(const std::string& path);
+
 // The path of a file of the source tree, given relative to its top: under the folder that the environment
 // variable below names when it is set (a test run again as another user reads copies, restricted_run.h).
 std::string SourceFile(const std::string& relative);
@@ -104,5 +117,9 @@ inline const char* kSourceCopyVariable = "VITRELLO_TEST_SOURCE_COPY";
 
 // Renders a page with headless Chromium into a PNG screenshot of the given size.
 void RenderPageWithChromium(const std::string& pagePath, const std::string& pngPath, int width, int height);
+// Screenshots of a page while it runs, as an animation shows at these times after the page starts to
+// load: pngPattern with %d for the time's place in the list.
+void RenderPageWithChromiumAt(const std::string& pagePath, const std::string& pngPattern, int width, int height,
+                              const std::vector<double>& seconds);
 
 }  // namespace vitrello::testing
