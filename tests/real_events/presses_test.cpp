@@ -1,0 +1,101 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Presses on the picture with the real pointer, at the display scale the run gives: each press reads the
+// image pixel that the screen shows under the pointer, and its right-hand neighbour as colour 1.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+
+#include "codecs/bmp_codec.h"
+#include "tests/gui/scripted_services.h"
+#include "tests/real_events/x_display.h"
+
+namespace vitrello::testing {
+namespace {
+
+constexpr int kWidth = 64;
+constexpr int kHeight = 24;
+
+// Every pixel's neighbours, right and below, have other colours: pixel (x, y) has index
+// x + 64 * (y % 4), and entry i is (i, 255 - i, 37 i mod 256), no two alike.
+Image StripedPicture() {
+  Image image;
+  image.width = kWidth;
+  image.height = kHeight;
+  for (int i = 0; i < 256; ++i) {
+    image.palette.push_back(Rgb{static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(255 - i),
+                                static_cast<std::uint8_t>(i * 37 % 256)});
+  }
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) image.pixels.push_back(static_cast<std::uint8_t>(x + 64 * (y % 4)));
+  }
+  return image;
+}
+
+std::int64_t Packed(Rgb c) { return c.red + 256 * c.green + 65536 * c.blue; }
+
+class RealPresses : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string path = files.File("stripes.bmp");
+    WriteBytes(path, EncodeBmp(picture));
+    harness.dialogs.answers.push_back(QString::fromStdString(path));
+    form.submenuopenClick();
+    ASSERT_TRUE(form.ViewHasPicture());
+    ShowOnScreen(form);
+  }
+
+  // The image pixel whose colour `shown` is, if any.
+  std::optional<QPoint> PixelOfColour(QRgb shown) const {
+    for (int y = 0; y < 4; ++y) {
+      for (int x = 0; x < kWidth; ++x) {
+        Rgb c = picture.palette[picture.pixels[y * kWidth + x]];
+        if (qRgb(c.red, c.green, c.blue) == ((shown & 0xffffff) | 0xff000000)) return QPoint(x, y);
+      }
+    }
+    return std::nullopt;
+  }
+
+  // Presses at each device pixel of the window's rows `rows` and columns `columns` and expects colour 0
+  // to be what the screen shows there and colour 1 its image pixel's right-hand neighbour.
+  void ExpectPressesReadTheScreen(const std::vector<int>& columns, const std::vector<int>& rows) {
+    const QImage screen = Screenshot();
+    for (int row : rows) {
+      for (int column : columns) {
+        const QPoint at = ScreenPixel(form, QPoint(column, row));
+        const QRgb shown = screen.pixel(at);
+        const std::optional<QPoint> pixel = PixelOfColour(shown);
+        SCOPED_TRACE("device pixel " + std::to_string(column) + "," + std::to_string(row));
+        ASSERT_TRUE(pixel.has_value()) << "the screen shows " << std::hex << shown << " there";
+        form.Clrlong[0]->setText("unpressed");
+        Click(at);
+        ASSERT_TRUE(WaitUntil([&] { return form.Clrlong[0]->text() != "unpressed"; }));
+        EXPECT_EQ(form.Clrlong[0]->text().toLongLong(), Packed({static_cast<std::uint8_t>(qRed(shown)),
+                                                               static_cast<std::uint8_t>(qGreen(shown)),
+                                                               static_cast<std::uint8_t>(qBlue(shown))}));
+        const Rgb right = picture.palette[picture.pixels[pixel->y() * kWidth + pixel->x() + 1]];
+        EXPECT_EQ(form.Clrlong[1]->text().toLongLong(), Packed(right));
+      }
+    }
+  }
+
+  // `count` device pixels from the one where image pixel `first` starts, along one axis of Picture1.
+  std::vector<int> DevicePixels(double origin, int first, int count) const {
+    std::vector<int> pixels;
+    const int start = static_cast<int>(std::ceil(origin + first * form.devicePixelRatioF()));
+    for (int i = 0; i < count; ++i) pixels.push_back(start + i);
+    return pixels;
+  }
+
+  TempDir files;
+  Image picture = StripedPicture();
+  WindowHarness harness;
+  GIFForm& form = harness.Form();
+};
+
+TEST_F(RealPresses, APressReadsTheImagePixelThatTheScreenShowsUnderThePointer) {
+  const QPointF origin = DeviceOrigin(*form.Picture1);
+  ExpectPressesReadTheScreen(DevicePixels(origin.x(), 10, 7), DevicePixels(origin.y(), 5, 4));
+}
+
+}  // namespace
+}  // namespace vitrello::testing
