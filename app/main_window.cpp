@@ -1,14 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The main window's life: construction, start-up, activation, resizing, the end; and the platform
-// helpers that the handlers use (message boxes, the yield, the mouse pointer).
+// The main window's life: construction, start-up (its place beside other windows, its minimum size),
+// activation, resizing, the end; and the platform helpers that the handlers use (message boxes, the
+// yield, the mouse pointer).
 #include "app/main_window.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QShortcut>
@@ -61,6 +64,10 @@ void GIFForm::FormLoad() {
   // at 32767 twips.
   state.ViewMaxWidth = ToInt16Held(WindowWidth() - twips_.Left(Parent) - 600);
   state.ViewMaxHeight = ToInt16Held(WindowHeight() - twips_.Top(Parent) - 1440);
+  viewportMaxWidth_ = state.ViewMaxWidth;
+  viewportMaxHeight_ = state.ViewMaxHeight;
+  startViewport_ = QSizeF(WindowWidth() - twips_.Left(Parent) - 600, WindowHeight() - twips_.Top(Parent) - 1440);
+  startSize_ = size();
   twips_.Place(Picture1, 0, 0, twips_.Width(Parent), twips_.Height(Parent));
   Picture1->raise();
   twips_.SetLeft(Yellowbox, 120);
@@ -74,6 +81,7 @@ void GIFForm::FormLoad() {
   state.PixelStepX = ToInt16Held(display.TwipsPerPixelX());
   state.TranspIndex = kNoTranspIndex;
   QString workFolder = ClaimWorkFolder(state.AppFolder, process_.cacheFolder, this);
+  PlaceBesideOtherWindows(workFolder);
   state.WorkBmpPath = workFolder + "TEMP.BMP";
   state.WorkGifPath = workFolder + "TEMP.GIF";
   Instructions->setText(tr("Open an image file from the File menu."));
@@ -85,6 +93,7 @@ void GIFForm::FormLoad() {
                      tr("JPEG Files") + "(*.jpg)|*.jpg|" + tr("TIFF Files") + "(*.tif)|*.tif|" + tr("PCX Files") +
                      "(*.pcx)|*.pcx|" + tr("PNG Files") + "(*.png)|*.png";
   state.OpenPattern = "*.bmp;*.gif;*.jpg;*.tif;*.pcx;*.png";
+  SetMinimumWindowSize();
   DoEvents();
   SetCaption(state.AppTitle);
   if (!process_.commandLine.isEmpty()) state.StartupFile = process_.commandLine;
@@ -103,6 +112,27 @@ void GIFForm::FormResize() {
   err.Skip([&] { Line1->SetX2(WindowWidth()); });
   err.Skip([&] { twips_.SetWidth(Comments, WindowWidth() - twips_.Left(Comments)); });
   err.Skip([&] { twips_.SetWidth(Instructions, WindowWidth() - twips_.Left(Instructions) - 200); });
+  err.Skip([&] { FollowWindowSize(); });
+}
+
+// A window started while others run opens down and to the right of the first, one or two steps, so that
+// it never lies exactly on another and stays within the screen's margins that start-up leaves.
+void GIFForm::PlaceBesideOtherWindows(const QString& workFolder) {
+  const int others = WindowsWithOwnFolders(workFolder, process_.cacheFolder);
+  if (others == 0) return;
+  constexpr double kStep = 360;  // twips
+  const double offset = kStep * ((others - 1) % 2 + 1);
+  move(x() + twips_.ToPixelsX(offset), y() + twips_.ToPixelsY(offset));
+}
+
+// Small enough for any screen the window starts on, large enough that the Background frame and the
+// detail panel show whole, with room for the viewport and its bars.
+void GIFForm::SetMinimumWindowSize() {
+  constexpr double kMargin = 120;  // twips
+  const double right = std::max(twips_.Left(Frame2) + twips_.Width(Frame2), twips_.Left(Frame1) + twips_.Width(Frame1));
+  const double bottom = std::max(twips_.Top(Frame1) + twips_.Height(Frame1), twips_.Top(Frame2) + twips_.Height(Frame2));
+  setMinimumSize(std::min(twips_.ToPixelsX(right + kMargin), width()),
+                 std::min(twips_.ToPixelsY(bottom + kMargin) + menuBar()->sizeHint().height(), height()));
 }
 
 void GIFForm::mnuExitClick() { close(); }
@@ -131,6 +161,13 @@ void GIFForm::SetNormalPointer() {
   if (!hourglass_) return;
   QApplication::restoreOverrideCursor();
   hourglass_ = false;
+}
+
+// On a screen of another scale, the toolbar's pictures are drawn again for it.
+bool GIFForm::event(QEvent* event) {
+  const bool handled = QMainWindow::event(event);
+  if (event->type() == QEvent::ScreenChangeInternal) DrawToolbarPictures();
+  return handled;
 }
 
 void GIFForm::changeEvent(QEvent* event) {

@@ -114,10 +114,11 @@ TEST(StartUp, ShowsTheFirstInstructionWithTheMenusOfALoadedWindow) {
   }
   EXPECT_TRUE(form.mnudash->isSeparator());
   QList<QAction*> bar = form.menuBar()->actions();
-  ASSERT_EQ(bar.size(), 3);
+  ASSERT_EQ(bar.size(), 4);
   EXPECT_EQ(bar[0], form.mnuFile->menuAction());
-  EXPECT_EQ(bar[1], form.mnuOptions->menuAction());
-  EXPECT_EQ(bar[2], form.mnuHelp->menuAction());
+  EXPECT_EQ(bar[1], form.mnuView->menuAction());
+  EXPECT_EQ(bar[2], form.mnuOptions->menuAction());
+  EXPECT_EQ(bar[3], form.mnuHelp->menuAction());
 }
 
 TEST(StartUp, ShowsOnlyTheToolbarRuleAndTextLines) {
