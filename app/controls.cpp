@@ -178,11 +178,11 @@ void PictureBox::DrawPicture(QPainter& painter, const QRect& exposed) const {
 }
 
 // Four arms, black edged with white so that they show on any colour, reaching to the box's edges and
-// stopping short of the marked pixel, which stays in view.
+// stopping short of the marked pixel and its neighbours, which stay in view.
 void PictureBox::DrawCrossHair(QPainter& painter) const {
   const double size = static_cast<double>(zoom_.num) / static_cast<double>(zoom_.den);
   const QPointF centre((crossHair_->x() + 0.5) * size, (crossHair_->y() + 0.5) * size);
-  const double gap = std::max(size / 2, 0.5) + 3;
+  const double gap = 1.5 * size + 3;
   const std::array<QLineF, 4> arms{QLineF(0, centre.y(), centre.x() - gap, centre.y()),
                                    QLineF(centre.x() + gap, centre.y(), width(), centre.y()),
                                    QLineF(centre.x(), 0, centre.x(), centre.y() - gap),

@@ -3,6 +3,7 @@
 // open), the first key shows a cross-hair on a pixel, the arrow keys move it (Shift: ten steps), Space
 // or Enter presses the picture there as a mouse press on that pixel does, and Escape hides it. A mouse
 // press on the picture hides it too.
+#include <QGroupBox>
 #include <QKeyEvent>
 #include <QScrollBar>
 #include <algorithm>
@@ -58,7 +59,9 @@ void GIFForm::MoveCrossHair(QPoint by) {
                               QPoint(pixelOf(shown.right()), pixelOf(shown.bottom()))) & picture;
   const PixelPoint pressed = PressedPixel();
   const QPoint last(static_cast<int>(pressed.x), static_cast<int>(pressed.y));
-  Picture1->SetCrossHair(visible.contains(last) ? last : visible.center());
+  // The Background frame shows from the first press on the picture until the next open.
+  const bool pressedHere = !Frame1->isHidden();
+  Picture1->SetCrossHair(pressedHere && visible.contains(last) ? last : visible.center());
 }
 
 // Space or Enter: the press of the pixel under the cross-hair, in the twips of a press at 1:1; the first

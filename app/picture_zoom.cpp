@@ -27,8 +27,10 @@ constexpr double kPixelsPerWheelLine = 20;  // screen pixels that one line of a 
 QString PercentText(Zoom zoom) {
   const double percent = ZoomPercent(zoom);
   const int decimals = percent >= 100 ? 0 : percent >= 10 ? 1 : 2;
-  QString text = QLocale().toString(percent, 'f', decimals);
-  const QChar point = QLocale().decimalPoint().front();
+  QLocale locale;
+  locale.setNumberOptions(QLocale::OmitGroupSeparator);
+  QString text = locale.toString(percent, 'f', decimals);
+  const QChar point = locale.decimalPoint().front();
   if (text.contains(point)) {
     while (text.endsWith('0')) text.chop(1);
     if (text.endsWith(point)) text.chop(1);
