@@ -69,12 +69,13 @@ void GIFForm::ShowAtZoom(Zoom zoom) {
 
 void GIFForm::SetViewZoom(Zoom zoom, QPointF anchor) {
   if (!PictureShown() || zoom == zoom_) return;
-  // The picture's point under the anchor, in image pixels, before and after.
-  const QPointF offset(ViewOffset().x() / twips_.PerPixelX(), ViewOffset().y() / twips_.PerPixelY());
+  // The picture's point under the anchor stays there: the picture is scrolled by what the screen shows
+  // now, times the change of zoom, in whole screen pixels.
+  const QPointF offset(-Picture1->x(), -Picture1->y());
   const double scale = (static_cast<double>(zoom.num) * zoom_.den) / (static_cast<double>(zoom.den) * zoom_.num);
   const QPointF moved = (anchor + offset) * scale - anchor;
   ShowAtZoom(zoom);
-  LayOutViewport(QPointF(moved.x() * twips_.PerPixelX(), moved.y() * twips_.PerPixelY()));
+  LayOutViewport(QPointF(std::round(moved.x()) * twips_.PerPixelX(), std::round(moved.y()) * twips_.PerPixelY()));
   ShowCaption();
 }
 
@@ -126,7 +127,10 @@ bool GIFForm::ViewWheel(QObject* watched, QWheelEvent* event) {
   auto* widget = qobject_cast<QWidget*>(watched);
   if (!widget || !PictureShown()) return false;
   if (event->modifiers() & Qt::ControlModifier) {
-    QPointF anchor = Parent->mapFrom(widget, event->position());
+    // The middle of the device pixel under the pointer, in the viewport. The event gives its position in
+    // whole screen pixels, the pointer's device pixel or, at fractional display scales, the nearest.
+    QPointF anchor = Parent->mapFromGlobal(widget->mapToGlobal(event->position())) +
+                           QPointF(0.5, 0.5) / devicePixelRatioF();
     if (!QRectF(Parent->rect()).contains(anchor)) anchor = QPointF(Parent->width() / 2.0, Parent->height() / 2.0);
     wheelZoomRemainder_ += event->angleDelta().y();
     for (; wheelZoomRemainder_ >= kNotch; wheelZoomRemainder_ -= kNotch) SetViewZoom(ZoomInStep(zoom_), anchor);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Presses on the picture with the real pointer, at the display scale the run gives: each press reads the
-// image pixel that the screen shows under the pointer, and its right-hand neighbour as colour 1.
+// Presses on the picture with the real pointer, at the display scale the run gives and at several zooms:
+// each press reads the image pixel that the screen shows under the pointer, and its right-hand
+// neighbour as colour 1.
 #include <gtest/gtest.h>
 
 #include <QLabel>
@@ -78,11 +79,16 @@ class RealPresses : public ::testing::Test {
     }
   }
 
-  // `count` device pixels from the one where image pixel `first` starts, along one axis of Picture1.
-  std::vector<int> DevicePixels(double origin, int first, int count) const {
+  // Along one axis of Picture1, the first and the last device pixel that each of `count` image pixels
+  // from `first` takes at `pixel` device pixels an image pixel.
+  std::vector<int> DevicePixels(double origin, int first, int count, double pixel) const {
     std::vector<int> pixels;
-    const int start = static_cast<int>(std::ceil(origin + first * form.devicePixelRatioF()));
-    for (int i = 0; i < count; ++i) pixels.push_back(start + i);
+    for (int i = first; i < first + count; ++i) {
+      const int start = static_cast<int>(std::ceil(origin + i * pixel));
+      const int end = static_cast<int>(std::ceil(origin + (i + 1) * pixel)) - 1;
+      pixels.push_back(start);
+      if (end > start) pixels.push_back(end);
+    }
     return pixels;
   }
 
@@ -92,9 +98,20 @@ class RealPresses : public ::testing::Test {
   GIFForm& form = harness.Form();
 };
 
+// At each zoom where a device pixel shows one image pixel: 1/2 (at scales of 2 and more), 1, 2 and 4.
 TEST_F(RealPresses, APressReadsTheImagePixelThatTheScreenShowsUnderThePointer) {
-  const QPointF origin = DeviceOrigin(*form.Picture1);
-  ExpectPressesReadTheScreen(DevicePixels(origin.x(), 10, 7), DevicePixels(origin.y(), 5, 4));
+  const double scale = form.devicePixelRatioF();
+  for (Zoom zoom : {Zoom{1, 2}, Zoom{1, 1}, Zoom{2, 1}, Zoom{4, 1}}) {
+    if (scale * zoom.num < zoom.den) continue;
+    SCOPED_TRACE("zoom " + std::to_string(zoom.num) + "/" + std::to_string(zoom.den));
+    form.SetViewZoom(zoom, QPointF());
+    ASSERT_EQ(form.ViewZoom(), zoom);
+    ShowOnScreen(form);
+    // Both ends of three image pixels across and of two down.
+    const double pixel = scale * static_cast<double>(zoom.num) / static_cast<double>(zoom.den);
+    const QPointF origin = DeviceOrigin(*form.Picture1);
+    ExpectPressesReadTheScreen(DevicePixels(origin.x(), 10, 3, pixel), DevicePixels(origin.y(), 5, 2, pixel));
+  }
 }
 
 }  // namespace

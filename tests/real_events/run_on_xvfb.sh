@@ -22,4 +22,4 @@ for _ in $(seq 200); do
   sleep 0.1
 done
 read -r number <"$work/display"
-DISPLAY=:$number QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR=$scale "$program" "$@"
+DISPLAY=:$number QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR=$scale ${VITRELLO_TEST_WRAPPER:-} "$program" "$@"

@@ -20,9 +20,7 @@ void Xdotool(const std::string& arguments) { RunOrFail("xdotool " + arguments + 
 // server sends back is processed.
 void Settle() {
   QCoreApplication::processEvents();
-  RunOrFail("xdotool getmouselocation >/dev/null");
-  QTest::qWait(30);
-  QCoreApplication::processEvents();
+  QTest::qWait(20);
 }
 
 }  // namespace
@@ -51,14 +49,14 @@ QPointF DeviceOrigin(const QWidget& widget) {
 }
 
 void MovePointer(QPoint screen) {
-  Xdotool("mousemove --sync " + std::to_string(screen.x()) + " " + std::to_string(screen.y()));
+  Xdotool("mousemove " + std::to_string(screen.x()) + " " + std::to_string(screen.y()));
   Settle();
 }
 
 void Click(QPoint screen, int button, const std::string& modifiers) {
-  MovePointer(screen);
   std::string click = "click " + std::to_string(button);
-  Xdotool(modifiers.empty() ? click : "keydown " + modifiers + " " + click + " keyup " + modifiers);
+  if (!modifiers.empty()) click = "keydown " + modifiers + " " + click + " keyup " + modifiers;
+  Xdotool("mousemove " + std::to_string(screen.x()) + " " + std::to_string(screen.y()) + " " + click);
   Settle();
 }
 
