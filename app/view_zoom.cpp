@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <numeric>
+#include <thread>
 
 namespace vitrello {
 
@@ -98,12 +99,12 @@ std::int64_t ViewAxis::Span() const {
 namespace {
 
 // The samples of one direction for each device pixel of a row or column: image pixels, -1 outside.
-std::vector<std::int64_t> Samples(const ViewAxis& axis, int first, int count, int samples, int pictureLength) {
-  std::vector<std::int64_t> pixels(static_cast<std::size_t>(count) * samples);
+std::vector<int> Samples(const ViewAxis& axis, int first, int count, int samples, int pictureLength) {
+  std::vector<int> pixels(static_cast<std::size_t>(count) * samples);
   for (int d = 0; d < count; ++d) {
     for (int s = 0; s < samples; ++s) {
       const std::int64_t pixel = axis.SampleAt(first + d, s, samples);
-      pixels[static_cast<std::size_t>(d) * samples + s] = pixel >= 0 && pixel < pictureLength ? pixel : -1;
+      pixels[static_cast<std::size_t>(d) * samples + s] = pixel >= 0 && pixel < pictureLength ? static_cast<int>(pixel) : -1;
     }
   }
   return pixels;
@@ -118,81 +119,123 @@ std::vector<std::uint8_t> CheckerParities(const ViewAxis& axis, int first, int c
   return parities;
 }
 
-// The colours of one image row, read in place for a picture of 8-bit indices.
-class PictureRow {
+// One drawing of device pixels: which image pixels each row and column samples, and the picture's
+// colours; its rows can be drawn in bands on several threads.
+class ViewDrawing {
  public:
-  // `checkered`: one byte per image pixel, or none.
-  PictureRow(const QImage& picture, const std::uint8_t* checkered)
-      : picture_(picture), checkered_(checkered), indexed_(picture.format() == QImage::Format_Indexed8) {
+  ViewDrawing(const QImage& picture, const std::vector<std::uint8_t>& checkered, const ViewAxis& across,
+              const ViewAxis& down, const QRect& devices, QRgb background)
+      : picture_(picture), devices_(devices), background_(background),
+        kx_(static_cast<int>(std::clamp<std::int64_t>(across.Span(), 1, kMostSamples))),
+        ky_(static_cast<int>(std::clamp<std::int64_t>(down.Span(), 1, kMostSamples))),
+        columns_(Samples(across, devices.left(), devices.width(), kx_, picture.width())),
+        rows_(Samples(down, devices.top(), devices.height(), ky_, picture.height())),
+        indexed_(picture.format() == QImage::Format_Indexed8) {
     const QList<QRgb> colors = picture.colorTable();
     table_.fill(qRgb(0, 0, 0));
     std::copy_n(colors.begin(), std::min<qsizetype>(colors.size(), 256), table_.begin());
+    if (checkered.size() == static_cast<std::size_t>(picture.width()) * static_cast<std::size_t>(picture.height())) {
+      mask_ = checkered.data();
+      columnParity_ = CheckerParities(across, devices.left(), devices.width());
+      rowParity_ = CheckerParities(down, devices.top(), devices.height());
+    }
   }
 
-  void Select(std::int64_t y) {
-    y_ = static_cast<int>(y);
-    indices_ = indexed_ ? picture_.constScanLine(y_) : nullptr;
-    mask_ = checkered_ ? checkered_ + static_cast<std::size_t>(y_) * picture_.width() : nullptr;
-  }
-  bool Checkered(std::int64_t x) const { return mask_ && mask_[x]; }
-  QRgb Color(std::int64_t x) const {
-    if (indices_) return table_[indices_[x]];
-    return picture_.pixel(static_cast<int>(x), y_);
+  // How many image pixels the drawing reads.
+  std::int64_t Reads() const { return static_cast<std::int64_t>(devices_.width()) * devices_.height() * kx_ * ky_; }
+
+  // Rows `first` to `end` of the drawing, whose row r starts at bits + r * stride.
+  void DrawRows(uchar* bits, qsizetype stride, int first, int end) const {
+    std::vector<std::uint32_t> redBlue(static_cast<std::size_t>(devices_.width()));
+    std::vector<std::uint32_t> green(static_cast<std::size_t>(devices_.width()));
+    std::vector<QRgb> colours(static_cast<std::size_t>(devices_.width()));
+    const auto samples = static_cast<std::uint32_t>(kx_ * ky_);
+    for (int r = first; r < end; ++r) {
+      auto* line = reinterpret_cast<QRgb*>(bits + r * stride);
+      if (samples == 1) {
+        DrawSamples(line, r, rows_[static_cast<std::size_t>(r)], 0);
+        continue;
+      }
+      std::fill(redBlue.begin(), redBlue.end(), 0);
+      std::fill(green.begin(), green.end(), 0);
+      for (int sy = 0; sy < ky_; ++sy) {
+        for (int sx = 0; sx < kx_; ++sx) {
+          DrawSamples(colours.data(), r, rows_[static_cast<std::size_t>(r) * ky_ + sy], sx);
+          for (int c = 0; c < devices_.width(); ++c) {
+            redBlue[c] += colours[c] & 0xff00ffu;
+            green[c] += colours[c] & 0xff00u;
+          }
+        }
+      }
+      for (int c = 0; c < devices_.width(); ++c) {
+        const std::uint32_t red = ((redBlue[c] >> 16) + samples / 2) / samples;
+        const std::uint32_t blue = ((redBlue[c] & 0xffffu) + samples / 2) / samples;
+        const std::uint32_t mean = ((green[c] >> 8) + samples / 2) / samples;
+        line[c] = qRgb(static_cast<int>(red), static_cast<int>(mean), static_cast<int>(blue));
+      }
+    }
   }
 
  private:
+  // Sample `sx` of each device pixel of row `r` from image row `y` (-1 outside) into `out`.
+  void DrawSamples(QRgb* out, int r, int y, int sx) const {
+    const int width = devices_.width();
+    if (y < 0) {
+      std::fill(out, out + width, background_);
+      return;
+    }
+    const int* columns = columns_.data() + sx;
+    const std::uint8_t* indices = indexed_ ? picture_.constScanLine(y) : nullptr;
+    for (int c = 0; c < width; ++c) {
+      const int x = columns[static_cast<std::size_t>(c) * kx_];
+      out[c] = x < 0 ? background_ : indices ? table_[indices[x]] : picture_.pixel(x, y);
+    }
+    if (!mask_) return;
+    const std::uint8_t* mask = mask_ + static_cast<std::size_t>(y) * picture_.width();
+    for (int c = 0; c < width; ++c) {
+      const int x = columns[static_cast<std::size_t>(c) * kx_];
+      if (x >= 0 && mask[x]) out[c] = (columnParity_[c] ^ rowParity_[r]) ? kCheckerGrey : kCheckerWhite;
+    }
+  }
+
   const QImage& picture_;
-  const std::uint8_t* checkered_;
-  std::array<QRgb, 256> table_{};
+  const QRect devices_;
+  const QRgb background_;
+  const int kx_;
+  const int ky_;
+  const std::vector<int> columns_;
+  const std::vector<int> rows_;
   const bool indexed_;
-  int y_ = 0;
-  const std::uint8_t* indices_ = nullptr;
+  std::array<QRgb, 256> table_{};
   const std::uint8_t* mask_ = nullptr;
+  std::vector<std::uint8_t> columnParity_;
+  std::vector<std::uint8_t> rowParity_;
 };
+
+// A drawing that reads more image pixels than this is shared out to several threads, in bands of rows.
+constexpr std::int64_t kReadsForOneThread = 1 << 19;
+constexpr unsigned kMostThreads = 8;
 
 }  // namespace
 
 QImage DrawView(const QImage& picture, const std::vector<std::uint8_t>& checkered, const ViewAxis& across,
                 const ViewAxis& down, const QRect& devices, QRgb background) {
   QImage drawn(devices.size(), QImage::Format_RGB32);
-  const bool masked =
-      checkered.size() == static_cast<std::size_t>(picture.width()) * static_cast<std::size_t>(picture.height());
-  const int kx = static_cast<int>(std::clamp<std::int64_t>(across.Span(), 1, kMostSamples));
-  const int ky = static_cast<int>(std::clamp<std::int64_t>(down.Span(), 1, kMostSamples));
-  const std::vector<std::int64_t> columns = Samples(across, devices.left(), devices.width(), kx, picture.width());
-  const std::vector<std::int64_t> rows = Samples(down, devices.top(), devices.height(), ky, picture.height());
-  const std::vector<std::uint8_t> columnParity = CheckerParities(across, devices.left(), devices.width());
-  const std::vector<std::uint8_t> rowParity = CheckerParities(down, devices.top(), devices.height());
-  PictureRow row(picture, masked ? checkered.data() : nullptr);
-  const int samples = kx * ky;
-  std::vector<std::array<int, 3>> sums(static_cast<std::size_t>(devices.width()));
-  for (int r = 0; r < devices.height(); ++r) {
-    auto* line = reinterpret_cast<QRgb*>(drawn.scanLine(r));
-    std::fill(sums.begin(), sums.end(), std::array<int, 3>{0, 0, 0});
-    for (int sy = 0; sy < ky; ++sy) {
-      const std::int64_t y = rows[static_cast<std::size_t>(r) * ky + sy];
-      if (y >= 0) row.Select(y);
-      for (int c = 0; c < devices.width(); ++c) {
-        const QRgb checker = (columnParity[c] ^ rowParity[r]) ? kCheckerGrey : kCheckerWhite;
-        for (int sx = 0; sx < kx; ++sx) {
-          const std::int64_t x = columns[static_cast<std::size_t>(c) * kx + sx];
-          const QRgb color = y < 0 || x < 0 ? background : row.Checkered(x) ? checker : row.Color(x);
-          if (samples == 1) {
-            line[c] = color;
-          } else {
-            sums[c][0] += qRed(color);
-            sums[c][1] += qGreen(color);
-            sums[c][2] += qBlue(color);
-          }
-        }
-      }
-    }
-    if (samples == 1) continue;
-    for (int c = 0; c < devices.width(); ++c) {
-      line[c] = qRgb((sums[c][0] + samples / 2) / samples, (sums[c][1] + samples / 2) / samples,
-                     (sums[c][2] + samples / 2) / samples);
-    }
+  const ViewDrawing drawing(picture, checkered, across, down, devices, background);
+  const auto wanted = static_cast<unsigned>(std::min<std::int64_t>(drawing.Reads() / kReadsForOneThread + 1, kMostThreads));
+  const unsigned threads = std::max(1u, std::min({wanted, std::thread::hardware_concurrency(),
+                                                  static_cast<unsigned>(std::max(devices.height(), 1))}));
+  uchar* bits = drawn.bits();
+  const qsizetype stride = drawn.bytesPerLine();
+  std::vector<std::thread> helpers;
+  const int band = (devices.height() + static_cast<int>(threads) - 1) / static_cast<int>(threads);
+  for (unsigned t = 1; t < threads; ++t) {
+    const int first = std::min(static_cast<int>(t) * band, devices.height());
+    const int end = std::min(first + band, devices.height());
+    helpers.emplace_back([&drawing, bits, stride, first, end] { drawing.DrawRows(bits, stride, first, end); });
   }
+  drawing.DrawRows(bits, stride, 0, std::min(band, devices.height()));
+  for (std::thread& helper : helpers) helper.join();
   return drawn;
 }
 

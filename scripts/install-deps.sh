@@ -23,7 +23,7 @@ declare -A purposes=(
           gtk-update-icon-cache libxml2-utils git"
   [fuzz]="clang libclang-rt-14-dev"
   [bench]="time imagemagick gifsicle pngquant libjpeg-turbo-progs python3 python3-pil chromium xvfb xauth
-           xdotool"
+           xdotool ukui-wallpapers lomiri-wallpapers"
 )
 
 if [ $# -eq 0 ]; then

@@ -9,33 +9,23 @@
 #include <QScrollBar>
 #include <QTest>
 
-#include "codecs/bmp_codec.h"
 #include "tests/gui/scripted_services.h"
+#include "tests/support/test_images.h"
 
 namespace vitrello::testing {
 namespace {
 
 // Pixel (x, y) has index (x + y) % 250, entry i is (i, 100, 200 - i / 2): every neighbour differs.
 Image DiagonalPicture(int width, int height) {
-  Image image;
-  image.width = width;
-  image.height = height;
-  for (int i = 0; i < 256; ++i) {
-    image.palette.push_back(Rgb{static_cast<std::uint8_t>(i), 100, static_cast<std::uint8_t>(200 - i / 2)});
-  }
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) image.pixels.push_back(static_cast<std::uint8_t>((x + y) % 250));
-  }
-  return image;
+  return IndexedPicture(
+      width, height, [](int i) { return Rgb{static_cast<std::uint8_t>(i), 100, static_cast<std::uint8_t>(200 - i / 2)}; },
+      [](int x, int y) { return (x + y) % 250; });
 }
 
 class PictureKeysTest : public ::testing::Test {
  protected:
   void Open(int width, int height) {
-    const std::string path = files.File("diagonal.bmp");
-    WriteBytes(path, EncodeBmp(DiagonalPicture(width, height)));
-    harness.dialogs.answers.push_back(QString::fromStdString(path));
-    form.submenuopenClick();
+    harness.OpenPicture(DiagonalPicture(width, height));
     form.show();
     QApplication::setActiveWindow(&form);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
@@ -46,7 +36,6 @@ class PictureKeysTest : public ::testing::Test {
   }
   std::optional<QPoint> CrossHair() const { return form.Picture1->CrossHair(); }
 
-  TempDir files;
   WindowHarness harness;
   GIFForm& form = harness.Form();
 };

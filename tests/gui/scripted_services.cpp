@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "codecs/bmp_codec.h"
+
 namespace vitrello::testing {
 
 int ScriptedMessages::Show(const QString& text, int style, const QString& title) {
@@ -68,6 +70,14 @@ void WindowHarness::StartWindow() {
 }
 
 WindowHarness::~WindowHarness() = default;
+
+QString WindowHarness::OpenPicture(const Image& picture, const std::string& name) {
+  const QString path = QString::fromStdString(folder.File(name));
+  WriteBytes(path.toStdString(), EncodeBmp(picture));
+  dialogs.answers.push_back(path);
+  form_->submenuopenClick();
+  return path;
+}
 
 std::vector<QString> WindowHarness::MessageTexts() const {
   std::vector<QString> texts;

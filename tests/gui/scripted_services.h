@@ -107,6 +107,9 @@ class WindowHarness {
 
   // The texts of the message boxes shown so far.
   std::vector<QString> MessageTexts() const;
+  // Opens `picture` as File > Open Image does, from a BMP file of that name in the harness's folder;
+  // the file's path.
+  QString OpenPicture(const Image& picture, const std::string& name = "opened.bmp");
 
  private:
   void StartWindow();

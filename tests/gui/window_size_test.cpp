@@ -10,19 +10,15 @@
 #include <QScrollBar>
 #include <QTest>
 
-#include "codecs/bmp_codec.h"
 #include "tests/gui/scripted_services.h"
+#include "tests/support/test_images.h"
 
 namespace vitrello::testing {
 namespace {
 
 Image FlatPicture(int width, int height) {
-  Image image;
-  image.width = width;
-  image.height = height;
-  image.palette = {Rgb{20, 40, 60}, Rgb{200, 180, 160}};
-  image.pixels.assign(static_cast<std::size_t>(width) * height, 0);
-  return image;
+  return Paletted(width, height, {Rgb{20, 40, 60}, Rgb{200, 180, 160}},
+                  std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height, 0));
 }
 
 // Whether `widget` lies wholly inside the window's client area.
@@ -34,18 +30,12 @@ bool InsideWindow(GIFForm& form, const QWidget* widget) {
 
 class WindowSizeTest : public ::testing::Test {
  protected:
-  void Open(int width, int height) {
-    const std::string path = files.File("flat.bmp");
-    WriteBytes(path, EncodeBmp(FlatPicture(width, height)));
-    harness.dialogs.answers.push_back(QString::fromStdString(path));
-    form.submenuopenClick();
-  }
+  void Open(int width, int height) { harness.OpenPicture(FlatPicture(width, height)); }
   void Resize(QSize size) {
     form.resize(size);
     QCoreApplication::processEvents();
   }
 
-  TempDir files;
   WindowHarness harness;
   GIFForm& form = harness.Form();
   const TwipsLayout& t = form.Twips();

@@ -12,8 +12,8 @@
 #include <QScrollBar>
 #include <QTest>
 
-#include "codecs/bmp_codec.h"
 #include "tests/gui/scripted_services.h"
+#include "tests/support/test_images.h"
 
 namespace vitrello::testing {
 namespace {
@@ -21,16 +21,9 @@ namespace {
 // Every pixel's right and lower neighbours differ: pixel (x, y) has index (x + width * (y % 3)) % 256,
 // entry i is (i, 255 - i, 9).
 Image NumberedPicture(int width, int height) {
-  Image image;
-  image.width = width;
-  image.height = height;
-  for (int i = 0; i < 256; ++i) {
-    image.palette.push_back(Rgb{static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(255 - i), 9});
-  }
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) image.pixels.push_back(static_cast<std::uint8_t>((x + width * (y % 3)) % 256));
-  }
-  return image;
+  return IndexedPicture(
+      width, height, [](int i) { return Rgb{static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(255 - i), 9}; },
+      [width](int x, int y) { return (x + width * (y % 3)) % 256; });
 }
 
 QString Index(const Image& image, int x, int y) {
@@ -41,10 +34,7 @@ class ZoomTest : public ::testing::Test {
  protected:
   void Open(int width, int height) {
     picture = NumberedPicture(width, height);
-    path = QString::fromStdString(files.File("numbered.bmp"));
-    WriteBytes(path.toStdString(), EncodeBmp(picture));
-    harness.dialogs.answers.push_back(path);
-    form.submenuopenClick();
+    path = harness.OpenPicture(picture);
     ASSERT_TRUE(form.ViewHasPicture());
   }
   void ShowActive() {
@@ -58,7 +48,7 @@ class ZoomTest : public ::testing::Test {
     QTest::mousePress(form.Picture1, Qt::LeftButton, Qt::NoModifier, QPoint(x, y));
   }
 
-  TempDir files;
+  TempDir files;  // where the saves go
   Image picture;
   QString path;
   WindowHarness harness;
@@ -216,14 +206,10 @@ TEST_F(ZoomTest, TheViewDrawsSharpSquaresAboveOneToOneAndMeansBelow) {
 TEST_F(ZoomTest, TheZoomChangesNoByteOfTheWorkingBitmapOrTheSavedFile) {
   auto saveAfterPressOn = [&](Zoom zoom, const std::string& name) {
     WindowHarness window;
-    TempDir folder;
-    const std::string source = folder.File("flat.bmp");
     Image flat = NumberedPicture(30, 20);
     std::fill(flat.pixels.begin(), flat.pixels.end(), 7);
     flat.pixels[5] = 9;
-    WriteBytes(source, EncodeBmp(flat));
-    window.dialogs.answers.push_back(QString::fromStdString(source));
-    window.Form().submenuopenClick();
+    window.OpenPicture(flat);
     window.Form().show();
     const std::vector<std::uint8_t> workingBitmap = ReadBytes(window.Form().state.WorkBmpPath.toStdString());
     window.Form().SetViewZoom(zoom, QPointF());

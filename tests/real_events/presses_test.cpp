@@ -6,8 +6,8 @@
 
 #include <QLabel>
 
-#include "codecs/bmp_codec.h"
 #include "tests/gui/scripted_services.h"
+#include "tests/support/test_images.h"
 #include "tests/real_events/x_display.h"
 
 namespace vitrello::testing {
@@ -19,17 +19,12 @@ constexpr int kHeight = 24;
 // Every pixel's neighbours, right and below, have other colours: pixel (x, y) has index
 // x + 64 * (y % 4), and entry i is (i, 255 - i, 37 i mod 256), no two alike.
 Image StripedPicture() {
-  Image image;
-  image.width = kWidth;
-  image.height = kHeight;
-  for (int i = 0; i < 256; ++i) {
-    image.palette.push_back(Rgb{static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(255 - i),
-                                static_cast<std::uint8_t>(i * 37 % 256)});
-  }
-  for (int y = 0; y < kHeight; ++y) {
-    for (int x = 0; x < kWidth; ++x) image.pixels.push_back(static_cast<std::uint8_t>(x + 64 * (y % 4)));
-  }
-  return image;
+  return IndexedPicture(
+      kWidth, kHeight,
+      [](int i) {
+        return Rgb{static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(255 - i), static_cast<std::uint8_t>(i * 37 % 256)};
+      },
+      [](int x, int y) { return x + 64 * (y % 4); });
 }
 
 std::int64_t Packed(Rgb c) { return c.red + 256 * c.green + 65536 * c.blue; }
@@ -37,10 +32,7 @@ std::int64_t Packed(Rgb c) { return c.red + 256 * c.green + 65536 * c.blue; }
 class RealPresses : public ::testing::Test {
  protected:
   void SetUp() override {
-    const std::string path = files.File("stripes.bmp");
-    WriteBytes(path, EncodeBmp(picture));
-    harness.dialogs.answers.push_back(QString::fromStdString(path));
-    form.submenuopenClick();
+    harness.OpenPicture(picture);
     ASSERT_TRUE(form.ViewHasPicture());
     ShowOnScreen(form);
   }
@@ -92,7 +84,6 @@ class RealPresses : public ::testing::Test {
     return pixels;
   }
 
-  TempDir files;
   Image picture = StripedPicture();
   WindowHarness harness;
   GIFForm& form = harness.Form();

@@ -11,8 +11,8 @@
 #include <QStyleOptionSlider>
 
 #include "app/toolbar_pictures.h"
-#include "codecs/bmp_codec.h"
 #include "tests/gui/scripted_services.h"
+#include "tests/support/test_images.h"
 #include "tests/real_events/x_display.h"
 
 namespace vitrello::testing {
@@ -21,16 +21,9 @@ namespace {
 // Pixel (x, y) has index (x / 8 + 7 * (y / 8)) % 256: squares of 8 x 8 pixels, each of its own colour
 // (i, 255 - i, 60) but for the squares 256 apart.
 Image SquaresPicture(int width, int height) {
-  Image image;
-  image.width = width;
-  image.height = height;
-  for (int i = 0; i < 256; ++i) {
-    image.palette.push_back(Rgb{static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(255 - i), 60});
-  }
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) image.pixels.push_back(static_cast<std::uint8_t>((x / 8 + 7 * (y / 8)) % 256));
-  }
-  return image;
+  return IndexedPicture(
+      width, height, [](int i) { return Rgb{static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(255 - i), 60}; },
+      [](int x, int y) { return (x / 8 + 7 * (y / 8)) % 256; });
 }
 
 bool SamePixels(const QImage& a, const QImage& b) {
@@ -46,10 +39,7 @@ bool SamePixels(const QImage& a, const QImage& b) {
 class RealView : public ::testing::Test {
  protected:
   void Open(int width, int height) {
-    const std::string path = files.File("squares.bmp");
-    WriteBytes(path, EncodeBmp(SquaresPicture(width, height)));
-    harness.dialogs.answers.push_back(QString::fromStdString(path));
-    form.submenuopenClick();
+    harness.OpenPicture(SquaresPicture(width, height));
     ASSERT_TRUE(form.ViewHasPicture());
     ShowOnScreen(form);
   }
@@ -67,7 +57,6 @@ class RealView : public ::testing::Test {
     return QPoint(form.state.ClickX / 15, form.state.ClickY / 15);
   }
 
-  TempDir files;
   WindowHarness harness;
   GIFForm& form = harness.Form();
   const TwipsLayout& t = form.Twips();
