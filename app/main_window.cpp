@@ -129,10 +129,12 @@ void GIFForm::PlaceBesideOtherWindows(const QString& workFolder) {
 // detail panel show whole, with room for the viewport and its bars.
 void GIFForm::SetMinimumWindowSize() {
   constexpr double kMargin = 120;  // twips
-  const double right = std::max(twips_.Left(Frame2) + twips_.Width(Frame2), twips_.Left(Frame1) + twips_.Width(Frame1));
-  const double bottom = std::max(twips_.Top(Frame1) + twips_.Height(Frame1), twips_.Top(Frame2) + twips_.Height(Frame2));
-  setMinimumSize(std::min(twips_.ToPixelsX(right + kMargin), width()),
-                 std::min(twips_.ToPixelsY(bottom + kMargin) + menuBar()->sizeHint().height(), height()));
+  auto right = [this](const QWidget* w) { return twips_.Left(w) + twips_.Width(w); };
+  auto bottom = [this](const QWidget* w) { return twips_.Top(w) + twips_.Height(w); };
+  const double width = std::max(right(Frame2), right(Frame1));
+  const double height = std::max(bottom(Frame1), bottom(Frame2));
+  setMinimumSize(std::min(twips_.ToPixelsX(width + kMargin), this->width()),
+                 std::min(twips_.ToPixelsY(height + kMargin) + menuBar()->sizeHint().height(), this->height()));
 }
 
 void GIFForm::mnuExitClick() { close(); }

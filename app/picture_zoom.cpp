@@ -51,7 +51,8 @@ void GIFForm::BuildViewMenu() {
   mnuZoomOut = MenuItem(mnuView, tr("Zoom &Out"), &GIFForm::mnuZoomOutClick, QKeySequence(Qt::CTRL | Qt::Key_Minus));
   mnuZoomOut->setShortcuts(
       {QKeySequence(Qt::CTRL | Qt::Key_Minus), QKeySequence(Qt::ControlModifier | Qt::KeypadModifier | Qt::Key_Minus)});
-  mnuActualSize = MenuItem(mnuView, tr("&Actual Size"), &GIFForm::mnuActualSizeClick, QKeySequence(Qt::CTRL | Qt::Key_0));
+  mnuActualSize =
+      MenuItem(mnuView, tr("&Actual Size"), &GIFForm::mnuActualSizeClick, QKeySequence(Qt::CTRL | Qt::Key_0));
   mnuFitToWindow =
       MenuItem(mnuView, tr("&Fit to Window"), &GIFForm::mnuFitToWindowClick, QKeySequence(Qt::CTRL | Qt::Key_9));
 }
@@ -62,9 +63,10 @@ bool GIFForm::PictureShown() const { return ViewHasPicture() && !Parent->isHidde
 void GIFForm::ShowAtZoom(Zoom zoom) {
   zoom_ = zoom;
   Picture1->SetZoom(zoom);
-  twips_.SetWidth(Picture1, PixelsToTwips(static_cast<double>(ZoomedLength(shownPicture_.width, zoom)), twips_.PerPixelX()));
-  twips_.SetHeight(Picture1,
-                   PixelsToTwips(static_cast<double>(ZoomedLength(shownPicture_.height, zoom)), twips_.PerPixelY()));
+  const auto width = static_cast<double>(ZoomedLength(shownPicture_.width, zoom));
+  const auto height = static_cast<double>(ZoomedLength(shownPicture_.height, zoom));
+  twips_.SetWidth(Picture1, PixelsToTwips(width, twips_.PerPixelX()));
+  twips_.SetHeight(Picture1, PixelsToTwips(height, twips_.PerPixelY()));
 }
 
 void GIFForm::SetViewZoom(Zoom zoom, QPointF anchor) {
@@ -91,13 +93,15 @@ void GIFForm::SetViewZoom(Zoom zoom) {
 
 // Each bar that shows moves by its share of `screenPixels`, within its reach.
 void GIFForm::ScrollViewBy(QPointF screenPixels) {
-  const QPointF target = ViewOffset() + QPointF(screenPixels.x() * twips_.PerPixelX(), screenPixels.y() * twips_.PerPixelY());
-  if (HScroll1->isVisibleTo(client_) && screenPixels.x() != 0) {
-    HScroll1->setValue(static_cast<int>(std::clamp(std::round(target.x() / hScrollTwips_), 0.0, double(HScroll1->maximum()))));
-  }
-  if (VScroll1->isVisibleTo(client_) && screenPixels.y() != 0) {
-    VScroll1->setValue(static_cast<int>(std::clamp(std::round(target.y() / vScrollTwips_), 0.0, double(VScroll1->maximum()))));
-  }
+  const QPointF target =
+      ViewOffset() + QPointF(screenPixels.x() * twips_.PerPixelX(), screenPixels.y() * twips_.PerPixelY());
+  auto scroll = [this](QScrollBar* bar, double by, double offset, int twipsPerStep) {
+    if (!bar->isVisibleTo(client_) || by == 0) return;
+    const double value = std::clamp(std::round(offset / twipsPerStep), 0.0, static_cast<double>(bar->maximum()));
+    bar->setValue(static_cast<int>(value));
+  };
+  scroll(HScroll1, screenPixels.x(), target.x(), hScrollTwips_);
+  scroll(VScroll1, screenPixels.y(), target.y(), vScrollTwips_);
 }
 
 // The viewport's largest size grows and shrinks with the window from start-up's figures, and a picture

@@ -104,7 +104,8 @@ std::vector<int> Samples(const ViewAxis& axis, int first, int count, int samples
   for (int d = 0; d < count; ++d) {
     for (int s = 0; s < samples; ++s) {
       const std::int64_t pixel = axis.SampleAt(first + d, s, samples);
-      pixels[static_cast<std::size_t>(d) * samples + s] = pixel >= 0 && pixel < pictureLength ? static_cast<int>(pixel) : -1;
+      const bool inside = pixel >= 0 && pixel < pictureLength;
+      pixels[static_cast<std::size_t>(d) * samples + s] = inside ? static_cast<int>(pixel) : -1;
     }
   }
   return pixels;
@@ -114,7 +115,8 @@ std::vector<int> Samples(const ViewAxis& axis, int first, int count, int samples
 std::vector<std::uint8_t> CheckerParities(const ViewAxis& axis, int first, int count) {
   std::vector<std::uint8_t> parities(static_cast<std::size_t>(count));
   for (int d = 0; d < count; ++d) {
-    parities[static_cast<std::size_t>(d)] = static_cast<std::uint8_t>(FloorDiv(axis.ScreenPixelAt(first + d), kCheckerSquare) & 1);
+    const std::int64_t square = FloorDiv(axis.ScreenPixelAt(first + d), kCheckerSquare);
+    parities[static_cast<std::size_t>(d)] = static_cast<std::uint8_t>(square & 1);
   }
   return parities;
 }
@@ -222,7 +224,8 @@ QImage DrawView(const QImage& picture, const std::vector<std::uint8_t>& checkere
                 const ViewAxis& down, const QRect& devices, QRgb background) {
   QImage drawn(devices.size(), QImage::Format_RGB32);
   const ViewDrawing drawing(picture, checkered, across, down, devices, background);
-  const auto wanted = static_cast<unsigned>(std::min<std::int64_t>(drawing.Reads() / kReadsForOneThread + 1, kMostThreads));
+  const auto wanted =
+      static_cast<unsigned>(std::min<std::int64_t>(drawing.Reads() / kReadsForOneThread + 1, kMostThreads));
   const unsigned threads = std::max(1u, std::min({wanted, std::thread::hardware_concurrency(),
                                                   static_cast<unsigned>(std::max(devices.height(), 1))}));
   uchar* bits = drawn.bits();

@@ -18,7 +18,8 @@ namespace {
 // Pixel (x, y) has index (x + y) % 250, entry i is (i, 100, 200 - i / 2): every neighbour differs.
 Image DiagonalPicture(int width, int height) {
   return IndexedPicture(
-      width, height, [](int i) { return Rgb{static_cast<std::uint8_t>(i), 100, static_cast<std::uint8_t>(200 - i / 2)}; },
+      width, height,
+      [](int i) { return Rgb{static_cast<std::uint8_t>(i), 100, static_cast<std::uint8_t>(200 - i / 2)}; },
       [](int x, int y) { return (x + y) % 250; });
 }
 

@@ -63,8 +63,8 @@ TEST_F(ZoomTest, TheViewMenuStandsBeforeOptionsWithItsItemsAndShortcuts) {
   EXPECT_EQ(form.mnuView->title(), "&View");
   struct Item { QAction* action; const char* caption; QList<QKeySequence> shortcuts; };
   const Item items[] = {
-      {form.mnuZoomIn, "Zoom &In", {QKeySequence("Ctrl++"), QKeySequence("Ctrl+="), QKeySequence(Qt::ControlModifier | Qt::KeypadModifier | Qt::Key_Plus)}},
-      {form.mnuZoomOut, "Zoom &Out", {QKeySequence("Ctrl+-"), QKeySequence(Qt::ControlModifier | Qt::KeypadModifier | Qt::Key_Minus)}},
+      {form.mnuZoomIn, "Zoom &In", {QKeySequence("Ctrl++"), QKeySequence("Ctrl+="), QKeySequence("Ctrl+Num++")}},
+      {form.mnuZoomOut, "Zoom &Out", {QKeySequence("Ctrl+-"), QKeySequence("Ctrl+Num+-")}},
       {form.mnuActualSize, "&Actual Size", {QKeySequence("Ctrl+0")}},
       {form.mnuFitToWindow, "&Fit to Window", {QKeySequence("Ctrl+9")}},
   };

@@ -22,7 +22,8 @@ Image StripedPicture() {
   return IndexedPicture(
       kWidth, kHeight,
       [](int i) {
-        return Rgb{static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(255 - i), static_cast<std::uint8_t>(i * 37 % 256)};
+        const auto byte = [](int value) { return static_cast<std::uint8_t>(value % 256); };
+        return Rgb{byte(i), byte(255 - i), byte(i * 37)};
       },
       [](int x, int y) { return x + 64 * (y % 4); });
 }

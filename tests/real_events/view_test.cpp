@@ -46,7 +46,8 @@ class RealView : public ::testing::Test {
   // The screen pixel in the middle of the device pixels that widget point `point` spans.
   QPoint ScreenPoint(const QWidget& widget, QPointF point) const {
     const QPointF device = DeviceOrigin(widget) + point * widget.devicePixelRatioF();
-    return ScreenPixel(form, QPoint(static_cast<int>(std::floor(device.x())), static_cast<int>(std::floor(device.y()))));
+    return ScreenPixel(form,
+                       QPoint(static_cast<int>(std::floor(device.x())), static_cast<int>(std::floor(device.y()))));
   }
   // The image pixel that a press at `screen` reads; the save question is answered No.
   QPoint PressedPixel(QPoint screen) {
