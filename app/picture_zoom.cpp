@@ -45,12 +45,13 @@ void GIFForm::BuildViewMenu() {
   mnuView = new QMenu(tr("&View"), menuBar());
   mnuView->setFont(RegularFont());
   menuBar()->insertMenu(mnuOptions->menuAction(), mnuView);
-  mnuZoomIn = MenuItem(mnuView, tr("Zoom &In"), &GIFForm::mnuZoomInClick, QKeySequence(Qt::CTRL | Qt::Key_Plus));
+  // Ctrl++ also as typed without Shift (Ctrl+=) and on the keypad.
+  mnuZoomIn = MenuItem(mnuView, tr("Zoom &In"), &GIFForm::mnuZoomInClick);
   mnuZoomIn->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal),
                            QKeySequence(Qt::ControlModifier | Qt::KeypadModifier | Qt::Key_Plus)});
-  mnuZoomOut = MenuItem(mnuView, tr("Zoom &Out"), &GIFForm::mnuZoomOutClick, QKeySequence(Qt::CTRL | Qt::Key_Minus));
-  mnuZoomOut->setShortcuts(
-      {QKeySequence(Qt::CTRL | Qt::Key_Minus), QKeySequence(Qt::ControlModifier | Qt::KeypadModifier | Qt::Key_Minus)});
+  mnuZoomOut = MenuItem(mnuView, tr("Zoom &Out"), &GIFForm::mnuZoomOutClick);
+  mnuZoomOut->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Minus),
+                            QKeySequence(Qt::ControlModifier | Qt::KeypadModifier | Qt::Key_Minus)});
   mnuActualSize =
       MenuItem(mnuView, tr("&Actual Size"), &GIFForm::mnuActualSizeClick, QKeySequence(Qt::CTRL | Qt::Key_0));
   mnuFitToWindow =
