@@ -1,14 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The main window's life: construction, start-up, activation, resizing, the end; and the platform
-// helpers that the handlers use (message boxes, the yield, the mouse pointer).
+// The main window's life: construction, start-up (its place beside other windows, its minimum size),
+// activation, resizing, the end; and the platform helpers that the handlers use (message boxes, the
+// yield, the mouse pointer).
 #include "app/main_window.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QShortcut>
@@ -68,6 +71,10 @@ void GIFForm::FormLoad() {
   // at 32767 twips.
   state.ViewMaxWidth = ToInt16Held(WindowWidth() - twips_.Left(Parent) - 600);
   state.ViewMaxHeight = ToInt16Held(WindowHeight() - twips_.Top(Parent) - 1440);
+  viewportMaxWidth_ = state.ViewMaxWidth;
+  viewportMaxHeight_ = state.ViewMaxHeight;
+  startViewport_ = QSizeF(WindowWidth() - twips_.Left(Parent) - 600, WindowHeight() - twips_.Top(Parent) - 1440);
+  startSize_ = size();
   twips_.Place(Picture1, 0, 0, twips_.Width(Parent), twips_.Height(Parent));
   Picture1->raise();
   twips_.SetLeft(Yellowbox, 120);
@@ -81,6 +88,7 @@ void GIFForm::FormLoad() {
   state.PixelStepX = ToInt16Held(display.TwipsPerPixelX());
   state.TranspIndex = kNoTranspIndex;
   QString workFolder = ClaimWorkFolder(state.AppFolder, process_.cacheFolder, this);
+  PlaceBesideOtherWindows(workFolder);
   state.WorkBmpPath = workFolder + "TEMP.BMP";
   state.WorkGifPath = workFolder + "TEMP.GIF";
   Instructions->setText(tr("Open an image file from the File menu."));
@@ -94,6 +102,7 @@ void GIFForm::FormLoad() {
                      tr("JPEG Files") + "(*.jpg)|*.jpg;*.jpeg;*.jpe|" + tr("TIFF Files") + "(*.tif)|*.tif;*.tiff|" +
                      tr("PCX Files") + "(*.pcx)|*.pcx|" + tr("PNG Files") + "(*.png)|*.png";
   state.OpenPattern = "*.bmp;*.gif;*.jpg;*.jpeg;*.jpe;*.tif;*.tiff;*.pcx;*.png";
+  SetMinimumWindowSize();
   DoEvents();
   SetCaption(state.AppTitle);
   if (!process_.commandLine.isEmpty()) state.StartupFile = process_.commandLine;
@@ -112,6 +121,29 @@ void GIFForm::FormResize() {
   err.Skip([&] { Line1->SetX2(WindowWidth()); });
   err.Skip([&] { twips_.SetWidth(Comments, WindowWidth() - twips_.Left(Comments)); });
   err.Skip([&] { twips_.SetWidth(Instructions, WindowWidth() - twips_.Left(Instructions) - 200); });
+  err.Skip([&] { FollowWindowSize(); });
+}
+
+// A window started while others run opens down and to the right of the first, one or two steps, so that
+// it never lies exactly on another and stays within the screen's margins that start-up leaves.
+void GIFForm::PlaceBesideOtherWindows(const QString& workFolder) {
+  const int others = WindowsWithOwnFolders(workFolder, process_.cacheFolder);
+  if (others == 0) return;
+  constexpr double kStep = 360;  // twips
+  const double offset = kStep * ((others - 1) % 2 + 1);
+  move(x() + twips_.ToPixelsX(offset), y() + twips_.ToPixelsY(offset));
+}
+
+// Small enough for any screen the window starts on, large enough that the Background frame and the
+// detail panel show whole, with room for the viewport and its bars.
+void GIFForm::SetMinimumWindowSize() {
+  constexpr double kMargin = 120;  // twips
+  auto right = [this](const QWidget* w) { return twips_.Left(w) + twips_.Width(w); };
+  auto bottom = [this](const QWidget* w) { return twips_.Top(w) + twips_.Height(w); };
+  const double width = std::max(right(Frame2), right(Frame1));
+  const double height = std::max(bottom(Frame1), bottom(Frame2));
+  setMinimumSize(std::min(twips_.ToPixelsX(width + kMargin), this->width()),
+                 std::min(twips_.ToPixelsY(height + kMargin) + menuBar()->sizeHint().height(), this->height()));
 }
 
 void GIFForm::mnuExitClick() { close(); }
@@ -140,6 +172,13 @@ void GIFForm::SetNormalPointer() {
   if (!hourglass_) return;
   QApplication::restoreOverrideCursor();
   hourglass_ = false;
+}
+
+// On a screen of another scale, the toolbar's pictures are drawn again for it.
+bool GIFForm::event(QEvent* event) {
+  const bool handled = QMainWindow::event(event);
+  if (event->type() == QEvent::ScreenChangeInternal) DrawToolbarPictures();
+  return handled;
 }
 
 void GIFForm::changeEvent(QEvent* event) {

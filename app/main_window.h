@@ -2,11 +2,12 @@
 // GIFForm, the main window: every control under its own name, the menus, the working state, the
 // imaging component and the file dialog. Its handlers are spread by concern: start-up and the window's
 // own events in main_window.cpp, the controls and menus in main_window_controls.cpp, the picture view
-// in picture_view.cpp, hints and the detail panel in hints.cpp, the toolbar in toolbar.cpp, help in
+// in picture_view.cpp, its zoom, wheel and View menu in picture_zoom.cpp and its keyboard cross-hair in
+// picture_keys.cpp, hints and the detail panel in hints.cpp, the toolbar in toolbar.cpp, help in
 // help.cpp, what is kept between runs (recent files, the last folder, the window's size) in
 // remembered.cpp, the undo history's snapshots in window_snapshot.cpp, and the commands (open, paste,
 // save, cancel transparency, background selection and replacement, similar colours, smooth edges, undo
-// and redo, copy) in commands/, one file each.
+// and redo, copy, the zoom commands) in commands/, one file each.
 #pragma once
 
 #include <QKeySequence>
@@ -14,6 +15,7 @@
 #include <QPointer>
 #include <QSize>
 #include <QStringList>
+#include <QSizeF>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -33,10 +35,12 @@ class QAction;
 class QDragEnterEvent;
 class QDropEvent;
 class QGroupBox;
+class QKeyEvent;
 class QLabel;
 class QMenu;
 class QPushButton;
 class QScrollBar;
+class QWheelEvent;
 
 namespace vitrello {
 
@@ -67,6 +71,24 @@ class GIFForm : public QMainWindow {
   int HScrollTwipsPerStep() const { return hScrollTwips_; }
   int VScrollTwipsPerStep() const { return vScrollTwips_; }
 
+  // The view's zoom (picture_zoom.cpp): 1:1 after each open; it changes what is drawn only, never the
+  // working bitmap, the twips that the press and the background buttons read, or a saved byte.
+  Zoom ViewZoom() const { return zoom_; }
+  // Shows the picture at `zoom`, the picture's point at `anchor` (screen pixels in the viewport) staying
+  // where it is; without an anchor, the viewport's centre (the cross-hair while it shows). Nothing
+  // happens while no picture is shown.
+  void SetViewZoom(Zoom zoom, QPointF anchor);
+  void SetViewZoom(Zoom zoom);
+  // How far the picture is scrolled, in twips.
+  QPointF ViewOffset() const;
+  // The picture shown again at `zoom`, scrolled by `offset` twips, as a failed open leaves the view.
+  void RestoreView(Zoom zoom, QPointF offset);
+  // The largest viewport that the window's size gives now, in twips: start-up's maximum (ViewMaxWidth,
+  // ViewMaxHeight) until the window is first shown or resized; then start-up's figures, no longer held
+  // at 32767 twips, grown or shrunk as far as the window has been since.
+  double ViewportMaxWidth() const { return viewportMaxWidth_; }
+  double ViewportMaxHeight() const { return viewportMaxHeight_; }
+
   // Commands.
   void submenuopenClick();                                          // commands/open_image.cpp
   // Opens the file at path as File > Open Image does, without the dialog (a dropped file, File >
@@ -84,6 +106,10 @@ class GIFForm : public QMainWindow {
   void mnuSimilarColorsClick();                                     // commands/similar_colors.cpp
   void mnuShowTransparencyClick();
   void mnuSmoothEdgesClick();                                       // commands/smooth_edges.cpp
+  void mnuZoomInClick();                                            // commands/zoom_in.cpp
+  void mnuZoomOutClick();                                           // commands/zoom_out.cpp
+  void mnuActualSizeClick();                                        // commands/actual_size.cpp
+  void mnuFitToWindowClick();                                       // commands/fit_to_window.cpp
   void mnuOnlineHelpClick();                                        // help.cpp
   void mnuTechInfoClick();
   void mnuTechSupportClick();
@@ -105,9 +131,10 @@ class GIFForm : public QMainWindow {
   // The window's outer size in twips.
   double WindowWidth() const;
   double WindowHeight() const;
-  // The window caption.
-  void SetCaption(const QString& caption) { setWindowTitle(caption); }
-  QString Caption() const { return windowTitle(); }
+  // The window caption, as the commands set it; the title shows it with the zoom after it while the
+  // picture is shown at another zoom than 1:1.
+  void SetCaption(const QString& caption);
+  QString Caption() const { return caption_; }
   Services& Platform() { return services_; }
   const ProcessInfo& Process() const { return process_; }
 
@@ -163,6 +190,11 @@ class GIFForm : public QMainWindow {
   QAction* mnuSimilarColors = nullptr;
   QAction* mnuShowTransparency = nullptr;  // checked while the view shows what the save makes transparent
   QAction* mnuSmoothEdges = nullptr;       // checked while Save As writes a PNG with smooth edges
+  QMenu* mnuView = nullptr;
+  QAction* mnuZoomIn = nullptr;
+  QAction* mnuZoomOut = nullptr;
+  QAction* mnuActualSize = nullptr;
+  QAction* mnuFitToWindow = nullptr;
   QMenu* mnuHelp = nullptr;
   QAction* mnuOnlineHelp = nullptr;
   QAction* mnuTechInfo = nullptr;
@@ -215,6 +247,7 @@ class GIFForm : public QMainWindow {
   QString LastFolder() const;
 
  protected:
+  bool event(QEvent* event) override;
   void changeEvent(QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
@@ -280,6 +313,23 @@ class GIFForm : public QMainWindow {
   bool MousePressed(QObject* watched, QMouseEvent* event);
   bool MouseReleased(QObject* watched, QMouseEvent* event);
   void MouseMoved(QObject* watched, QPointF globalPosition);  // hints.cpp
+  void DrawToolbarPictures();  // toolbar.cpp
+  void PlaceBesideOtherWindows(const QString& workFolder);  // main_window.cpp
+  void SetMinimumWindowSize();
+
+  // The picture view at its zoom (picture_view.cpp, picture_zoom.cpp, picture_keys.cpp).
+  bool PictureShown() const;
+  void ShowAtZoom(Zoom zoom);
+  void LayOutViewport(QPointF offset);
+  void ScrollViewBy(QPointF screenPixels);
+  void FollowWindowSize();
+  void ShowCaption();
+  void BuildViewMenu();
+  bool ViewWheel(QObject* watched, QWheelEvent* event);
+  bool Picture1KeyDown(QKeyEvent* event);
+  void MoveCrossHair(QPoint by);
+  void PressAtCrossHair();
+  void ScrollToPixel(QPoint pixel);
 
   SessionSettings sessionSettings_;  // the settings of a window given none
   Services services_;
@@ -302,6 +352,13 @@ class GIFForm : public QMainWindow {
   UndoHistory history_;
   int commandsRunning_ = 0;            // UndoSteps open now
   std::optional<QString> savedPath_;   // the last Save As name of the picture shown, for Ctrl+S
+  QString caption_;
+  Zoom zoom_ = kActualSize;
+  double viewportMaxWidth_ = 0;   // the viewport's largest size now, twips
+  double viewportMaxHeight_ = 0;
+  QSizeF startViewport_;          // start-up's largest viewport, twips, not held within 16 bits
+  QSize startSize_;               // the window's size (pixels, without its frame) at start-up
+  int wheelZoomRemainder_ = 0;  // eighths of a degree turned with Ctrl held, short of a notch
 };
 
 // Enables or disables a whole menu, its items' shortcuts included.

@@ -10,7 +10,6 @@
 #include <QScrollBar>
 
 #include "app/main_window.h"
-#include "app/toolbar_pictures.h"
 #include "app/window_fonts.h"
 
 namespace vitrello {
@@ -82,11 +81,11 @@ void GIFForm::BuildToolbar() {
 
   for (int index : {1, 2, 3, 21, 22, 23, 41, 42, 43}) {
     auto* image = new QLabel(client_);
-    image->setPixmap(QPixmap::fromImage(ToolbarPicture(index)));
     Thebutton.Add(index, image);
     twips_.Place(image, index <= 3 ? 360.0 * (index - 1) : 0.0, index <= 3 ? 15.0 : 0.0, 360, 330);
     image->setVisible(index <= 3);
   }
+  DrawToolbarPictures();
 
   Line1 = new LineControl(client_, twips_, 0, 390, 10500);
 }
@@ -155,6 +154,7 @@ void GIFForm::BuildPictureView() {
   twips_.Place(Parent, 1740, 1140, 2475, 2025);
   Parent->hide();
   Picture1 = new PictureBox(Parent);
+  Picture1->setFocusPolicy(Qt::StrongFocus);  // its keys pick the background without a mouse
   twips_.Place(Picture1, 60, 90, 1275, 1185);
   Picture1->hide();
 
@@ -166,7 +166,7 @@ void GIFForm::BuildPictureView() {
   VScroll1->hide();
   for (QScrollBar* bar : {HScroll1, VScroll1}) {
     bar->setMinimum(0);
-    bar->setTracking(false);  // the picture follows the thumb when it is released
+    bar->setTracking(true);  // the picture follows the thumb while it is dragged
   }
 }
 
@@ -249,6 +249,7 @@ void GIFForm::BuildMenus() {
   mnuOnlineHelp = MenuItem(mnuHelp, tr("Online &Help"), &GIFForm::mnuOnlineHelpClick);
   mnuTechInfo = MenuItem(mnuHelp, tr("Tech&Info"), &GIFForm::mnuTechInfoClick);
   mnuTechSupport = MenuItem(mnuHelp, tr("Technical &Support"), &GIFForm::mnuTechSupportClick);
+  BuildViewMenu();
 }
 
 // File > Recent, refilled each time the File menu opens, and File > Save, enabled as Save As is.

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Wiring: menu items, buttons and scroll bars to their handlers, the mouse events of the controls
-// (press, click, move) to the handlers named by control and event, and files dropped on the window.
+// (press, click, move, the wheel) and the picture's keys to the handlers named by control and event,
+// and files dropped on the window.
 #include <QAction>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
@@ -13,6 +15,7 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <QUrl>
+#include <QWheelEvent>
 
 #include "app/main_window.h"
 
@@ -100,6 +103,15 @@ bool GIFForm::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::MouseButtonRelease:
       if (MouseReleased(watched, static_cast<QMouseEvent*>(event))) return true;
       break;
+    case QEvent::Wheel:
+      if ((watched == Picture1 || watched == Parent || watched == HScroll1 || watched == VScroll1) &&
+          ViewWheel(watched, static_cast<QWheelEvent*>(event))) {
+        return true;
+      }
+      break;
+    case QEvent::KeyPress:
+      if (watched == Picture1 && Picture1KeyDown(static_cast<QKeyEvent*>(event))) return true;
+      break;
     default:
       break;
   }
@@ -108,9 +120,11 @@ bool GIFForm::eventFilter(QObject* watched, QEvent* event) {
 
 bool GIFForm::MousePressed(QObject* watched, QMouseEvent* event) {
   if (watched == Picture1) {
-    QPointF at = event->position();
-    Picture1MouseDown(ButtonCode(event->button()), ShiftCode(event->modifiers()), at.x() * twips_.PerPixelX(),
-                      at.y() * twips_.PerPixelY());
+    // The pixel that the screen shows under the pointer, in the twips of a press at 1:1.
+    const QPoint pixel = Picture1->PixelUnder(event->position(), event->scenePosition());
+    Picture1->SetCrossHair(std::nullopt);
+    Picture1MouseDown(ButtonCode(event->button()), ShiftCode(event->modifiers()), pixel.x() * twips_.PerPixelX(),
+                      pixel.y() * twips_.PerPixelY());
     return true;
   }
   for (int i : {1, 2, 3}) {

@@ -24,7 +24,7 @@ declare -A purposes=(
           gtk-update-icon-cache libxml2-utils git"
   [fuzz]="clang libclang-rt-14-dev"
   [bench]="time imagemagick gifsicle pngquant libjpeg-turbo-progs python3 python3-pil chromium xvfb xauth
-           xdotool lomiri-wallpapers-16.04 lomiri-wallpapers-20.04"
+           xdotool ukui-wallpapers lomiri-wallpapers-16.04 lomiri-wallpapers-20.04"
 )
 
 if [ $# -eq 0 ]; then

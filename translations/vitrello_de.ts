@@ -419,6 +419,31 @@
         <source>  Only the first of the %1 frames has been saved: the format holds one picture; save as GIF to keep them all.</source>
         <translation>  Nur das erste der %1 Einzelbilder wurde gespeichert: Das Format fasst ein einziges Bild; speichern Sie als GIF, um alle zu behalten.</translation>
     </message>
+    <message>
+        <source>&amp;View</source>
+        <translation>&amp;Ansicht</translation>
+    </message>
+    <message>
+        <source>Zoom &amp;In</source>
+        <translation>Ver&amp;größern</translation>
+    </message>
+    <message>
+        <source>Zoom &amp;Out</source>
+        <translation>Ver&amp;kleinern</translation>
+    </message>
+    <message>
+        <source>&amp;Actual Size</source>
+        <translation>&amp;Originalgröße</translation>
+    </message>
+    <message>
+        <source>&amp;Fit to Window</source>
+        <translation>An &amp;Fenster anpassen</translation>
+    </message>
+    <message>
+        <source> (%1 %)</source>
+        <extracomment>The window&apos;s title after the caption while the picture is zoomed; %1 is the zoom in per cent.</extracomment>
+        <translation> (%1 %)</translation>
+    </message>
 </context>
 <context>
     <name>vitrello::HelpWindow</name>

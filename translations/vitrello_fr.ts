@@ -419,6 +419,31 @@
         <source>  Only the first of the %1 frames has been saved: the format holds one picture; save as GIF to keep them all.</source>
         <translation>  Seule la première des %1 images a été enregistrée&#xa0;: le format ne contient qu’une image&#xa0;; enregistrez en GIF pour les garder toutes.</translation>
     </message>
+    <message>
+        <source>&amp;View</source>
+        <translation>Affic&amp;hage</translation>
+    </message>
+    <message>
+        <source>Zoom &amp;In</source>
+        <translation>Zoom &amp;avant</translation>
+    </message>
+    <message>
+        <source>Zoom &amp;Out</source>
+        <translation>Zoom a&amp;rrière</translation>
+    </message>
+    <message>
+        <source>&amp;Actual Size</source>
+        <translation>&amp;Taille réelle</translation>
+    </message>
+    <message>
+        <source>&amp;Fit to Window</source>
+        <translation>A&amp;juster à la fenêtre</translation>
+    </message>
+    <message>
+        <source> (%1 %)</source>
+        <extracomment>The window&apos;s title after the caption while the picture is zoomed; %1 is the zoom in per cent.</extracomment>
+        <translation> (%1 %)</translation>
+    </message>
 </context>
 <context>
     <name>vitrello::HelpWindow</name>

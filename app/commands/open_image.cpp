@@ -123,14 +123,15 @@ void WindowWorkspace::DropKeptWorkingBitmap() {
 
 // What an open changes besides the commands' state, kept so that a failed open leaves the window as it
 // was: the dialog's file name (Save As's proposal, Cancel Transparency's file), the Options menu, the
-// viewport and its bars, and the picture's sizes and GIF screen bytes that a save writes.
+// viewport with its bars, zoom and scroll, and the picture's sizes and GIF screen bytes that a save writes.
 struct BeforeOpen {
   WindowSnapshot window;
   QString fileName;
   bool optionsEnabled;
   bool viewportShown;
   std::array<bool, 2> barShown;
-  std::array<int, 2> barValue;
+  Zoom zoom;
+  QPointF viewOffset;
   std::int16_t imageWidth;
   std::int16_t imageHeight;
   std::uint8_t sourcePacked;
@@ -143,7 +144,8 @@ BeforeOpen KeepBeforeOpen(const GIFForm& form) {
                     MenuEnabled(form.mnuOptions),
                     !form.Parent->isHidden(),
                     {!form.HScroll1->isHidden(), !form.VScroll1->isHidden()},
-                    {form.HScroll1->value(), form.VScroll1->value()},
+                    form.ViewZoom(),
+                    form.ViewOffset(),
                     form.state.ImageWidth,
                     form.state.ImageHeight,
                     form.state.SourcePacked,
@@ -159,8 +161,7 @@ void PutBack(GIFForm& form, const BeforeOpen& before, WindowWorkspace& workspace
   err.Skip([&] { form.RestoreSnapshot(before.window, replaced); });
   if (replaced && before.window.pictureShown) {
     err.Skip([&] { form.FitViewport(); });
-    form.HScroll1->setValue(before.barValue[0]);
-    form.VScroll1->setValue(before.barValue[1]);
+    err.Skip([&] { form.RestoreView(before.zoom, before.viewOffset); });
   }
   form.Picture1->setVisible(before.window.picture1Visible);
   form.Parent->setVisible(before.viewportShown);

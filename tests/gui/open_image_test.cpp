@@ -277,6 +277,9 @@ TEST_F(OpenImageTest, AFailedOpenLeavesTheWindowAsItWas) {
     Open(first);
     QTest::mousePress(form.Picture1, Qt::LeftButton, Qt::NoModifier, QPoint(1, 1));
     ASSERT_EQ(form.Backgroundbox->text(), "Index = 0");
+    form.SetViewZoom(Zoom{16, 1});  // what the user looked at stays too
+    ASSERT_EQ(form.ViewZoom(), (Zoom{16, 1}));
+    const QPointF offsetBefore = form.ViewOffset();
     harness.messages.shown.clear();
     const WindowSnapshot before = form.TakeSnapshot();
     const std::vector<std::uint8_t> workingBefore = ReadBytes(form.state.WorkBmpPath.toStdString());
@@ -311,6 +314,8 @@ TEST_F(OpenImageTest, AFailedOpenLeavesTheWindowAsItWas) {
     EXPECT_EQ(form.ShownPicture().pixels, shownBefore.pixels);
     EXPECT_EQ(form.ShownPicture().palette, shownBefore.palette);
     EXPECT_EQ(form.Instructions->text(), before.instructions);
+    EXPECT_EQ(form.ViewZoom(), (Zoom{16, 1}));
+    EXPECT_EQ(form.ViewOffset(), offsetBefore);
 
     // Ctrl+A saves the picture still shown, with its background.
     const std::string saved = files.File("after-" + QFileInfo(QString::fromStdString(c.path)).baseName().toStdString() + ".gif");

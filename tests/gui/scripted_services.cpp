@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "app/qimage_convert.h"
+#include "codecs/bmp_codec.h"
 
 namespace vitrello::testing {
 
@@ -74,6 +75,14 @@ void WindowHarness::StartWindow() {
 }
 
 WindowHarness::~WindowHarness() = default;
+
+QString WindowHarness::OpenPicture(const Image& picture, const std::string& name) {
+  const QString path = QString::fromStdString(folder.File(name));
+  WriteBytes(path.toStdString(), EncodeBmp(picture));
+  dialogs.answers.push_back(path);
+  form_->submenuopenClick();
+  return path;
+}
 
 std::vector<QString> WindowHarness::MessageTexts() const {
   std::vector<QString> texts;

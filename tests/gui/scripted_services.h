@@ -118,6 +118,9 @@ class WindowHarness {
   // Shows the window and makes it the active one, as a user's click does, so that its shortcuts answer
   // key presses.
   void ShowActive();
+  // Opens `picture` as File > Open Image does, from a BMP file of that name in the harness's folder;
+  // the file's path.
+  QString OpenPicture(const Image& picture, const std::string& name = "opened.bmp");
 
  private:
   void StartWindow();

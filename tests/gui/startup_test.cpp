@@ -123,11 +123,12 @@ TEST(StartUp, ShowsTheFirstInstructionWithTheMenusOfALoadedWindow) {
   }
   EXPECT_TRUE(form.mnudash->isSeparator());
   QList<QAction*> bar = form.menuBar()->actions();
-  ASSERT_EQ(bar.size(), 4);
+  ASSERT_EQ(bar.size(), 5);
   EXPECT_EQ(bar[0], form.mnuFile->menuAction());
   EXPECT_EQ(bar[1], form.mnuEdit->menuAction());
-  EXPECT_EQ(bar[2], form.mnuOptions->menuAction());
-  EXPECT_EQ(bar[3], form.mnuHelp->menuAction());
+  EXPECT_EQ(bar[2], form.mnuView->menuAction());
+  EXPECT_EQ(bar[3], form.mnuOptions->menuAction());
+  EXPECT_EQ(bar[4], form.mnuHelp->menuAction());
   const QList<QAction*> file = form.mnuFile->actions();
   ASSERT_EQ(file.size(), 6);
   EXPECT_EQ(file[1], form.mnuRecent->menuAction());

@@ -16,6 +16,16 @@ Image Paletted(std::int32_t width, std::int32_t height, std::vector<Rgb> palette
   return Image{width, height, std::move(palette), std::move(pixels)};
 }
 
+Image IndexedPicture(std::int32_t width, std::int32_t height, const std::function<Rgb(int)>& entry,
+                     const std::function<int(int, int)>& index) {
+  Image image{width, height, {}, {}};
+  for (int i = 0; i < 256; ++i) image.palette.push_back(entry(i));
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) image.pixels.push_back(static_cast<std::uint8_t>(index(x, y)));
+  }
+  return image;
+}
+
 Image TrueColor(std::int32_t width, std::int32_t height, const std::vector<Rgb>& pixels) {
   Image image{width, height, {}, {}};
   for (const Rgb& color : pixels) image.pixels.insert(image.pixels.end(), {color.red, color.green, color.blue});

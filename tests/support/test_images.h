@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,9 @@ inline constexpr Rgb kLogoGreen{34, 170, 68};
 
 // A paletted picture with these entries and indices, rows top-down.
 Image Paletted(std::int32_t width, std::int32_t height, std::vector<Rgb> palette, std::vector<std::uint8_t> pixels);
+// A picture of 256 entries, entry i being entry(i), whose pixel (x, y) has index index(x, y).
+Image IndexedPicture(std::int32_t width, std::int32_t height, const std::function<Rgb(int)>& entry,
+                     const std::function<int(int, int)>& index);
 // A true-colour picture of these colours, row by row.
 Image TrueColor(std::int32_t width, std::int32_t height, const std::vector<Rgb>& pixels);
 
