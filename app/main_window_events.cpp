@@ -100,6 +100,10 @@ bool GIFForm::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::MouseButtonPress:
       if (MousePressed(watched, static_cast<QMouseEvent*>(event))) return true;
       break;
+    case QEvent::MouseButtonDblClick:
+      // A second press soon after the first is a press on the picture all the same.
+      if (watched == Picture1 && MousePressed(watched, static_cast<QMouseEvent*>(event))) return true;
+      break;
     case QEvent::MouseButtonRelease:
       if (MouseReleased(watched, static_cast<QMouseEvent*>(event))) return true;
       break;

@@ -177,6 +177,17 @@ TEST_F(BackgroundTest, TheRightButtonPressesAsTheLeftDoes) {
   EXPECT_EQ(form.Instructions->text(), kSingleColorDemand);
 }
 
+// A second press soon after the first reaches the window as a double click: it presses again.
+TEST_F(BackgroundTest, ASecondQuickPressPressesAgain) {
+  Press(0, 1);
+  ASSERT_EQ(harness.MessageTexts(), std::vector<QString>{kSingleColorDemand});
+  const QPointF at(0.5, 1.5);
+  QMouseEvent second(QEvent::MouseButtonDblClick, at, form.Picture1->mapTo(&form, at),
+                     form.Picture1->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(form.Picture1, &second);
+  EXPECT_EQ(harness.MessageTexts(), (std::vector<QString>{kSingleColorDemand, kSingleColorDemand}));
+}
+
 TEST_F(BackgroundTest, AColourTheDisplayShowsInexactlyIsNotFound) {
   harness.display.bitsPerPixel = 16;  // 255, 128, 128 shows as 255, 130, 132
   form.state.TranspIndex = 42;
