@@ -1,0 +1,87 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The nearest entry of a palette for any colour, by the squared distance of red, green and blue and,
+// of equally near entries, the lowest index; found through a table of the colour cube filled as the
+// colours are met.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "picture/image.h"
+
+namespace vitrello {
+
+// The colour cube is cut into cells of 4 on a side. The first colour met in a cell lists the entries
+// that can be nearest somewhere in it (those no farther from the cell than the entry whose farthest
+// point of the cell is nearest, less those that the entry nearest to the cell's centre beats all over
+// it) and works out the nearest of them for each of the cell's 64 colours. A cell of up to four entries
+// keeps them and a choice among them of 2 bits a colour, a cell of more an index a colour. A cell's list comes from that of the region of 16 on a side around it, listed
+// the same way from the whole palette.
+// One object serves one thread: Nearest fills its tables. The answers depend on the palette alone.
+class NearestEntries {
+ public:
+  NearestEntries();
+
+  // Takes a palette of 1 to 256 entries and forgets the cells worked out for the one before, keeping
+  // the tables' memory.
+  void Reset(const std::vector<Rgb>& palette);
+
+  std::uint8_t Nearest(int red, int green, int blue) {
+    const std::uint32_t key = keyParts_[0][red] | keyParts_[1][green] | keyParts_[2][blue];
+    const std::uint32_t state = cells_[key >> kSpotBits];
+    if (state >= kUnlisted) return Unlisted(state, key, red, green, blue);
+    const std::uint32_t spot = key & kSpotMask;
+    const std::uint64_t choices = choices_[2 * state + (spot >> 5)];
+    return static_cast<std::uint8_t>(fewEntries_[state] >> (8 * ((choices >> (2 * (spot & 31))) & 3)));
+  }
+
+ private:
+  static constexpr int kCellBits = 2;  // cells of 4 on a side
+  static constexpr int kCellSide = 1 << kCellBits;
+  static constexpr int kCellColors = kCellSide * kCellSide * kCellSide;
+  static constexpr int kSpotBits = 3 * kCellBits;  // a colour's place in its cell
+  static constexpr std::uint32_t kSpotMask = (1u << kSpotBits) - 1;
+  static constexpr int kRegionBits = 4;  // the cells' regions: 16 on a side
+  static constexpr int kFewEntries = 4;
+
+  // A cell's state: below kUnlisted, a cell of 1 to 4 entries, its number in fewEntries_ and choices_
+  // (those of one entry share the first 256, one for each entry, which choose it for every colour);
+  // kUnlisted, a cell not met yet; above it, a cell of more entries, kUnlisted + 1 + its number of 64
+  // indices in manyEntries_.
+  static constexpr std::uint32_t kUnlisted = 0x80000000u;
+
+  // A run of entries in lists_.
+  struct Span {
+    std::uint32_t first = 0;
+    std::uint32_t count = 0;
+  };
+  // The colours from low to high (inclusive) on each channel.
+  struct Box {
+    std::array<int, 3> low;
+    std::array<int, 3> high;
+  };
+
+  std::uint8_t Unlisted(std::uint32_t state, std::uint32_t key, int red, int green, int blue);
+  void ListCell(std::uint32_t cell, int red, int green, int blue);
+  Span RegionEntries(int red, int green, int blue);
+  // Appends to lists_ those of the entries (in index order) that can be nearest somewhere in the box.
+  Span ListEntries(const Box& box, const std::uint8_t* entries, std::uint32_t count);
+  // Of the entries, the position of the nearest to the colour (of equally near ones, the first).
+  std::uint32_t NearestOf(const std::uint8_t* entries, std::uint32_t count, int red, int green, int blue) const;
+
+  std::uint32_t size_ = 0;
+  std::array<std::array<int, 256>, 3> palette_{};  // red, green and blue of each entry
+  // For each value of red, green and blue, its bits of a colour's key: the cell's number, the bits of
+  // the three channels interleaved so that neighbouring cells lie close together, then the spot.
+  std::array<std::array<std::uint32_t, 256>, 3> keyParts_{};
+  std::vector<std::uint32_t> cells_;       // the state of each cell
+  std::vector<std::uint32_t> fewEntries_;  // a cell of 1 to 4 entries: their indices, one a byte
+  std::vector<std::uint64_t> choices_;     // its 2 bits a colour: which of them is nearest
+  std::vector<std::uint8_t> manyEntries_;  // a cell of more: the nearest entry of each colour
+  std::vector<Span> regions_;              // the entries of each region, once listed
+  std::vector<bool> regionListed_;
+  std::vector<std::uint8_t> lists_;        // the runs of entries the regions' spans refer to
+};
+
+}  // namespace vitrello
