@@ -39,7 +39,8 @@ int main(int argc, char** argv) {
     std::sort(seconds.begin(), seconds.end());
     const double median = seconds[seconds.size() / 2];
     const double megapixels = static_cast<double>(picture.width) * picture.height / 1e6;
-    std::printf("%d x %d, %d pass(es), %d thread(s): remap %.4f s (median of %d), %.4f s a pass, %.2f ms a megapixel a pass\n",
+    std::printf("%d x %d, %d pass(es), %d thread(s): remap %.4f s (median of %d), %.4f s a pass, "
+                "%.2f ms a megapixel a pass\n",
                 picture.width, picture.height, passes, threads, median, repeats, median / passes,
                 1e3 * median / passes / megapixels);
   } catch (const vitrello::RuntimeError& error) {

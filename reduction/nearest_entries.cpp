@@ -109,7 +109,8 @@ std::uint32_t NearestEntries::NearestOf(const std::uint8_t* entries, std::uint32
   std::uint32_t best = 0;
   int bestDistance = std::numeric_limits<int>::max();
   for (std::uint32_t i = 0; i < count; ++i) {
-    const int r = red - palette_[0][entries[i]], g = green - palette_[1][entries[i]], b = blue - palette_[2][entries[i]];
+    const std::uint8_t e = entries[i];
+    const int r = red - palette_[0][e], g = green - palette_[1][e], b = blue - palette_[2][e];
     const int distance = r * r + g * g + b * b;
     if (distance < bestDistance) bestDistance = distance, best = i;
   }

@@ -16,8 +16,9 @@ namespace vitrello {
 // that can be nearest somewhere in it (those no farther from the cell than the entry whose farthest
 // point of the cell is nearest, less those that the entry nearest to the cell's centre beats all over
 // it) and works out the nearest of them for each of the cell's 64 colours. A cell of up to four entries
-// keeps them and a choice among them of 2 bits a colour, a cell of more an index a colour. A cell's list comes from that of the region of 16 on a side around it, listed
-// the same way from the whole palette.
+// keeps them and a choice among them of 2 bits a colour, a cell of more an index a colour. A cell's
+// list comes from that of the region of 16 on a side around it, listed the same way from the whole
+// palette.
 // One object serves one thread: Nearest fills its tables. The answers depend on the palette alone.
 class NearestEntries {
  public:

@@ -39,7 +39,9 @@ std::vector<PaletteCase> Cases() {
   cases.push_back({"spread over the cube", spread, {96, 96, 96}, {143, 143, 143}});
   // 256 entries within 12 x 12 x 12: every cell near them holds many.
   std::vector<Rgb> crowded;
-  for (int i = 0; i < 256; ++i) crowded.push_back(Rgb{Byte(100 + random() % 12), Byte(50 + random() % 12), Byte(200 + random() % 12)});
+  for (int i = 0; i < 256; ++i) {
+    crowded.push_back(Rgb{Byte(100 + random() % 12), Byte(50 + random() % 12), Byte(200 + random() % 12)});
+  }
   cases.push_back({"crowded", crowded, {88, 38, 188}, {123, 73, 223}});
   // A grid of entries, each twice: halfway colours tie between neighbours, repeats between twins.
   std::vector<Rgb> twins;
@@ -63,13 +65,15 @@ TEST(NearestEntries, EveryColourGetsTheLowestOfItsNearestEntries) {
       for (int g = test.low.green; g <= test.high.green; ++g) {
         for (int b = test.low.blue; b <= test.high.blue; ++b) {
           const Rgb color{Byte(r), Byte(g), Byte(b)};
-          ASSERT_EQ(int{finder.Nearest(r, g, b)}, int{NearestByTrial(test.palette, color)}) << r << ", " << g << ", " << b;
+          const int found = finder.Nearest(r, g, b);
+          ASSERT_EQ(found, int{NearestByTrial(test.palette, color)}) << r << ", " << g << ", " << b;
         }
       }
     }
     for (int i = 0; i < 20000; ++i) {
       const Rgb color{Byte(random()), Byte(random()), Byte(random())};
-      ASSERT_EQ(int{finder.Nearest(color.red, color.green, color.blue)}, int{NearestByTrial(test.palette, color)})
+      const int found = finder.Nearest(color.red, color.green, color.blue);
+      ASSERT_EQ(found, int{NearestByTrial(test.palette, color)})
           << int{color.red} << ", " << int{color.green} << ", " << int{color.blue};
     }
   }
