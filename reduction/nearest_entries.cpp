@@ -33,35 +33,56 @@ void NearestEntries::Reset(const std::vector<Rgb>& palette) {
     palette_[0][e] = palette[e].red, palette_[1][e] = palette[e].green, palette_[2][e] = palette[e].blue;
   }
   cells_.assign(kCells, kUnlisted);
-  fewEntries_.resize(256);
-  std::iota(fewEntries_.begin(), fewEntries_.end(), std::uint32_t{0});
-  choices_.assign(2 * 256, 0);
-  manyEntries_.clear();
+  answers_.resize(256 * kCellColors);
+  for (std::size_t e = 0; e < 256; ++e) {
+    std::fill_n(answers_.begin() + static_cast<std::ptrdiff_t>(e * kCellColors), kCellColors, static_cast<std::uint8_t>(e));
+  }
   regions_.resize(kRegions);
   regionListed_.assign(kRegions, false);
   lists_.clear();
 }
 
+void NearestEntries::Map(const std::uint8_t* rgb, std::size_t count, std::uint8_t* indices) {
+  const std::uint32_t* cells = cells_.data();
+  const std::uint8_t* answers = answers_.data();
+  for (std::size_t i = 0; i < count; ++i, rgb += 3) {
+    const int red = rgb[0], green = rgb[1], blue = rgb[2];
+    const std::uint32_t key = KeyOf(red, green, blue);
+    const std::uint32_t cell = cells[key >> kSpotBits];
+    if (cell >= kUnlisted) {
+      indices[i] = Unlisted(key, red, green, blue);
+      cells = cells_.data(), answers = answers_.data();
+      continue;
+    }
+    indices[i] = answers[(cell << kSpotBits) | (key & kSpotMask)];
+  }
+}
+
 NearestEntries::Span NearestEntries::ListEntries(const Box& box, const std::uint8_t* entries, std::uint32_t count) {
   // Per entry: the squared distances to the box's nearest and farthest colour, and to its centre (in
-  // doubled units, so that the centre is whole).
-  std::array<int, 256> nearest;
-  int bound = std::numeric_limits<int>::max();
-  int centreDistance = std::numeric_limits<int>::max();
-  std::uint8_t central = entries[0];
+  // doubled units, so that the centre is whole); entry by entry and channel by channel, in runs the
+  // compiler can do several at a time.
+  std::array<std::array<int, 256>, 3> colors;
+  for (int c = 0; c < 3; ++c) {
+    for (std::uint32_t i = 0; i < count; ++i) colors[c][i] = palette_[c][entries[i]];
+  }
+  std::array<int, 256> nearest, farthest, centre;
   for (std::uint32_t i = 0; i < count; ++i) {
-    const std::uint8_t e = entries[i];
-    int near = 0, far = 0, centre = 0;
+    int near = 0, far = 0, fromCentre = 0;
     for (int c = 0; c < 3; ++c) {
-      const int value = palette_[c][e];
-      const int gap = value < box.low[c] ? box.low[c] - value : value > box.high[c] ? value - box.high[c] : 0;
+      const int value = colors[c][i];
+      const int gap = std::max(0, std::max(box.low[c] - value, value - box.high[c]));
       const int span = std::max(value - box.low[c], box.high[c] - value);
-      const int fromCentre = 2 * value - box.low[c] - box.high[c];
-      near += gap * gap, far += span * span, centre += fromCentre * fromCentre;
+      const int offset = 2 * value - box.low[c] - box.high[c];
+      near += gap * gap, far += span * span, fromCentre += offset * offset;
     }
-    nearest[i] = near;
-    bound = std::min(bound, far);
-    if (centre < centreDistance) centreDistance = centre, central = e;
+    nearest[i] = near, farthest[i] = far, centre[i] = fromCentre;
+  }
+  int bound = std::numeric_limits<int>::max();
+  for (std::uint32_t i = 0; i < count; ++i) bound = std::min(bound, farthest[i]);
+  std::uint32_t central = 0;
+  for (std::uint32_t i = 1; i < count; ++i) {
+    if (centre[i] < centre[central]) central = i;
   }
   // Dropped: an entry farther from the whole box than some entry's farthest colour of it, and one that
   // the central entry beats all over the box. Their difference in squared distance is linear in the
@@ -69,19 +90,18 @@ NearestEntries::Span NearestEntries::ListEntries(const Box& box, const std::uint
   const Span span{static_cast<std::uint32_t>(lists_.size()), 0};
   std::uint32_t kept = 0;
   for (std::uint32_t i = 0; i < count; ++i) {
-    const std::uint8_t e = entries[i];
     if (nearest[i] > bound) continue;
-    if (e != central) {
+    if (i != central) {
       int least = 0;
       for (int c = 0; c < 3; ++c) {
-        const int value = palette_[c][e];
-        const int against = palette_[c][central];
+        const int value = colors[c][i];
+        const int against = colors[c][central];
         const int corner = value > against ? box.high[c] : box.low[c];
         least += value * value - against * against - 2 * corner * (value - against);
       }
-      if (least > 0 || (least == 0 && e > central)) continue;
+      if (least > 0 || (least == 0 && entries[i] > entries[central])) continue;
     }
-    lists_.push_back(e);
+    lists_.push_back(entries[i]);
     ++kept;
   }
   return Span{span.first, kept};
@@ -104,19 +124,6 @@ NearestEntries::Span NearestEntries::RegionEntries(int red, int green, int blue)
   return regions_[region];
 }
 
-std::uint32_t NearestEntries::NearestOf(const std::uint8_t* entries, std::uint32_t count, int red, int green,
-                                        int blue) const {
-  std::uint32_t best = 0;
-  int bestDistance = std::numeric_limits<int>::max();
-  for (std::uint32_t i = 0; i < count; ++i) {
-    const std::uint8_t e = entries[i];
-    const int r = red - palette_[0][e], g = green - palette_[1][e], b = blue - palette_[2][e];
-    const int distance = r * r + g * g + b * b;
-    if (distance < bestDistance) bestDistance = distance, best = i;
-  }
-  return best;
-}
-
 void NearestEntries::ListCell(std::uint32_t cell, int red, int green, int blue) {
   const Span region = RegionEntries(red, green, blue);
   std::array<std::uint8_t, 256> candidates;
@@ -126,37 +133,45 @@ void NearestEntries::ListCell(std::uint32_t cell, int red, int green, int blue) 
                 {(red & kLow) + kCellSide - 1, (green & kLow) + kCellSide - 1, (blue & kLow) + kCellSide - 1}};
   const Span listed = ListEntries(box, candidates.data(), region.count);
   const std::uint8_t* entries = lists_.data() + listed.first;
-  // The colour at each spot of the cell, as keyParts_ number the spots.
-  auto nearestAt = [&](std::uint32_t spot) {
-    return NearestOf(entries, listed.count, box.low[0] + static_cast<int>(spot >> (2 * kCellBits)),
-                     box.low[1] + static_cast<int>((spot >> kCellBits) & (kCellSide - 1)),
-                     box.low[2] + static_cast<int>(spot & (kCellSide - 1)));
-  };
   if (listed.count == 1) {
     cells_[cell] = entries[0];
-  } else if (listed.count <= kFewEntries) {
-    std::uint32_t packed = 0;
-    for (std::uint32_t i = 0; i < listed.count; ++i) packed |= std::uint32_t{entries[i]} << (8 * i);
-    std::uint64_t choices[2] = {0, 0};
-    for (std::uint32_t spot = 0; spot < kCellColors; ++spot) {
-      choices[spot >> 5] |= std::uint64_t{nearestAt(spot)} << (2 * (spot & 31));
-    }
-    cells_[cell] = static_cast<std::uint32_t>(fewEntries_.size());
-    fewEntries_.push_back(packed);
-    choices_.insert(choices_.end(), {choices[0], choices[1]});
-  } else {
-    cells_[cell] = kUnlisted + 1 + static_cast<std::uint32_t>(manyEntries_.size() / kCellColors);
-    for (std::uint32_t spot = 0; spot < kCellColors; ++spot) manyEntries_.push_back(entries[nearestAt(spot)]);
+    lists_.resize(listed.first);
+    return;
   }
+  // The nearest entry of each colour of the cell, entry by entry in index order, so that of equally
+  // near ones the first stays. Spots as keyParts_ number them: red, then green, then blue.
+  std::array<int, kCellColors> best;
+  std::array<std::uint8_t, kCellColors> nearest;
+  best.fill(std::numeric_limits<int>::max());
+  for (std::uint32_t i = 0; i < listed.count; ++i) {
+    const std::uint8_t e = entries[i];
+    std::array<std::array<int, kCellSide>, 3> squares;
+    for (int c = 0; c < 3; ++c) {
+      for (int k = 0; k < kCellSide; ++k) {
+        const int d = box.low[c] + k - palette_[c][e];
+        squares[c][k] = d * d;
+      }
+    }
+    for (int r = 0, spot = 0; r < kCellSide; ++r) {
+      for (int g = 0; g < kCellSide; ++g, spot += kCellSide) {
+        const int redGreen = squares[0][r] + squares[1][g];
+        for (int b = 0; b < kCellSide; ++b) {
+          const int distance = redGreen + squares[2][b];
+          const bool nearer = distance < best[spot + b];
+          best[spot + b] = nearer ? distance : best[spot + b];
+          nearest[spot + b] = nearer ? e : nearest[spot + b];
+        }
+      }
+    }
+  }
+  cells_[cell] = static_cast<std::uint32_t>(answers_.size() / kCellColors);
+  answers_.insert(answers_.end(), nearest.begin(), nearest.end());
   lists_.resize(listed.first);
 }
 
-std::uint8_t NearestEntries::Unlisted(std::uint32_t state, std::uint32_t key, int red, int green, int blue) {
-  if (state == kUnlisted) {
-    ListCell(key >> kSpotBits, red, green, blue);
-    return Nearest(red, green, blue);
-  }
-  return manyEntries_[(state - kUnlisted - 1) * kCellColors + (key & kSpotMask)];
+std::uint8_t NearestEntries::Unlisted(std::uint32_t key, int red, int green, int blue) {
+  ListCell(key >> kSpotBits, red, green, blue);
+  return Nearest(red, green, blue);
 }
 
 }  // namespace vitrello

@@ -15,11 +15,9 @@ namespace vitrello {
 // The colour cube is cut into cells of 4 on a side. The first colour met in a cell lists the entries
 // that can be nearest somewhere in it (those no farther from the cell than the entry whose farthest
 // point of the cell is nearest, less those that the entry nearest to the cell's centre beats all over
-// it) and works out the nearest of them for each of the cell's 64 colours. A cell of up to four entries
-// keeps them and a choice among them of 2 bits a colour, a cell of more an index a colour. A cell's
-// list comes from that of the region of 16 on a side around it, listed the same way from the whole
-// palette.
-// One object serves one thread: Nearest fills its tables. The answers depend on the palette alone.
+// it) and works out the nearest of them for each of the cell's 64 colours. A cell's list comes from that
+// of the region of 16 on a side around it, listed the same way from the whole palette.
+// One object serves one thread: Nearest and Map fill its tables. The answers depend on the palette alone.
 class NearestEntries {
  public:
   NearestEntries();
@@ -29,13 +27,14 @@ class NearestEntries {
   void Reset(const std::vector<Rgb>& palette);
 
   std::uint8_t Nearest(int red, int green, int blue) {
-    const std::uint32_t key = keyParts_[0][red] | keyParts_[1][green] | keyParts_[2][blue];
-    const std::uint32_t state = cells_[key >> kSpotBits];
-    if (state >= kUnlisted) return Unlisted(state, key, red, green, blue);
-    const std::uint32_t spot = key & kSpotMask;
-    const std::uint64_t choices = choices_[2 * state + (spot >> 5)];
-    return static_cast<std::uint8_t>(fewEntries_[state] >> (8 * ((choices >> (2 * (spot & 31))) & 3)));
+    const std::uint32_t key = KeyOf(red, green, blue);
+    const std::uint32_t cell = cells_[key >> kSpotBits];
+    if (cell >= kUnlisted) return Unlisted(key, red, green, blue);
+    return answers_[(cell << kSpotBits) | (key & kSpotMask)];
   }
+
+  // The nearest entry of each of `count` pixels of red, green and blue.
+  void Map(const std::uint8_t* rgb, std::size_t count, std::uint8_t* indices);
 
  private:
   static constexpr int kCellBits = 2;  // cells of 4 on a side
@@ -44,12 +43,9 @@ class NearestEntries {
   static constexpr int kSpotBits = 3 * kCellBits;  // a colour's place in its cell
   static constexpr std::uint32_t kSpotMask = (1u << kSpotBits) - 1;
   static constexpr int kRegionBits = 4;  // the cells' regions: 16 on a side
-  static constexpr int kFewEntries = 4;
 
-  // A cell's state: below kUnlisted, a cell of 1 to 4 entries, its number in fewEntries_ and choices_
-  // (those of one entry share the first 256, one for each entry, which choose it for every colour);
-  // kUnlisted, a cell not met yet; above it, a cell of more entries, kUnlisted + 1 + its number of 64
-  // indices in manyEntries_.
+  // A cell's state: kUnlisted for a cell not met yet, else the number of its 64 answers in answers_.
+  // Cells of one entry share the first 256, one for each entry, which give it to every colour.
   static constexpr std::uint32_t kUnlisted = 0x80000000u;
 
   // A run of entries in lists_.
@@ -63,26 +59,25 @@ class NearestEntries {
     std::array<int, 3> high;
   };
 
-  std::uint8_t Unlisted(std::uint32_t state, std::uint32_t key, int red, int green, int blue);
+  // A colour's key: the number of its cell, the bits of the three channels interleaved so that
+  // neighbouring cells lie close together, then its spot in the cell.
+  std::uint32_t KeyOf(int red, int green, int blue) const {
+    return keyParts_[0][red] | keyParts_[1][green] | keyParts_[2][blue];
+  }
+  std::uint8_t Unlisted(std::uint32_t key, int red, int green, int blue);
   void ListCell(std::uint32_t cell, int red, int green, int blue);
   Span RegionEntries(int red, int green, int blue);
   // Appends to lists_ those of the entries (in index order) that can be nearest somewhere in the box.
   Span ListEntries(const Box& box, const std::uint8_t* entries, std::uint32_t count);
-  // Of the entries, the position of the nearest to the colour (of equally near ones, the first).
-  std::uint32_t NearestOf(const std::uint8_t* entries, std::uint32_t count, int red, int green, int blue) const;
 
   std::uint32_t size_ = 0;
   std::array<std::array<int, 256>, 3> palette_{};  // red, green and blue of each entry
-  // For each value of red, green and blue, its bits of a colour's key: the cell's number, the bits of
-  // the three channels interleaved so that neighbouring cells lie close together, then the spot.
-  std::array<std::array<std::uint32_t, 256>, 3> keyParts_{};
-  std::vector<std::uint32_t> cells_;       // the state of each cell
-  std::vector<std::uint32_t> fewEntries_;  // a cell of 1 to 4 entries: their indices, one a byte
-  std::vector<std::uint64_t> choices_;     // its 2 bits a colour: which of them is nearest
-  std::vector<std::uint8_t> manyEntries_;  // a cell of more: the nearest entry of each colour
-  std::vector<Span> regions_;              // the entries of each region, once listed
+  std::array<std::array<std::uint32_t, 256>, 3> keyParts_{};  // each channel's bits of a key
+  std::vector<std::uint32_t> cells_;      // the state of each cell
+  std::vector<std::uint8_t> answers_;     // 64 a cell: the nearest entry of each of its colours
+  std::vector<Span> regions_;             // the entries of each region, once listed
   std::vector<bool> regionListed_;
-  std::vector<std::uint8_t> lists_;        // the runs of entries the regions' spans refer to
+  std::vector<std::uint8_t> lists_;       // the runs of entries the regions' spans refer to
 };
 
 }  // namespace vitrello

@@ -64,26 +64,28 @@ struct PackedSums {
   }
 };
 
-// Maps the true-colour pixels [begin, end) and sums them up by entry. Neighbouring pixels, often of one
-// entry, go to two sets of sums in turn, so that adding one need not wait for the other.
+// Maps the true-colour pixels [begin, end) and sums them up by entry, a short run at a time. Neighbouring
+// pixels, often of one entry, go to two sets of sums in turn, so that adding one need not wait for the
+// other.
 void MapTrueColor(const Image& image, NearestEntries& nearest, std::size_t begin, std::size_t end,
                   std::uint8_t* indices, EntrySums& sums) {
+  constexpr std::size_t kRun = 256;
+  static_assert(kPackedRun % kRun == 0);
   std::array<PackedSums, 2> halves;
   const std::uint8_t* rgb = image.pixels.data() + 3 * begin;
-  for (std::size_t run = begin; run < end; run += 2 * kPackedRun) {
-    const std::size_t runEnd = std::min(end, run + 2 * kPackedRun);
-    std::size_t i = run;
-    for (; i + 1 < runEnd; i += 2, rgb += 6) {
-      const std::uint8_t first = nearest.Nearest(rgb[0], rgb[1], rgb[2]);
-      const std::uint8_t second = nearest.Nearest(rgb[3], rgb[4], rgb[5]);
-      indices[i] = first, indices[i + 1] = second;
-      halves[0].Add(first, rgb[0], rgb[1], rgb[2]);
-      halves[1].Add(second, rgb[3], rgb[4], rgb[5]);
-    }
-    if (i < runEnd) {
-      indices[i] = nearest.Nearest(rgb[0], rgb[1], rgb[2]);
-      halves[0].Add(indices[i], rgb[0], rgb[1], rgb[2]);
-      rgb += 3;
+  std::array<std::uint8_t, kRun> mapped;
+  for (std::size_t at = begin; at < end;) {
+    const std::size_t packedEnd = std::min(end, at + 2 * kPackedRun);
+    for (; at < packedEnd; at += kRun) {
+      const std::size_t count = std::min(kRun, packedEnd - at);
+      nearest.Map(rgb, count, mapped.data());
+      std::size_t i = 0;
+      for (; i + 1 < count; i += 2, rgb += 6) {
+        halves[0].Add(mapped[i], rgb[0], rgb[1], rgb[2]);
+        halves[1].Add(mapped[i + 1], rgb[3], rgb[4], rgb[5]);
+      }
+      if (i < count) halves[0].Add(mapped[i], rgb[0], rgb[1], rgb[2]), rgb += 3;
+      std::copy_n(mapped.begin(), count, indices + at);
     }
     halves[0].MoveInto(sums);
     halves[1].MoveInto(sums);
