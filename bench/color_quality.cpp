@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // One picture reduced to 256 colours with given quantizer settings, as the batch command's workers
 // reduce (one thread): load, reduce, write an 8-bit BMP. Prints the reduction's time.
-// Usage: bench_color_quality IN OUT.bmp [SPEED PASSES]   (default: the program's own settings)
+// Usage: bench_color_quality IN OUT.bmp [SPEED [BINNED] PASSES]   (default: the program's own settings;
+// without BINNED, the program's binned passes)
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -15,12 +16,13 @@
 #include "base/atomic_file.h"
 
 int main(int argc, char** argv) {
-  if (argc != 3 && argc != 5) {
-    std::fprintf(stderr, "usage: %s IN OUT.bmp [SPEED PASSES]\n", argv[0]);
+  if (argc < 3 || argc > 6 || argc == 4) {
+    std::fprintf(stderr, "usage: %s IN OUT.bmp [SPEED [BINNED] PASSES]\n", argv[0]);
     return 2;
   }
   vitrello::QuantizerSettings settings;
-  if (argc == 5) settings = {std::atoi(argv[3]), std::atoi(argv[4])};
+  if (argc >= 5) settings.speed = std::atoi(argv[3]), settings.refiningPasses = std::atoi(argv[argc - 1]);
+  if (argc == 6) settings.binnedPasses = std::atoi(argv[4]);
   try {
     vitrello::SetReductionThreads(1);
     vitrello::ImagingComponent component;

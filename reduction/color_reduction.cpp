@@ -218,7 +218,7 @@ Image SampleOf(const Image& image, int step) {
   for (std::size_t y = 0; y < static_cast<std::size_t>(sample.height); ++y) {
     for (std::size_t x = 0; x < static_cast<std::size_t>(sample.width); ++x, out += bytes) {
       const std::size_t at = (s * y + x % s) * static_cast<std::size_t>(image.width) + s * x + y % s;
-      std::copy_n(image.pixels.data() + at * bytes, bytes, out);
+      for (std::size_t b = 0; b < bytes; ++b) out[b] = image.pixels[at * bytes + b];
     }
   }
   return sample;
@@ -285,8 +285,8 @@ std::vector<Rgb> QuantizerPalette(const Image& image, int colors, const Quantize
   return entries;
 }
 
-// libimagequant's palette of the sample refined on it, then once more on the whole image as the image is
-// remapped to it.
+// libimagequant's palette of the sample refined on its colours and pixels, then once more on the whole
+// image as the image is remapped to it.
 Image Quantized(const Image& image, int colors, bool dither, const QuantizerSettings& settings) {
   const int threads = ReductionThreads();
   const int step = SampleStep(image);
@@ -294,17 +294,17 @@ Image Quantized(const Image& image, int colors, bool dither, const QuantizerSett
   reduced.width = image.width;
   reduced.height = image.height;
   try {
-    std::vector<Rgb> palette;
+    std::optional<Image> sampled;
+    if (step > 1) sampled = SampleOf(image, step);
+    const Image& sample = sampled ? *sampled : image;
+    std::vector<Rgb> palette = QuantizerPalette(sample, colors, settings);
+    palette = RefineOnBins(sample, std::move(palette), settings.binnedPasses);
     int wholePasses = settings.refiningPasses;
-    if (step > 1) {
-      const Image sample = SampleOf(image, step);
-      palette = QuantizerPalette(sample, colors, settings);
+    if (sampled) {
       if (settings.refiningPasses > 1) {
         palette = RemapToMeans(sample, std::move(palette), settings.refiningPasses - 1, threads).palette;
       }
       wholePasses = 1;
-    } else {
-      palette = QuantizerPalette(image, colors, settings);
     }
     RemappedPixels remapped = RemapToMeans(image, std::move(palette), wholePasses, threads);
     reduced.palette = std::move(remapped.palette);

@@ -12,6 +12,34 @@ namespace {
 constexpr std::size_t kCells = std::size_t{1} << 18;    // 64 x 64 x 64 cells of 4 on a side
 constexpr std::size_t kRegions = std::size_t{1} << 12;  // 16 x 16 x 16 regions of 16 on a side
 
+// Per entry: the squared distances to the box's nearest and farthest colour, and to its centre (in
+// doubled units, so that the centre is whole).
+struct BoxDistances {
+  std::array<int, 256> nearest, farthest, centre;
+};
+
+inline void MeasureBox(const std::array<const int*, 3>& colors, std::uint32_t count, const ColorBox& box,
+                       BoxDistances& distances) {
+  for (std::uint32_t i = 0; i < count; ++i) {
+    int near = 0, far = 0, fromCentre = 0;
+    for (int c = 0; c < 3; ++c) {
+      const int value = colors[c][i];
+      const int gap = std::max(0, std::max(box.low[c] - value, value - box.high[c]));
+      const int span = std::max(value - box.low[c], box.high[c] - value);
+      const int offset = 2 * value - box.low[c] - box.high[c];
+      near += gap * gap, far += span * span, fromCentre += offset * offset;
+    }
+    distances.nearest[i] = near, distances.farthest[i] = far, distances.centre[i] = fromCentre;
+  }
+}
+
+// The same for many entries, eight at a time where the processor can.
+[[gnu::target_clones("avx2", "default")]] void MeasureBoxWide(const int* red, const int* green, const int* blue,
+                                                              std::uint32_t count, const ColorBox& box,
+                                                              BoxDistances& distances) {
+  MeasureBox({red, green, blue}, count, box, distances);
+}
+
 }  // namespace
 
 NearestEntries::NearestEntries() {
@@ -58,39 +86,28 @@ void NearestEntries::Map(const std::uint8_t* rgb, std::size_t count, std::uint8_
   }
 }
 
-NearestEntries::Span NearestEntries::ListEntries(const Box& box, const std::uint8_t* entries, std::uint32_t count) {
-  // Per entry: the squared distances to the box's nearest and farthest colour, and to its centre (in
-  // doubled units, so that the centre is whole); entry by entry and channel by channel, in runs the
-  // compiler can do several at a time.
-  std::array<std::array<int, 256>, 3> colors;
-  for (int c = 0; c < 3; ++c) {
-    for (std::uint32_t i = 0; i < count; ++i) colors[c][i] = palette_[c][entries[i]];
-  }
-  std::array<int, 256> nearest, farthest, centre;
-  for (std::uint32_t i = 0; i < count; ++i) {
-    int near = 0, far = 0, fromCentre = 0;
-    for (int c = 0; c < 3; ++c) {
-      const int value = colors[c][i];
-      const int gap = std::max(0, std::max(box.low[c] - value, value - box.high[c]));
-      const int span = std::max(value - box.low[c], box.high[c] - value);
-      const int offset = 2 * value - box.low[c] - box.high[c];
-      near += gap * gap, far += span * span, fromCentre += offset * offset;
-    }
-    nearest[i] = near, farthest[i] = far, centre[i] = fromCentre;
+NearestEntries::Span NearestEntries::ListEntries(const ColorBox& box, const std::array<const int*, 3>& colors,
+                                                 const std::uint8_t* entries, std::uint32_t count) {
+  BoxDistances distances;
+  if (entries) {
+    MeasureBox(colors, count, box, distances);  // a few entries: not worth a call
+  } else {
+    MeasureBoxWide(colors[0], colors[1], colors[2], count, box, distances);
   }
   int bound = std::numeric_limits<int>::max();
-  for (std::uint32_t i = 0; i < count; ++i) bound = std::min(bound, farthest[i]);
+  for (std::uint32_t i = 0; i < count; ++i) bound = std::min(bound, distances.farthest[i]);
   std::uint32_t central = 0;
   for (std::uint32_t i = 1; i < count; ++i) {
-    if (centre[i] < centre[central]) central = i;
+    if (distances.centre[i] < distances.centre[central]) central = i;
   }
+  auto entry = [&](std::uint32_t i) { return entries ? entries[i] : static_cast<std::uint8_t>(i); };
   // Dropped: an entry farther from the whole box than some entry's farthest colour of it, and one that
   // the central entry beats all over the box. Their difference in squared distance is linear in the
   // colour, so that its least value over the box lies at one corner.
   const Span span{static_cast<std::uint32_t>(lists_.size()), 0};
   std::uint32_t kept = 0;
   for (std::uint32_t i = 0; i < count; ++i) {
-    if (nearest[i] > bound) continue;
+    if (distances.nearest[i] > bound) continue;
     if (i != central) {
       int least = 0;
       for (int c = 0; c < 3; ++c) {
@@ -99,9 +116,9 @@ NearestEntries::Span NearestEntries::ListEntries(const Box& box, const std::uint
         const int corner = value > against ? box.high[c] : box.low[c];
         least += value * value - against * against - 2 * corner * (value - against);
       }
-      if (least > 0 || (least == 0 && entries[i] > entries[central])) continue;
+      if (least > 0 || (least == 0 && entry(i) > entry(central))) continue;
     }
-    lists_.push_back(entries[i]);
+    lists_.push_back(entry(i));
     ++kept;
   }
   return Span{span.first, kept};
@@ -114,24 +131,40 @@ NearestEntries::Span NearestEntries::RegionEntries(int red, int green, int blue)
   if (!regionListed_[region]) {
     constexpr int kLow = ~((1 << kRegionBits) - 1);
     constexpr int kHigh = (1 << kRegionBits) - 1;
-    const Box box{{red & kLow, green & kLow, blue & kLow},
-                  {(red & kLow) + kHigh, (green & kLow) + kHigh, (blue & kLow) + kHigh}};
-    std::array<std::uint8_t, 256> all;
-    std::iota(all.begin(), all.end(), std::uint8_t{0});
-    regions_[region] = ListEntries(box, all.data(), size_);
+    const ColorBox box{{red & kLow, green & kLow, blue & kLow},
+                       {(red & kLow) + kHigh, (green & kLow) + kHigh, (blue & kLow) + kHigh}};
+    regions_[region] = ListEntries(box, {palette_[0].data(), palette_[1].data(), palette_[2].data()}, nullptr, size_);
     regionListed_[region] = true;
   }
   return regions_[region];
 }
 
+std::uint8_t NearestEntries::NearestInRegion(int red, int green, int blue) {
+  const Span region = RegionEntries(red, green, blue);
+  const std::uint8_t* entry = lists_.data() + region.first;
+  std::uint8_t best = entry[0];
+  int bestDistance = std::numeric_limits<int>::max();
+  for (std::uint32_t i = 0; i < region.count; ++i) {
+    const int r = red - palette_[0][entry[i]], g = green - palette_[1][entry[i]], b = blue - palette_[2][entry[i]];
+    const int distance = r * r + g * g + b * b;
+    if (distance < bestDistance) bestDistance = distance, best = entry[i];  // the lowest of equals stays
+  }
+  return best;
+}
+
 void NearestEntries::ListCell(std::uint32_t cell, int red, int green, int blue) {
   const Span region = RegionEntries(red, green, blue);
   std::array<std::uint8_t, 256> candidates;
-  std::copy_n(lists_.begin() + region.first, region.count, candidates.begin());
+  std::array<std::array<int, 256>, 3> colors;
+  for (std::uint32_t i = 0; i < region.count; ++i) {
+    candidates[i] = lists_[region.first + i];
+    for (int c = 0; c < 3; ++c) colors[c][i] = palette_[c][candidates[i]];
+  }
   constexpr int kLow = ~(kCellSide - 1);
-  const Box box{{red & kLow, green & kLow, blue & kLow},
-                {(red & kLow) + kCellSide - 1, (green & kLow) + kCellSide - 1, (blue & kLow) + kCellSide - 1}};
-  const Span listed = ListEntries(box, candidates.data(), region.count);
+  const ColorBox box{{red & kLow, green & kLow, blue & kLow},
+                     {(red & kLow) + kCellSide - 1, (green & kLow) + kCellSide - 1, (blue & kLow) + kCellSide - 1}};
+  const Span listed =
+      ListEntries(box, {colors[0].data(), colors[1].data(), colors[2].data()}, candidates.data(), region.count);
   const std::uint8_t* entries = lists_.data() + listed.first;
   if (listed.count == 1) {
     cells_[cell] = entries[0];

@@ -12,6 +12,12 @@
 
 namespace vitrello {
 
+// The colours from low to high (inclusive) on each channel.
+struct ColorBox {
+  std::array<int, 3> low;
+  std::array<int, 3> high;
+};
+
 // The colour cube is cut into cells of 4 on a side. The first colour met in a cell lists the entries
 // that can be nearest somewhere in it (those no farther from the cell than the entry whose farthest
 // point of the cell is nearest, less those that the entry nearest to the cell's centre beats all over
@@ -36,6 +42,10 @@ class NearestEntries {
   // The nearest entry of each of `count` pixels of red, green and blue.
   void Map(const std::uint8_t* rgb, std::size_t count, std::uint8_t* indices);
 
+  // The same answer as Nearest, searched among the entries of the colour's region without working out
+  // its cell: for colours met once each, such as the means of bins of colours.
+  std::uint8_t NearestInRegion(int red, int green, int blue);
+
  private:
   static constexpr int kCellBits = 2;  // cells of 4 on a side
   static constexpr int kCellSide = 1 << kCellBits;
@@ -53,11 +63,6 @@ class NearestEntries {
     std::uint32_t first = 0;
     std::uint32_t count = 0;
   };
-  // The colours from low to high (inclusive) on each channel.
-  struct Box {
-    std::array<int, 3> low;
-    std::array<int, 3> high;
-  };
 
   // A colour's key: the number of its cell, the bits of the three channels interleaved so that
   // neighbouring cells lie close together, then its spot in the cell.
@@ -67,8 +72,10 @@ class NearestEntries {
   std::uint8_t Unlisted(std::uint32_t key, int red, int green, int blue);
   void ListCell(std::uint32_t cell, int red, int green, int blue);
   Span RegionEntries(int red, int green, int blue);
-  // Appends to lists_ those of the entries (in index order) that can be nearest somewhere in the box.
-  Span ListEntries(const Box& box, const std::uint8_t* entries, std::uint32_t count);
+  // Appends to lists_ those of `count` entries that can be nearest somewhere in the box: entries[i], of
+  // colour colors[0..2][i], in index order; with no `entries`, entry i.
+  Span ListEntries(const ColorBox& box, const std::array<const int*, 3>& colors, const std::uint8_t* entries,
+                   std::uint32_t count);
 
   std::uint32_t size_ = 0;
   std::array<std::array<int, 256>, 3> palette_{};  // red, green and blue of each entry

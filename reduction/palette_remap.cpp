@@ -6,8 +6,11 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <limits>
+#include <string>
 #include <thread>
 
+#include "base/runtime_error.h"
 #include "reduction/nearest_entries.h"
 
 namespace vitrello {
@@ -124,6 +127,53 @@ void PalettedPass(const Image& image, NearestEntries& nearest, std::uint8_t* ind
   std::transform(image.pixels.begin(), image.pixels.end(), indices, [&](std::uint8_t i) { return mapped[i]; });
 }
 
+// The pixels of an image counted in bins of 4 x 4 x 4 colours: the used bins with their pixel counts,
+// colour sums and mean colours, in bin order.
+struct ColorBins {
+  struct Bin {
+    std::uint32_t count, red, green, blue;
+    Rgb mean;
+  };
+  std::vector<Bin> used;
+};
+
+ColorBins BinnedColors(const Image& image) {
+  constexpr std::size_t kBins = std::size_t{1} << 18;
+  struct Sums {
+    std::uint32_t count, red, green, blue;
+  };
+  // The bins' table is kept for the thread's next reduction; only the used bins are cleared again.
+  thread_local std::vector<Sums> table(kBins, Sums{});
+  std::vector<std::uint32_t> usedBins;
+  auto add = [&](Rgb color, std::uint32_t times) {
+    const std::uint32_t at = ((std::uint32_t{color.red} >> 2) << 12) | ((std::uint32_t{color.green} >> 2) << 6) |
+                             (std::uint32_t{color.blue} >> 2);
+    Sums& sums = table[at];
+    if (sums.count == 0) usedBins.push_back(at);
+    sums.count += times, sums.red += color.red * times, sums.green += color.green * times, sums.blue += color.blue * times;
+  };
+  if (image.IsPaletted()) {
+    std::array<std::uint32_t, kMaxPalette> uses{};
+    for (std::uint8_t index : image.pixels) ++uses[index];
+    for (std::size_t i = 0; i < kMaxPalette; ++i) {
+      if (uses[i] > 0) add(i < image.palette.size() ? image.palette[i] : Rgb{}, uses[i]);
+    }
+  } else {
+    const std::uint8_t* rgb = image.pixels.data();
+    for (const std::uint8_t* end = rgb + image.pixels.size(); rgb != end; rgb += 3) add(Rgb{rgb[0], rgb[1], rgb[2]}, 1);
+  }
+  std::sort(usedBins.begin(), usedBins.end());
+  ColorBins bins;
+  bins.used.reserve(usedBins.size());
+  for (std::uint32_t at : usedBins) {
+    Sums& sums = table[at];
+    auto mean = [&](std::uint32_t sum) { return static_cast<std::uint8_t>((sum + sums.count / 2) / sums.count); };
+    bins.used.push_back({sums.count, sums.red, sums.green, sums.blue, Rgb{mean(sums.red), mean(sums.green), mean(sums.blue)}});
+    sums = Sums{};
+  }
+  return bins;
+}
+
 }  // namespace
 
 RemappedPixels RemapToMeans(const Image& image, std::vector<Rgb> palette, int passes, int threads) {
@@ -144,6 +194,39 @@ RemappedPixels RemapToMeans(const Image& image, std::vector<Rgb> palette, int pa
   }
   result.palette = std::move(palette);
   return result;
+}
+
+std::vector<Rgb> RefineOnBins(const Image& image, std::vector<Rgb> palette, int passes) {
+  if (PixelCount(image) > kLargestBinnedImage) {
+    Raise(kErrInvalidCall, "Colour reduction: " + std::to_string(PixelCount(image)) + " pixels are too many to bin");
+  }
+  const ColorBins bins = BinnedColors(image);
+  std::vector<std::uint8_t> entryOf(bins.used.size());
+  NearestEntries nearest;
+  for (int pass = 0; pass < passes; ++pass) {
+    nearest.Reset(palette);
+    // A bin whose mean is nearer to its last entry than half the distance from that entry to any other
+    // keeps it: no other can be as near. The others are searched.
+    std::array<std::int32_t, kMaxPalette> alone;  // 4 x the squared distance of half that way
+    for (std::size_t e = 0; e < palette.size(); ++e) {
+      std::int32_t least = std::numeric_limits<std::int32_t>::max();
+      for (std::size_t f = 0; f < palette.size(); ++f) {
+        if (f != e) least = std::min(least, SquaredDistance(palette[e], palette[f]));
+      }
+      alone[e] = least;
+    }
+    EntrySums sums;
+    for (std::size_t i = 0; i < bins.used.size(); ++i) {
+      const ColorBins::Bin& bin = bins.used[i];
+      std::uint8_t e = entryOf[i];
+      if (pass == 0 || 4 * SquaredDistance(bin.mean, palette[e]) >= alone[e]) {
+        e = entryOf[i] = nearest.NearestInRegion(bin.mean.red, bin.mean.green, bin.mean.blue);
+      }
+      sums.red[e] += bin.red, sums.green[e] += bin.green, sums.blue[e] += bin.blue, sums.count[e] += bin.count;
+    }
+    sums.MoveToMeans(palette);
+  }
+  return palette;
 }
 
 std::vector<std::uint8_t> RemapDithered(const Image& image, const std::vector<Rgb>& palette) {

@@ -23,6 +23,15 @@ struct RemappedPixels {
 // `threads`, the threads the work is shared out to (1: the calling thread alone).
 RemappedPixels RemapToMeans(const Image& image, std::vector<Rgb> palette, int passes, int threads);
 
+// The largest image RefineOnBins takes: its sums are of 32 bits.
+inline constexpr std::size_t kLargestBinnedImage = 16'000'000;
+
+// Moves each entry of the palette onto the mean of the colours nearest to it, `passes` times (at least
+// 0), with the image's pixels counted in bins of 4 x 4 x 4 colours and each bin going whole to the entry
+// nearest to its mean: far quicker than a pass over the pixels, and almost as close. Raises 5 for an image
+// of more than kLargestBinnedImage pixels.
+std::vector<Rgb> RefineOnBins(const Image& image, std::vector<Rgb> palette, int passes);
+
 // Maps the pixels with Floyd-Steinberg error diffusion, left to right on every row, onto the palette
 // as it is.
 std::vector<std::uint8_t> RemapDithered(const Image& image, const std::vector<Rgb>& palette);

@@ -1,13 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The remap to a palette: the nearest entry for every pixel, the palette moved onto the means of its
-// pixels, the same result on any number of threads, and dithering that keeps the mean colour.
+// pixels, the same result on any number of threads, dithering that keeps the mean colour, and the
+// passes over colours counted in bins.
 #include "reduction/palette_remap.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <map>
 #include <random>
 #include <vector>
 
+#include "base/runtime_error.h"
+#include "tests/support/test_files.h"
 #include "tests/support/test_images.h"
 
 namespace vitrello {
@@ -105,6 +110,72 @@ TEST(PaletteRemap, DitheringBetweenTwoEntriesKeepsTheMeanColour) {
   for (std::uint8_t index : dithered) mean += palette[index].red;
   mean /= static_cast<double>(dithered.size());
   EXPECT_NEAR(mean, 100.0, 2.0);
+}
+
+// The binned passes worked out the plain way: every bin of 4 x 4 x 4 colours goes whole to the entry
+// nearest to its mean (by trying every entry), and each entry moves onto the mean of its bins' pixels.
+std::vector<Rgb> BinnedPassesByTrial(const std::vector<Rgb>& colors, std::vector<Rgb> palette, int passes) {
+  std::map<int, std::array<long, 4>> bins;
+  for (Rgb color : colors) {
+    std::array<long, 4>& bin = bins[(color.red >> 2) << 12 | (color.green >> 2) << 6 | (color.blue >> 2)];
+    bin[0] += color.red, bin[1] += color.green, bin[2] += color.blue, ++bin[3];
+  }
+  for (int pass = 0; pass < passes; ++pass) {
+    std::vector<std::array<long, 4>> sums(palette.size());
+    for (const auto& [at, bin] : bins) {
+      auto mean = [&](long sum) { return static_cast<std::uint8_t>((sum + bin[3] / 2) / bin[3]); };
+      std::array<long, 4>& sum = sums[NearestByTrial(palette, Rgb{mean(bin[0]), mean(bin[1]), mean(bin[2])})];
+      for (int k = 0; k < 4; ++k) sum[k] += bin[k];
+    }
+    for (std::size_t e = 0; e < palette.size(); ++e) {
+      auto mean = [&](long total) { return static_cast<std::uint8_t>((total + sums[e][3] / 2) / sums[e][3]); };
+      if (sums[e][3] > 0) palette[e] = Rgb{mean(sums[e][0]), mean(sums[e][1]), mean(sums[e][2])};
+    }
+  }
+  return palette;
+}
+
+TEST(PaletteRemap, BinnedPassesMoveEachEntryOntoTheMeanOfItsBins) {
+  struct Case {
+    const char* name;
+    std::size_t entries;
+    int passes;
+  };
+  // Clustered colours, as a photograph's are: entries crowd where the pixels do, and bins on the
+  // borders between them change hands from pass to pass.
+  std::mt19937 random(31);
+  std::vector<Rgb> colors;
+  for (int i = 0; i < 40000; ++i) {
+    const int centre = 40 + 60 * static_cast<int>(random() % 4);
+    auto near = [&] { return static_cast<std::uint8_t>(centre + static_cast<int>(random() % 41) - 20); };
+    colors.push_back(Rgb{near(), near(), near()});
+  }
+  const Image image = testing::TrueColor(200, 200, colors);
+  for (const Case& test : {Case{"full palette", 255, 6}, Case{"few entries", 7, 10}, Case{"no pass", 50, 0}}) {
+    SCOPED_TRACE(test.name);
+    std::vector<Rgb> palette = RandomColors(test.entries, 32);
+    palette.push_back(palette.back());  // an entry twice: the lower index takes its bins
+    EXPECT_EQ(RefineOnBins(image, palette, test.passes), BinnedPassesByTrial(colors, palette, test.passes));
+  }
+}
+
+TEST(PaletteRemap, BinnedPassesCountAPalettedImageByItsEntries) {
+  const std::vector<Rgb> source = RandomColors(200, 41);
+  std::vector<std::uint8_t> pixels(61 * 37);
+  std::vector<Rgb> colors;
+  for (std::size_t i = 0; i < pixels.size(); ++i) {
+    pixels[i] = static_cast<std::uint8_t>((i * 13) % 200);
+    colors.push_back(source[pixels[i]]);
+  }
+  const std::vector<Rgb> palette = RandomColors(30, 42);
+  EXPECT_EQ(RefineOnBins(testing::Paletted(61, 37, source, pixels), palette, 4),
+            RefineOnBins(testing::TrueColor(61, 37, colors), palette, 4));
+}
+
+TEST(PaletteRemap, BinnedPassesRefuseMoreThanTheirSumsHold) {
+  const std::int32_t side = 4001;  // 16,008,001 pixels
+  const Image image = testing::Paletted(side, side, {Rgb{1, 2, 3}}, std::vector<std::uint8_t>(std::size_t{side} * side));
+  EXPECT_EQ(testing::ErrorNumberOf([&] { RefineOnBins(image, {Rgb{}}, 1); }), kErrInvalidCall);
 }
 
 }  // namespace
