@@ -298,7 +298,7 @@ Image Quantized(const Image& image, int colors, bool dither, const QuantizerSett
     if (step > 1) sampled = SampleOf(image, step);
     const Image& sample = sampled ? *sampled : image;
     std::vector<Rgb> palette = QuantizerPalette(sample, colors, settings);
-    palette = RefineOnBins(sample, std::move(palette), settings.binnedPasses);
+    palette = RefineOnBins(sample, std::move(palette), settings.binnedPasses, threads);
     int wholePasses = settings.refiningPasses;
     if (sampled) {
       if (settings.refiningPasses > 1) {

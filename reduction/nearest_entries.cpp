@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <limits>
 #include <numeric>
+#include <thread>
 
 namespace vitrello {
 
@@ -56,18 +57,19 @@ NearestEntries::NearestEntries() {
 }
 
 void NearestEntries::Reset(const std::vector<Rgb>& palette) {
-  size_ = static_cast<std::uint32_t>(std::min<std::size_t>(palette.size(), 256));
-  for (std::uint32_t e = 0; e < size_; ++e) {
-    palette_[0][e] = palette[e].red, palette_[1][e] = palette[e].green, palette_[2][e] = palette[e].blue;
+  palette_.size = static_cast<std::uint32_t>(std::min<std::size_t>(palette.size(), 256));
+  for (std::uint32_t e = 0; e < palette_.size; ++e) {
+    palette_.channels[0][e] = palette[e].red, palette_.channels[1][e] = palette[e].green;
+    palette_.channels[2][e] = palette[e].blue;
   }
   cells_.assign(kCells, kUnlisted);
   answers_.resize(256 * kCellColors);
   for (std::size_t e = 0; e < 256; ++e) {
-    std::fill_n(answers_.begin() + static_cast<std::ptrdiff_t>(e * kCellColors), kCellColors, static_cast<std::uint8_t>(e));
+    std::fill_n(answers_.begin() + static_cast<std::ptrdiff_t>(e * kCellColors), kCellColors,
+                static_cast<std::uint8_t>(e));
   }
-  regions_.resize(kRegions);
-  regionListed_.assign(kRegions, false);
-  lists_.clear();
+  lister_.Reset();
+  for (Lister& helper : helpers_) helper.Reset();
 }
 
 void NearestEntries::Map(const std::uint8_t* rgb, std::size_t count, std::uint8_t* indices) {
@@ -86,8 +88,127 @@ void NearestEntries::Map(const std::uint8_t* rgb, std::size_t count, std::uint8_
   }
 }
 
-NearestEntries::Span NearestEntries::ListEntries(const ColorBox& box, const std::array<const int*, 3>& colors,
-                                                 const std::uint8_t* entries, std::uint32_t count) {
+void NearestEntries::Mark(const std::uint8_t* rgb, std::size_t count, CellMarks& marks) const {
+  marks.resize(kCells / 64);
+  for (std::size_t i = 0; i < count; ++i, rgb += 3) {
+    const std::uint32_t cell = KeyOf(rgb[0], rgb[1], rgb[2]) >> kSpotBits;
+    marks[cell / 64] |= std::uint64_t{1} << (cell % 64);
+  }
+}
+
+void NearestEntries::ListMarked(const std::vector<CellMarks>& marks, int threads) {
+  // The marked cells not listed yet, in order: those of one region (the cell's number less its last six
+  // bits) follow each other, and each share of the work ends at a region's end.
+  std::vector<std::uint32_t> unlisted;
+  for (std::size_t word = 0; word < kCells / 64; ++word) {
+    std::uint64_t bits = 0;
+    for (const CellMarks& set : marks) bits |= set.empty() ? 0 : set[word];
+    for (; bits != 0; bits &= bits - 1) {
+      const auto cell = static_cast<std::uint32_t>(64 * word + static_cast<std::size_t>(__builtin_ctzll(bits)));
+      if (cells_[cell] == kUnlisted) unlisted.push_back(cell);
+    }
+  }
+  constexpr std::size_t kCellsWorthAThread = 512;
+  const std::size_t parts =
+      std::clamp<std::size_t>(std::min<std::size_t>(static_cast<std::size_t>(std::max(threads, 1)),
+                                                     unlisted.size() / kCellsWorthAThread), 1, 64);
+  std::vector<std::size_t> ends(parts);
+  for (std::size_t k = 0; k + 1 < parts; ++k) {
+    std::size_t end = unlisted.size() * (k + 1) / parts;
+    while (end < unlisted.size() && end > 0 && (unlisted[end] >> 6) == (unlisted[end - 1] >> 6)) ++end;
+    ends[k] = end;
+  }
+  ends[parts - 1] = unlisted.size();
+  if (helpers_.size() < parts - 1) helpers_.resize(parts - 1);
+  // Each share's cells of more than one entry, with the answers of each in its own blocks.
+  std::vector<std::vector<std::uint8_t>> blocks(parts);
+  std::vector<std::vector<std::uint32_t>> blockCells(parts);
+  auto list = [&](std::size_t k) {
+    Lister& lister = k == 0 ? lister_ : helpers_[k - 1];
+    for (std::size_t i = k == 0 ? 0 : ends[k - 1]; i < ends[k]; ++i) {
+      const Rgb low = CellColor(unlisted[i]);
+      const std::uint32_t state = lister.ListCell(palette_, low.red, low.green, low.blue, blocks[k]);
+      if (state == kUnlisted) {
+        blockCells[k].push_back(unlisted[i]);
+      } else {
+        cells_[unlisted[i]] = state;  // each cell is in one share alone
+      }
+    }
+  };
+  std::vector<std::thread> started;
+  for (std::size_t k = 1; k < parts; ++k) started.emplace_back(list, k);
+  list(0);
+  for (std::thread& thread : started) thread.join();
+  for (std::size_t k = 0; k < parts; ++k) {
+    auto number = static_cast<std::uint32_t>(answers_.size() / kCellColors);
+    answers_.insert(answers_.end(), blocks[k].begin(), blocks[k].end());
+    for (std::uint32_t cell : blockCells[k]) cells_[cell] = number++;
+  }
+}
+
+void NearestEntries::MapListed(const std::uint8_t* rgb, std::size_t count, std::uint8_t* indices) const {
+  for (std::size_t i = 0; i < count; ++i, rgb += 3) {
+    const std::uint32_t key = KeyOf(rgb[0], rgb[1], rgb[2]);
+    const std::uint32_t cell = cells_[key >> kSpotBits];
+    if (cell < kUnlisted) {
+      indices[i] = answers_[(cell << kSpotBits) | (key & kSpotMask)];
+      continue;
+    }
+    // A cell that was not marked: every entry tried, as no table may change here.
+    std::uint32_t best = 0;
+    int bestDistance = std::numeric_limits<int>::max();
+    for (std::uint32_t e = 0; e < palette_.size; ++e) {
+      const int r = rgb[0] - palette_.channels[0][e], g = rgb[1] - palette_.channels[1][e],
+                b = rgb[2] - palette_.channels[2][e];
+      if (r * r + g * g + b * b < bestDistance) bestDistance = r * r + g * g + b * b, best = e;
+    }
+    indices[i] = static_cast<std::uint8_t>(best);
+  }
+}
+
+Rgb NearestEntries::CellColor(std::uint32_t cell) const {
+  std::array<int, 3> coordinates{};
+  for (int bit = 0; bit < 8 - kCellBits; ++bit) {
+    for (int channel = 0; channel < 3; ++channel) {
+      coordinates[channel] |= static_cast<int>((cell >> (3 * bit + 2 - channel)) & 1) << bit;
+    }
+  }
+  return Rgb{static_cast<std::uint8_t>(coordinates[0] << kCellBits), static_cast<std::uint8_t>(coordinates[1] << kCellBits),
+             static_cast<std::uint8_t>(coordinates[2] << kCellBits)};
+}
+
+void NearestEntries::NearestInRegions(const Rgb* colors, std::size_t count, std::uint8_t* indices, int threads) {
+  constexpr std::size_t kColorsWorthAThread = 2048;
+  const std::size_t parts = std::clamp<std::size_t>(
+      std::min<std::size_t>(static_cast<std::size_t>(std::max(threads, 1)), count / kColorsWorthAThread), 1, 64);
+  if (helpers_.size() < parts - 1) helpers_.resize(parts - 1);
+  auto search = [&](std::size_t k) {
+    Lister& lister = k == 0 ? lister_ : helpers_[k - 1];
+    for (std::size_t i = count * k / parts; i < count * (k + 1) / parts; ++i) {
+      indices[i] = lister.NearestInRegion(palette_, colors[i].red, colors[i].green, colors[i].blue);
+    }
+  };
+  std::vector<std::thread> started;
+  for (std::size_t k = 1; k < parts; ++k) started.emplace_back(search, k);
+  search(0);
+  for (std::thread& thread : started) thread.join();
+}
+
+std::uint8_t NearestEntries::Unlisted(std::uint32_t key, int red, int green, int blue) {
+  const std::uint32_t state = lister_.ListCell(palette_, red, green, blue, answers_);
+  cells_[key >> kSpotBits] = state == kUnlisted ? static_cast<std::uint32_t>(answers_.size() / kCellColors - 1) : state;
+  return Nearest(red, green, blue);
+}
+
+void NearestEntries::Lister::Reset() {
+  regions_.resize(kRegions);
+  regionListed_.assign(kRegions, false);
+  lists_.clear();
+}
+
+NearestEntries::Lister::Span NearestEntries::Lister::ListEntries(const ColorBox& box,
+                                                                 const std::array<const int*, 3>& colors,
+                                                                 const std::uint8_t* entries, std::uint32_t count) {
   BoxDistances distances;
   if (entries) {
     MeasureBox(colors, count, box, distances);  // a few entries: not worth a call
@@ -124,7 +245,8 @@ NearestEntries::Span NearestEntries::ListEntries(const ColorBox& box, const std:
   return Span{span.first, kept};
 }
 
-NearestEntries::Span NearestEntries::RegionEntries(int red, int green, int blue) {
+NearestEntries::Lister::Span NearestEntries::Lister::RegionEntries(const Palette& palette, int red, int green,
+                                                                   int blue) {
   const std::size_t region = (static_cast<std::size_t>(red >> kRegionBits) << (2 * (8 - kRegionBits))) |
                              (static_cast<std::size_t>(green >> kRegionBits) << (8 - kRegionBits)) |
                              static_cast<std::size_t>(blue >> kRegionBits);
@@ -133,32 +255,36 @@ NearestEntries::Span NearestEntries::RegionEntries(int red, int green, int blue)
     constexpr int kHigh = (1 << kRegionBits) - 1;
     const ColorBox box{{red & kLow, green & kLow, blue & kLow},
                        {(red & kLow) + kHigh, (green & kLow) + kHigh, (blue & kLow) + kHigh}};
-    regions_[region] = ListEntries(box, {palette_[0].data(), palette_[1].data(), palette_[2].data()}, nullptr, size_);
+    const std::array<const int*, 3> all{palette.channels[0].data(), palette.channels[1].data(),
+                                        palette.channels[2].data()};
+    regions_[region] = ListEntries(box, all, nullptr, palette.size);
     regionListed_[region] = true;
   }
   return regions_[region];
 }
 
-std::uint8_t NearestEntries::NearestInRegion(int red, int green, int blue) {
-  const Span region = RegionEntries(red, green, blue);
+std::uint8_t NearestEntries::Lister::NearestInRegion(const Palette& palette, int red, int green, int blue) {
+  const Span region = RegionEntries(palette, red, green, blue);
   const std::uint8_t* entry = lists_.data() + region.first;
   std::uint8_t best = entry[0];
   int bestDistance = std::numeric_limits<int>::max();
   for (std::uint32_t i = 0; i < region.count; ++i) {
-    const int r = red - palette_[0][entry[i]], g = green - palette_[1][entry[i]], b = blue - palette_[2][entry[i]];
+    const int r = red - palette.channels[0][entry[i]], g = green - palette.channels[1][entry[i]],
+              b = blue - palette.channels[2][entry[i]];
     const int distance = r * r + g * g + b * b;
     if (distance < bestDistance) bestDistance = distance, best = entry[i];  // the lowest of equals stays
   }
   return best;
 }
 
-void NearestEntries::ListCell(std::uint32_t cell, int red, int green, int blue) {
-  const Span region = RegionEntries(red, green, blue);
+std::uint32_t NearestEntries::Lister::ListCell(const Palette& palette, int red, int green, int blue,
+                                               std::vector<std::uint8_t>& blocks) {
+  const Span region = RegionEntries(palette, red, green, blue);
   std::array<std::uint8_t, 256> candidates;
   std::array<std::array<int, 256>, 3> colors;
   for (std::uint32_t i = 0; i < region.count; ++i) {
     candidates[i] = lists_[region.first + i];
-    for (int c = 0; c < 3; ++c) colors[c][i] = palette_[c][candidates[i]];
+    for (int c = 0; c < 3; ++c) colors[c][i] = palette.channels[c][candidates[i]];
   }
   constexpr int kLow = ~(kCellSide - 1);
   const ColorBox box{{red & kLow, green & kLow, blue & kLow},
@@ -167,9 +293,9 @@ void NearestEntries::ListCell(std::uint32_t cell, int red, int green, int blue) 
       ListEntries(box, {colors[0].data(), colors[1].data(), colors[2].data()}, candidates.data(), region.count);
   const std::uint8_t* entries = lists_.data() + listed.first;
   if (listed.count == 1) {
-    cells_[cell] = entries[0];
+    const std::uint32_t only = entries[0];
     lists_.resize(listed.first);
-    return;
+    return only;
   }
   // The nearest entry of each colour of the cell, entry by entry in index order, so that of equally
   // near ones the first stays. Spots as keyParts_ number them: red, then green, then blue.
@@ -181,7 +307,7 @@ void NearestEntries::ListCell(std::uint32_t cell, int red, int green, int blue) 
     std::array<std::array<int, kCellSide>, 3> squares;
     for (int c = 0; c < 3; ++c) {
       for (int k = 0; k < kCellSide; ++k) {
-        const int d = box.low[c] + k - palette_[c][e];
+        const int d = box.low[c] + k - palette.channels[c][e];
         squares[c][k] = d * d;
       }
     }
@@ -197,14 +323,9 @@ void NearestEntries::ListCell(std::uint32_t cell, int red, int green, int blue) 
       }
     }
   }
-  cells_[cell] = static_cast<std::uint32_t>(answers_.size() / kCellColors);
-  answers_.insert(answers_.end(), nearest.begin(), nearest.end());
+  blocks.insert(blocks.end(), nearest.begin(), nearest.end());
   lists_.resize(listed.first);
-}
-
-std::uint8_t NearestEntries::Unlisted(std::uint32_t key, int red, int green, int blue) {
-  ListCell(key >> kSpotBits, red, green, blue);
-  return Nearest(red, green, blue);
+  return kUnlisted;
 }
 
 }  // namespace vitrello

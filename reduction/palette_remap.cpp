@@ -67,10 +67,11 @@ struct PackedSums {
   }
 };
 
-// Maps the true-colour pixels [begin, end) and sums them up by entry, a short run at a time. Neighbouring
-// pixels, often of one entry, go to two sets of sums in turn, so that adding one need not wait for the
-// other.
-void MapTrueColor(const Image& image, NearestEntries& nearest, std::size_t begin, std::size_t end,
+// Maps the true-colour pixels [begin, end) and sums them up by entry, a short run at a time: through the
+// finder's Map, which lists cells as it meets them, or with `shared`, its MapListed, for a finder other
+// threads map with too. Neighbouring pixels, often of one entry, go to two sets of sums in turn, so that
+// adding one need not wait for the other.
+void MapTrueColor(const Image& image, NearestEntries& nearest, bool shared, std::size_t begin, std::size_t end,
                   std::uint8_t* indices, EntrySums& sums) {
   constexpr std::size_t kRun = 256;
   static_assert(kPackedRun % kRun == 0);
@@ -81,7 +82,11 @@ void MapTrueColor(const Image& image, NearestEntries& nearest, std::size_t begin
     const std::size_t packedEnd = std::min(end, at + 2 * kPackedRun);
     for (; at < packedEnd; at += kRun) {
       const std::size_t count = std::min(kRun, packedEnd - at);
-      nearest.Map(rgb, count, mapped.data());
+      if (shared) {
+        nearest.MapListed(rgb, count, mapped.data());
+      } else {
+        nearest.Map(rgb, count, mapped.data());
+      }
       std::size_t i = 0;
       for (; i + 1 < count; i += 2, rgb += 6) {
         halves[0].Add(mapped[i], rgb[0], rgb[1], rgb[2]);
@@ -95,22 +100,36 @@ void MapTrueColor(const Image& image, NearestEntries& nearest, std::size_t begin
   }
 }
 
-// One pass over a true-colour image, shared out by rows to as many threads as there are finders.
-void TrueColorPass(const Image& image, std::vector<NearestEntries>& finders, std::uint8_t* indices,
+// Runs part(k) for k from 0 to parts - 1, each on a thread of its own (part 0 on the calling one).
+template <typename Part>
+void OnThreads(std::size_t parts, const Part& part) {
+  std::vector<std::thread> helpers;
+  for (std::size_t k = 1; k < parts; ++k) helpers.emplace_back(part, k);
+  part(0);
+  for (std::thread& helper : helpers) helper.join();
+}
+
+// One pass over a true-colour image, shared out by rows to `parts` threads: on one, the finder lists
+// cells as it maps; on more, each marks the cells of its rows, they list those together and then map
+// their rows through the same tables.
+void TrueColorPass(const Image& image, NearestEntries& nearest, std::size_t parts, std::uint8_t* indices,
                    EntrySums& total) {
   const std::size_t count = PixelCount(image);
   const std::size_t width = static_cast<std::size_t>(image.width);
   const std::size_t rows = static_cast<std::size_t>(image.height);
-  const std::size_t parts = finders.size();
+  auto begin = [&](std::size_t k) { return rows * k / parts * width; };
+  auto end = [&](std::size_t k) { return std::min(count, rows * (k + 1) / parts * width); };
   std::vector<EntrySums> sums(parts);
-  std::vector<std::thread> helpers;
-  auto part = [&](std::size_t k) {
-    MapTrueColor(image, finders[k], rows * k / parts * width, std::min(count, rows * (k + 1) / parts * width),
-                 indices, sums[k]);
-  };
-  for (std::size_t k = 1; k < parts; ++k) helpers.emplace_back(part, k);
-  part(0);
-  for (std::thread& helper : helpers) helper.join();
+  if (parts == 1) {
+    MapTrueColor(image, nearest, false, 0, count, indices, sums[0]);
+  } else {
+    std::vector<NearestEntries::CellMarks> marks(parts);
+    OnThreads(parts, [&](std::size_t k) {
+      nearest.Mark(image.pixels.data() + 3 * begin(k), end(k) - begin(k), marks[k]);
+    });
+    nearest.ListMarked(marks, static_cast<int>(parts));
+    OnThreads(parts, [&](std::size_t k) { MapTrueColor(image, nearest, true, begin(k), end(k), indices, sums[k]); });
+  }
   for (const EntrySums& s : sums) total.Add(s);
 }
 
@@ -127,48 +146,49 @@ void PalettedPass(const Image& image, NearestEntries& nearest, std::uint8_t* ind
   std::transform(image.pixels.begin(), image.pixels.end(), indices, [&](std::uint8_t i) { return mapped[i]; });
 }
 
-// The pixels of an image counted in bins of 4 x 4 x 4 colours: the used bins with their pixel counts,
-// colour sums and mean colours, in bin order.
+// The pixels of an image counted in bins of 4 x 4 x 4 colours: the used bins' pixel counts, colour sums
+// and mean colours, in bin order (red, then green, then blue), which keeps the bins of a region of
+// 16 x 16 x 16 colours close together.
 struct ColorBins {
-  struct Bin {
+  struct Sums {
     std::uint32_t count, red, green, blue;
-    Rgb mean;
   };
-  std::vector<Bin> used;
+  std::vector<Sums> sums;
+  std::vector<Rgb> means;
 };
 
 ColorBins BinnedColors(const Image& image) {
   constexpr std::size_t kBins = std::size_t{1} << 18;
-  struct Sums {
-    std::uint32_t count, red, green, blue;
-  };
+  using Sums = ColorBins::Sums;
   // The bins' table is kept for the thread's next reduction; only the used bins are cleared again.
   thread_local std::vector<Sums> table(kBins, Sums{});
-  std::vector<std::uint32_t> usedBins;
-  auto add = [&](Rgb color, std::uint32_t times) {
-    const std::uint32_t at = ((std::uint32_t{color.red} >> 2) << 12) | ((std::uint32_t{color.green} >> 2) << 6) |
-                             (std::uint32_t{color.blue} >> 2);
+  std::vector<std::uint32_t> used;
+  auto add = [&](std::uint32_t red, std::uint32_t green, std::uint32_t blue, std::uint32_t times) {
+    const std::uint32_t at = ((red & 0xFC) << 10) | ((green & 0xFC) << 4) | (blue >> 2);
     Sums& sums = table[at];
-    if (sums.count == 0) usedBins.push_back(at);
-    sums.count += times, sums.red += color.red * times, sums.green += color.green * times, sums.blue += color.blue * times;
+    if (sums.count == 0) used.push_back(at);
+    sums.count += times, sums.red += red * times, sums.green += green * times, sums.blue += blue * times;
   };
   if (image.IsPaletted()) {
     std::array<std::uint32_t, kMaxPalette> uses{};
     for (std::uint8_t index : image.pixels) ++uses[index];
     for (std::size_t i = 0; i < kMaxPalette; ++i) {
-      if (uses[i] > 0) add(i < image.palette.size() ? image.palette[i] : Rgb{}, uses[i]);
+      const Rgb color = i < image.palette.size() ? image.palette[i] : Rgb{};
+      if (uses[i] > 0) add(color.red, color.green, color.blue, uses[i]);
     }
   } else {
     const std::uint8_t* rgb = image.pixels.data();
-    for (const std::uint8_t* end = rgb + image.pixels.size(); rgb != end; rgb += 3) add(Rgb{rgb[0], rgb[1], rgb[2]}, 1);
+    for (const std::uint8_t* end = rgb + image.pixels.size(); rgb != end; rgb += 3) add(rgb[0], rgb[1], rgb[2], 1);
   }
-  std::sort(usedBins.begin(), usedBins.end());
+  std::sort(used.begin(), used.end());
   ColorBins bins;
-  bins.used.reserve(usedBins.size());
-  for (std::uint32_t at : usedBins) {
+  bins.sums.reserve(used.size());
+  bins.means.reserve(used.size());
+  for (std::uint32_t at : used) {
     Sums& sums = table[at];
     auto mean = [&](std::uint32_t sum) { return static_cast<std::uint8_t>((sum + sums.count / 2) / sums.count); };
-    bins.used.push_back({sums.count, sums.red, sums.green, sums.blue, Rgb{mean(sums.red), mean(sums.green), mean(sums.blue)}});
+    bins.sums.push_back(sums);
+    bins.means.push_back(Rgb{mean(sums.red), mean(sums.green), mean(sums.blue)});
     sums = Sums{};
   }
   return bins;
@@ -181,14 +201,14 @@ RemappedPixels RemapToMeans(const Image& image, std::vector<Rgb> palette, int pa
   result.indices.resize(PixelCount(image));
   const std::size_t parts = image.IsPaletted() ? 1 : std::clamp<std::size_t>(static_cast<std::size_t>(threads), 1,
                                                                               static_cast<std::size_t>(image.height));
-  std::vector<NearestEntries> finders(parts);
+  NearestEntries nearest;
   for (int pass = 0; pass < std::max(passes, 1); ++pass) {
-    for (NearestEntries& finder : finders) finder.Reset(palette);
+    nearest.Reset(palette);
     EntrySums sums;
     if (image.IsPaletted()) {
-      PalettedPass(image, finders.front(), result.indices.data(), sums);
+      PalettedPass(image, nearest, result.indices.data(), sums);
     } else {
-      TrueColorPass(image, finders, result.indices.data(), sums);
+      TrueColorPass(image, nearest, parts, result.indices.data(), sums);
     }
     sums.MoveToMeans(palette);
   }
@@ -196,12 +216,16 @@ RemappedPixels RemapToMeans(const Image& image, std::vector<Rgb> palette, int pa
   return result;
 }
 
-std::vector<Rgb> RefineOnBins(const Image& image, std::vector<Rgb> palette, int passes) {
+std::vector<Rgb> RefineOnBins(const Image& image, std::vector<Rgb> palette, int passes, int threads) {
   if (PixelCount(image) > kLargestBinnedImage) {
     Raise(kErrInvalidCall, "Colour reduction: " + std::to_string(PixelCount(image)) + " pixels are too many to bin");
   }
   const ColorBins bins = BinnedColors(image);
-  std::vector<std::uint8_t> entryOf(bins.used.size());
+  const std::size_t count = bins.sums.size();
+  std::vector<std::uint8_t> entryOf(count);
+  std::vector<std::uint32_t> searched;  // the bins searched in this pass
+  std::vector<Rgb> searchedMeans;
+  std::vector<std::uint8_t> found;
   NearestEntries nearest;
   for (int pass = 0; pass < passes; ++pass) {
     nearest.Reset(palette);
@@ -215,13 +239,21 @@ std::vector<Rgb> RefineOnBins(const Image& image, std::vector<Rgb> palette, int 
       }
       alone[e] = least;
     }
-    EntrySums sums;
-    for (std::size_t i = 0; i < bins.used.size(); ++i) {
-      const ColorBins::Bin& bin = bins.used[i];
-      std::uint8_t e = entryOf[i];
-      if (pass == 0 || 4 * SquaredDistance(bin.mean, palette[e]) >= alone[e]) {
-        e = entryOf[i] = nearest.NearestInRegion(bin.mean.red, bin.mean.green, bin.mean.blue);
+    searched.clear();
+    searchedMeans.clear();
+    for (std::uint32_t i = 0; i < count; ++i) {
+      if (pass == 0 || 4 * SquaredDistance(bins.means[i], palette[entryOf[i]]) >= alone[entryOf[i]]) {
+        searched.push_back(i);
+        searchedMeans.push_back(bins.means[i]);
       }
+    }
+    found.resize(searched.size());
+    nearest.NearestInRegions(searchedMeans.data(), searchedMeans.size(), found.data(), threads);
+    for (std::size_t k = 0; k < searched.size(); ++k) entryOf[searched[k]] = found[k];
+    EntrySums sums;
+    for (std::size_t i = 0; i < count; ++i) {
+      const ColorBins::Sums& bin = bins.sums[i];
+      const std::uint8_t e = entryOf[i];
       sums.red[e] += bin.red, sums.green[e] += bin.green, sums.blue[e] += bin.blue, sums.count[e] += bin.count;
     }
     sums.MoveToMeans(palette);

@@ -28,9 +28,10 @@ inline constexpr std::size_t kLargestBinnedImage = 16'000'000;
 
 // Moves each entry of the palette onto the mean of the colours nearest to it, `passes` times (at least
 // 0), with the image's pixels counted in bins of 4 x 4 x 4 colours and each bin going whole to the entry
-// nearest to its mean: far quicker than a pass over the pixels, and almost as close. Raises 5 for an image
-// of more than kLargestBinnedImage pixels.
-std::vector<Rgb> RefineOnBins(const Image& image, std::vector<Rgb> palette, int passes);
+// nearest to its mean: far quicker than a pass over the pixels, and almost as close. The bins are searched
+// on `threads` threads; the result does not depend on how many. Raises 5 for an image of more than
+// kLargestBinnedImage pixels.
+std::vector<Rgb> RefineOnBins(const Image& image, std::vector<Rgb> palette, int passes, int threads);
 
 // Maps the pixels with Floyd-Steinberg error diffusion, left to right on every row, onto the palette
 // as it is.
