@@ -224,20 +224,24 @@ Image SampleOf(const Image& image, int step) {
   return sample;
 }
 
-// The palette comes from a sample of the image: every pixel of an image up to kWholeImagePixels, a
-// quarter of the pixels of a larger one, and at most kLargestSample. What libimagequant takes for it
-// grows with the sample (about 20 bytes a pixel), so that the sample keeps the peak memory of a
-// reduction within a few bytes a pixel of the image, growing with it; and libimagequant keeps whole
-// only images of up to 4 million pixels. The palette is then refined on the sample, and once more on
-// the whole image as the image is remapped.
+// The palette is refined on a sample of the image: every pixel of an image up to kWholeImagePixels, a
+// quarter of the pixels of a larger one, and at most kLargestSample; libimagequant makes it from a sample
+// of at most kQuantizerPixels, or that one where it is smaller. What libimagequant takes grows with its
+// sample (about 20 bytes a pixel), so that the samples keep the peak memory of a reduction within a few
+// bytes a pixel of the image, and its time, which grows with its sample too, within that of the passes;
+// its palette gains little from more pixels than that once the passes have refined it. The palette is
+// refined on the sample, and once more on the whole image as the image is remapped.
 constexpr std::size_t kWholeImagePixels = 1'000'000;
 constexpr std::size_t kLargestSample = 4'000'000;
+constexpr std::size_t kQuantizerPixels = 1'400'000;
 
-int SampleStep(const Image& image) {
+// The step between the pixels a sample takes along the rows and the columns: the smallest from `least`
+// on that keeps the sample within `pixels`; 1 (the image itself) for an image narrower or lower than it.
+int SampleStep(const Image& image, std::size_t least, std::size_t pixels) {
   const std::size_t count = PixelCount(image);
-  std::size_t step = count > kWholeImagePixels ? 2 : 1;
-  while (count / (step * step) > kLargestSample) ++step;
-  int sampleStep = static_cast<int>(step);
+  std::size_t step = least;
+  while (count / (step * step) > pixels) ++step;
+  const auto sampleStep = static_cast<int>(step);
   return sampleStep <= image.width && sampleStep <= image.height ? sampleStep : 1;
 }
 
@@ -289,7 +293,8 @@ std::vector<Rgb> QuantizerPalette(const Image& image, int colors, const Quantize
 // image as the image is remapped to it.
 Image Quantized(const Image& image, int colors, bool dither, const QuantizerSettings& settings) {
   const int threads = ReductionThreads();
-  const int step = SampleStep(image);
+  const int step = SampleStep(image, PixelCount(image) > kWholeImagePixels ? 2 : 1, kLargestSample);
+  const int quantizerStep = SampleStep(image, static_cast<std::size_t>(step), kQuantizerPixels);
   Image reduced;
   reduced.width = image.width;
   reduced.height = image.height;
@@ -297,7 +302,8 @@ Image Quantized(const Image& image, int colors, bool dither, const QuantizerSett
     std::optional<Image> sampled;
     if (step > 1) sampled = SampleOf(image, step);
     const Image& sample = sampled ? *sampled : image;
-    std::vector<Rgb> palette = QuantizerPalette(sample, colors, settings);
+    std::vector<Rgb> palette =
+        QuantizerPalette(quantizerStep == step ? sample : SampleOf(image, quantizerStep), colors, settings);
     palette = RefineOnBins(sample, std::move(palette), settings.binnedPasses, threads);
     int wholePasses = settings.refiningPasses;
     if (sampled) {

@@ -16,8 +16,8 @@ namespace vitrello {
 // dithering, at less time than fewer passes over the pixels took.
 struct QuantizerSettings {
   int speed = 10;
-  int binnedPasses = 12;
-  int refiningPasses = 2;
+  int binnedPasses = 16;
+  int refiningPasses = 3;
 };
 
 // The image as a paletted image of exactly `colors` (1-256) palette entries, those past the used ones
