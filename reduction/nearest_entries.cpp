@@ -12,6 +12,7 @@ namespace {
 
 constexpr std::size_t kCells = std::size_t{1} << 18;    // 64 x 64 x 64 cells of 4 on a side
 constexpr std::size_t kRegions = std::size_t{1} << 12;  // 16 x 16 x 16 regions of 16 on a side
+constexpr std::size_t kLargeRegions = std::size_t{1} << 9;  // 8 x 8 x 8 of 32 on a side
 
 // Per entry: the squared distances to the box's nearest and farthest colour, and to its centre (in
 // doubled units, so that the centre is whole).
@@ -201,8 +202,8 @@ std::uint8_t NearestEntries::Unlisted(std::uint32_t key, int red, int green, int
 }
 
 void NearestEntries::Lister::Reset() {
-  regions_.resize(kRegions);
-  regionListed_.assign(kRegions, false);
+  regions_.resize(kRegions + kLargeRegions);
+  regionListed_.assign(kRegions + kLargeRegions, false);
   lists_.clear();
 }
 
@@ -246,18 +247,31 @@ NearestEntries::Lister::Span NearestEntries::Lister::ListEntries(const ColorBox&
 }
 
 NearestEntries::Lister::Span NearestEntries::Lister::RegionEntries(const Palette& palette, int red, int green,
-                                                                   int blue) {
-  const std::size_t region = (static_cast<std::size_t>(red >> kRegionBits) << (2 * (8 - kRegionBits))) |
-                             (static_cast<std::size_t>(green >> kRegionBits) << (8 - kRegionBits)) |
-                             static_cast<std::size_t>(blue >> kRegionBits);
+                                                                   int blue, int bits) {
+  const int side = 8 - bits;
+  std::size_t region = (static_cast<std::size_t>(red >> bits) << (2 * side)) |
+                       (static_cast<std::size_t>(green >> bits) << side) | static_cast<std::size_t>(blue >> bits);
+  if (bits == kLargeRegionBits) region += kRegions;
   if (!regionListed_[region]) {
-    constexpr int kLow = ~((1 << kRegionBits) - 1);
-    constexpr int kHigh = (1 << kRegionBits) - 1;
-    const ColorBox box{{red & kLow, green & kLow, blue & kLow},
-                       {(red & kLow) + kHigh, (green & kLow) + kHigh, (blue & kLow) + kHigh}};
-    const std::array<const int*, 3> all{palette.channels[0].data(), palette.channels[1].data(),
-                                        palette.channels[2].data()};
-    regions_[region] = ListEntries(box, all, nullptr, palette.size);
+    const int low = ~((1 << bits) - 1);
+    const int high = (1 << bits) - 1;
+    const ColorBox box{{red & low, green & low, blue & low},
+                       {(red & low) + high, (green & low) + high, (blue & low) + high}};
+    if (bits == kLargeRegionBits) {
+      const std::array<const int*, 3> all{palette.channels[0].data(), palette.channels[1].data(),
+                                          palette.channels[2].data()};
+      regions_[region] = ListEntries(box, all, nullptr, palette.size);
+    } else {
+      const Span around = RegionEntries(palette, red, green, blue, bits + 1);
+      std::array<std::uint8_t, 256> candidates;
+      std::array<std::array<int, 256>, 3> colors;
+      for (std::uint32_t i = 0; i < around.count; ++i) {
+        candidates[i] = lists_[around.first + i];
+        for (int c = 0; c < 3; ++c) colors[c][i] = palette.channels[c][candidates[i]];
+      }
+      regions_[region] =
+          ListEntries(box, {colors[0].data(), colors[1].data(), colors[2].data()}, candidates.data(), around.count);
+    }
     regionListed_[region] = true;
   }
   return regions_[region];

@@ -22,7 +22,8 @@ struct ColorBox {
 // the entries that can be nearest somewhere in it (those no farther from the cell than the entry whose
 // farthest point of the cell is nearest, less those that the entry nearest to the cell's centre beats
 // all over it), and the nearest of them for each of its 64 colours. A cell's list comes from that of the
-// region of 16 on a side around it, listed the same way from the whole palette.
+// region of 16 on a side around it, and that from the list of the region of 32 around it, listed the same
+// way from the whole palette.
 // Nearest, Map and NearestInRegion fill the tables as they go, for one thread. For several threads, each
 // marks the cells its pixels meet, ListMarked lists them all on the threads together, and then each maps
 // its pixels with MapListed, which changes nothing. The answers depend on the palette alone.
@@ -65,7 +66,8 @@ class NearestEntries {
   static constexpr int kCellColors = kCellSide * kCellSide * kCellSide;
   static constexpr int kSpotBits = 3 * kCellBits;  // a colour's place in its cell
   static constexpr std::uint32_t kSpotMask = (1u << kSpotBits) - 1;
-  static constexpr int kRegionBits = 4;  // the cells' regions: 16 on a side
+  static constexpr int kRegionBits = 4;       // the cells' regions: 16 on a side
+  static constexpr int kLargeRegionBits = 5;  // and theirs: 32 on a side
 
   // A cell's state: kUnlisted for a cell not listed yet, else the number of its 64 answers in answers_.
   // Cells of one entry share the first 256, one for each entry, which give it to every colour.
@@ -93,13 +95,15 @@ class NearestEntries {
       std::uint32_t first = 0;
       std::uint32_t count = 0;
     };
-    Span RegionEntries(const Palette& palette, int red, int green, int blue);
+    // The entries of the colour's region of 2^bits on a side, from those of the region of 2^(bits + 1)
+    // around it, or from the whole palette for kLargeRegionBits.
+    Span RegionEntries(const Palette& palette, int red, int green, int blue, int bits = kRegionBits);
     // Appends to lists_ those of `count` entries that can be nearest somewhere in the box: entries[i], of
     // colour colors[0..2][i], in index order; with no `entries`, entry i.
     Span ListEntries(const ColorBox& box, const std::array<const int*, 3>& colors, const std::uint8_t* entries,
                      std::uint32_t count);
 
-    std::vector<Span> regions_;        // the entries of each region, once listed
+    std::vector<Span> regions_;        // the entries of each region, once listed, then of each large one
     std::vector<bool> regionListed_;
     std::vector<std::uint8_t> lists_;  // the runs of entries the regions' spans refer to
   };
