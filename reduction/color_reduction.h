@@ -16,7 +16,7 @@ namespace vitrello {
 // dithering, at less time than fewer passes over the pixels took.
 struct QuantizerSettings {
   int speed = 10;
-  int binnedPasses = 16;
+  int binnedPasses = 12;
   int refiningPasses = 3;
 };
 
