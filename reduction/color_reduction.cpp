@@ -213,12 +213,17 @@ Image SampleOf(const Image& image, int step) {
   sample.palette = image.palette;
   const std::size_t bytes = image.IsPaletted() ? 1 : 3;
   const std::size_t s = static_cast<std::size_t>(step);
+  const std::size_t rowBytes = static_cast<std::size_t>(image.width) * bytes;
   sample.pixels.resize(PixelCount(sample) * bytes);
   std::uint8_t* out = sample.pixels.data();
   for (std::size_t y = 0; y < static_cast<std::size_t>(sample.height); ++y) {
+    // Pixel x of this row lies on row s y + x % s of the image, at column s x + y % s.
+    const std::uint8_t* const block = image.pixels.data() + s * y * rowBytes + (y % s) * bytes;
+    std::size_t shift = 0;
     for (std::size_t x = 0; x < static_cast<std::size_t>(sample.width); ++x, out += bytes) {
-      const std::size_t at = (s * y + x % s) * static_cast<std::size_t>(image.width) + s * x + y % s;
-      for (std::size_t b = 0; b < bytes; ++b) out[b] = image.pixels[at * bytes + b];
+      const std::uint8_t* from = block + shift * rowBytes + s * x * bytes;
+      for (std::size_t b = 0; b < bytes; ++b) out[b] = from[b];
+      if (++shift == s) shift = 0;
     }
   }
   return sample;
