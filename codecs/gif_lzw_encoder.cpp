@@ -100,7 +100,11 @@ class CodeWriter {
 
 void AppendLzwImageData(std::span<const std::uint8_t> indices, std::vector<std::uint8_t>& out) {
   out.push_back(kCodeSize);
-  out.reserve(out.size() + indices.size() / 2 + 64);
+  // Room for the most the data can take, so that it is never copied as it grows: a code of at most 12
+  // bits a pixel, the clear and end codes, and a length byte a sub-block.
+  const std::size_t codes = indices.size() + indices.size() / (kTableLimit - kFirstFreeCode) + 3;
+  const std::size_t bytes = codes * 3 / 2 + 1;
+  out.reserve(out.size() + bytes + bytes / kSubBlock + 2);
   CodeWriter writer(out);
   StringTable table;
   std::uint32_t nextCode = kFirstFreeCode;
