@@ -229,13 +229,13 @@ Image SampleOf(const Image& image, int step) {
   return sample;
 }
 
-// The palette is refined on a sample of the image: every pixel of an image up to kWholeImagePixels, a
-// quarter of the pixels of a larger one, and at most kLargestSample; libimagequant makes it from a sample
-// of at most kQuantizerPixels, or that one where it is smaller. What libimagequant takes grows with its
-// sample (about 20 bytes a pixel), so that the samples keep the peak memory of a reduction within a few
-// bytes a pixel of the image, and its time, which grows with its sample too, within that of the passes;
-// its palette gains little from more pixels than that once the passes have refined it. The palette is
-// refined on the sample, and once more on the whole image as the image is remapped.
+// The palette's passes over pixels take a sample of the image: every pixel of an image up to
+// kWholeImagePixels, a quarter of the pixels of a larger one, and at most kLargestSample; libimagequant
+// and the binned passes take a sample of at most kQuantizerPixels, or that one where it is smaller. What
+// libimagequant takes grows with its sample (about 20 bytes a pixel), so that the samples keep the peak
+// memory of a reduction within a few bytes a pixel of the image, and its time, which grows with its
+// sample too, within that of the passes; its palette and the bins gain little from more pixels than that
+// once the passes over pixels have refined the palette. The last of those is the whole image's remap.
 constexpr std::size_t kWholeImagePixels = 1'000'000;
 constexpr std::size_t kLargestSample = 4'000'000;
 constexpr std::size_t kQuantizerPixels = 1'400'000;
@@ -307,9 +307,12 @@ Image Quantized(const Image& image, int colors, bool dither, const QuantizerSett
     std::optional<Image> sampled;
     if (step > 1) sampled = SampleOf(image, step);
     const Image& sample = sampled ? *sampled : image;
-    std::vector<Rgb> palette =
-        QuantizerPalette(quantizerStep == step ? sample : SampleOf(image, quantizerStep), colors, settings);
-    palette = RefineOnBins(sample, std::move(palette), settings.binnedPasses, threads);
+    std::optional<Image> quantizerSample;
+    if (quantizerStep != step) quantizerSample = SampleOf(image, quantizerStep);
+    const Image& smaller = quantizerSample ? *quantizerSample : sample;
+    std::vector<Rgb> palette = QuantizerPalette(smaller, colors, settings);
+    palette = RefineOnBins(smaller, std::move(palette), settings.binnedPasses, threads);
+    quantizerSample.reset();
     int wholePasses = settings.refiningPasses;
     if (sampled) {
       if (settings.refiningPasses > 1) {
