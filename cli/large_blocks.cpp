@@ -16,8 +16,8 @@ namespace vitrello::batch {
 
 namespace {
 
-constexpr std::size_t kLargeBlock = std::size_t{1} << 20;  // smaller blocks are malloc's
-constexpr std::size_t kHugePage = std::size_t{2} << 20;    // a block's size is a multiple of this
+constexpr std::size_t kLargeBlock = std::size_t{1} << 20;  // smaller blocks are malloc's; a block's size
+                                                           // is a multiple of this
 // Blocks at once, live and kept; past this many, large blocks are malloc's too.
 constexpr std::size_t kMostBlocks = 1024;
 
@@ -26,7 +26,7 @@ class LargeBlocks {
  public:
   // A block of at least `size` bytes, or nullptr when none can be had here.
   void* Take(std::size_t size) {
-    const std::size_t capacity = (size + kHugePage - 1) / kHugePage * kHugePage;
+    const std::size_t capacity = (size + kLargeBlock - 1) / kLargeBlock * kLargeBlock;
     {
       std::lock_guard lock(mutex_);
       // The smallest kept block that fits without wasting more than a quarter of it.
@@ -45,8 +45,8 @@ class LargeBlocks {
       }
       if (count_ == kMostBlocks) return nullptr;
     }
-    void* address = MapAligned(capacity);
-    if (!address) return nullptr;
+    void* address = ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (address == MAP_FAILED) return nullptr;
     std::lock_guard lock(mutex_);
     if (count_ == kMostBlocks) {
       ::munmap(address, capacity);
@@ -101,22 +101,6 @@ class LargeBlocks {
     std::size_t capacity;
     bool kept;
   };
-
-  // A mapping of `capacity` bytes starting at a huge page's boundary, so that the system can back it
-  // with huge pages: one fault and one clearing for 2 MiB instead of 512 of each.
-  static void* MapAligned(std::size_t capacity) {
-    void* mapped = ::mmap(nullptr, capacity + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (mapped == MAP_FAILED) return nullptr;
-    const auto start = reinterpret_cast<std::uintptr_t>(mapped);
-    const std::uintptr_t aligned = (start + kHugePage - 1) / kHugePage * kHugePage;
-    if (aligned > start) ::munmap(mapped, aligned - start);
-    const std::uintptr_t end = start + capacity + kHugePage;
-    if (end > aligned + capacity) ::munmap(reinterpret_cast<void*>(aligned + capacity), end - aligned - capacity);
-#ifdef MADV_HUGEPAGE
-    ::madvise(reinterpret_cast<void*>(aligned), capacity, MADV_HUGEPAGE);
-#endif
-    return reinterpret_cast<void*>(aligned);
-  }
 
   std::mutex mutex_;
   std::array<Block, kMostBlocks> blocks_{};

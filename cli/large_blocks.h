@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The batch command's large blocks of memory (pictures, their indices and samples, encoded files): the
-// program's operator new takes each of 1 MiB or more from a mapping of its own, in huge pages where the
-// system has them, and operator delete keeps it for a later block of about its size.
+// program's operator new takes each of 1 MiB or more from a mapping of its own, and operator delete keeps
+// it for a later block of about its size.
 #pragma once
 
 #include <cstdint>
