@@ -316,7 +316,7 @@ Image Quantized(const Image& image, int colors, bool dither, const QuantizerSett
     int wholePasses = settings.refiningPasses;
     if (sampled) {
       if (settings.refiningPasses > 1) {
-        palette = RemapToMeans(sample, std::move(palette), settings.refiningPasses - 1, threads).palette;
+        palette = RefineOnPixels(sample, std::move(palette), settings.refiningPasses - 1, threads);
       }
       wholePasses = 1;
     }

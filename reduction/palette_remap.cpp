@@ -93,7 +93,7 @@ void MapTrueColor(const Image& image, NearestEntries& nearest, bool shared, std:
         halves[1].Add(mapped[i + 1], rgb[3], rgb[4], rgb[5]);
       }
       if (i < count) halves[0].Add(mapped[i], rgb[0], rgb[1], rgb[2]), rgb += 3;
-      std::copy_n(mapped.begin(), count, indices + at);
+      if (indices) std::copy_n(mapped.begin(), count, indices + at);
     }
     halves[0].MoveInto(sums);
     halves[1].MoveInto(sums);
@@ -143,7 +143,7 @@ void PalettedPass(const Image& image, NearestEntries& nearest, std::uint8_t* ind
     mapped[i] = nearest.Nearest(color.red, color.green, color.blue);
     if (uses[i] > 0) total.Add(mapped[i], color.red, color.green, color.blue, uses[i]);
   }
-  std::transform(image.pixels.begin(), image.pixels.end(), indices, [&](std::uint8_t i) { return mapped[i]; });
+  if (indices) std::transform(image.pixels.begin(), image.pixels.end(), indices, [&](std::uint8_t i) { return mapped[i]; });
 }
 
 // The pixels of an image counted in bins of 4 x 4 x 4 colours: the used bins' pixel counts, colour sums
@@ -194,26 +194,42 @@ ColorBins BinnedColors(const Image& image) {
   return bins;
 }
 
+// The finder of the calling thread, kept with its tables' memory for the thread's next passes.
+NearestEntries& ThreadFinder() {
+  thread_local NearestEntries finder;
+  return finder;
+}
+
+// The passes of RemapToMeans, with the indices of the last written to `indices` unless it is null.
+std::vector<Rgb> PassesToMeans(const Image& image, std::vector<Rgb> palette, int passes, int threads,
+                               std::uint8_t* indices) {
+  const std::size_t parts = image.IsPaletted() ? 1 : std::clamp<std::size_t>(static_cast<std::size_t>(threads), 1,
+                                                                              static_cast<std::size_t>(image.height));
+  NearestEntries& nearest = ThreadFinder();
+  for (int pass = 0; pass < std::max(passes, 1); ++pass) {
+    nearest.Reset(palette);
+    EntrySums sums;
+    if (image.IsPaletted()) {
+      PalettedPass(image, nearest, indices, sums);
+    } else {
+      TrueColorPass(image, nearest, parts, indices, sums);
+    }
+    sums.MoveToMeans(palette);
+  }
+  return palette;
+}
+
 }  // namespace
 
 RemappedPixels RemapToMeans(const Image& image, std::vector<Rgb> palette, int passes, int threads) {
   RemappedPixels result;
   result.indices.resize(PixelCount(image));
-  const std::size_t parts = image.IsPaletted() ? 1 : std::clamp<std::size_t>(static_cast<std::size_t>(threads), 1,
-                                                                              static_cast<std::size_t>(image.height));
-  NearestEntries nearest;
-  for (int pass = 0; pass < std::max(passes, 1); ++pass) {
-    nearest.Reset(palette);
-    EntrySums sums;
-    if (image.IsPaletted()) {
-      PalettedPass(image, nearest, result.indices.data(), sums);
-    } else {
-      TrueColorPass(image, nearest, parts, result.indices.data(), sums);
-    }
-    sums.MoveToMeans(palette);
-  }
-  result.palette = std::move(palette);
+  result.palette = PassesToMeans(image, std::move(palette), passes, threads, result.indices.data());
   return result;
+}
+
+std::vector<Rgb> RefineOnPixels(const Image& image, std::vector<Rgb> palette, int passes, int threads) {
+  return PassesToMeans(image, std::move(palette), passes, threads, nullptr);
 }
 
 std::vector<Rgb> RefineOnBins(const Image& image, std::vector<Rgb> palette, int passes, int threads) {
@@ -226,7 +242,7 @@ std::vector<Rgb> RefineOnBins(const Image& image, std::vector<Rgb> palette, int 
   std::vector<std::uint32_t> searched;  // the bins searched in this pass
   std::vector<Rgb> searchedMeans;
   std::vector<std::uint8_t> found;
-  NearestEntries nearest;
+  NearestEntries& nearest = ThreadFinder();
   for (int pass = 0; pass < passes; ++pass) {
     nearest.Reset(palette);
     // A bin whose mean is nearer to its last entry than half the distance from that entry to any other
@@ -262,7 +278,7 @@ std::vector<Rgb> RefineOnBins(const Image& image, std::vector<Rgb> palette, int 
 }
 
 std::vector<std::uint8_t> RemapDithered(const Image& image, const std::vector<Rgb>& palette) {
-  NearestEntries nearest;
+  NearestEntries& nearest = ThreadFinder();
   nearest.Reset(palette);
   const std::size_t width = static_cast<std::size_t>(image.width);
   std::vector<std::uint8_t> indices(PixelCount(image));

@@ -22,6 +22,8 @@ struct RemappedPixels {
 // repeats both steps, each pass with the palette of the one before. The result does not depend on
 // `threads`, the threads the work is shared out to (1: the calling thread alone).
 RemappedPixels RemapToMeans(const Image& image, std::vector<Rgb> palette, int passes, int threads);
+// RemapToMeans's palette alone, without the memory of the indices.
+std::vector<Rgb> RefineOnPixels(const Image& image, std::vector<Rgb> palette, int passes, int threads);
 
 // The largest image RefineOnBins takes: its sums are of 32 bits.
 inline constexpr std::size_t kLargestBinnedImage = 16'000'000;

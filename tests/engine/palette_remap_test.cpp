@@ -95,6 +95,7 @@ TEST(PaletteRemap, TheResultIsTheSameOnAnyNumberOfThreads) {
     const RemappedPixels many = RemapToMeans(image, palette, 3, threads);
     EXPECT_EQ(many.indices, one.indices) << threads << " threads";
     EXPECT_EQ(many.palette, one.palette) << threads << " threads";
+    EXPECT_EQ(RefineOnPixels(image, palette, 3, threads), one.palette) << threads << " threads";
   }
 }
 
