@@ -104,6 +104,17 @@ std::vector<std::optional<std::size_t>> SharedOutputs(const std::vector<std::str
   return shared;
 }
 
+// The budget of the jobs' memory. Buffers of a picture's size that malloc gives go back to the system
+// when freed, so that what a finished job held is free for the next one, as the budget counts on; glibc
+// would keep smaller ones of up to 32 MiB. The engine's own large blocks are kept for the next files
+// within a small part of the budget, which its estimates leave room for.
+MemoryBudget JobsMemory() {
+  ::mallopt(M_MMAP_THRESHOLD, kMmapThreshold);
+  const std::uint64_t bytes = MemoryBudget::ForThisMachine();
+  KeepLargeBlocks(std::min(bytes / 8, kMostKeptBytes));
+  return MemoryBudget(bytes);
+}
+
 int ConvertAll(const BatchOptions& options) {
   if (!options.outDir.empty() && !HaveOutputFolder(options.outDir)) return kExitSomeFailed;
   const std::string extension = options.WritesPng() ? ".png" : ".gif";
@@ -148,13 +159,7 @@ int ConvertAll(const BatchOptions& options) {
       throw;
     }
   };
-  // Buffers of a picture's size that malloc gives go back to the system when freed, so that what a
-  // finished job held is free for the next one, as the budget counts on; glibc would keep smaller ones
-  // of up to 32 MiB. The engine's own large blocks are kept for the next files within a small part of
-  // the budget, which its estimates leave room for.
-  ::mallopt(M_MMAP_THRESHOLD, kMmapThreshold);
-  MemoryBudget budget(MemoryBudget::ForThisMachine());
-  KeepLargeBlocks(std::min(budget.Bytes() / 8, kMostKeptBytes));
+  MemoryBudget budget = JobsMemory();
   return ExitFor(RunFiles(options.files, options.jobs, convert, options.verbosity, &budget));
 }
 

@@ -96,15 +96,52 @@ class CodeWriter {
   std::size_t length_ = 0;  // bytes in block_
 };
 
+// For each index, the codes of the runs of it known, of 2, 3, ... pixels: a string that starts with a run
+// of one index, the bulk of a flat picture, finds its code there a whole run of pixels at once.
+class RunCodes {
+ public:
+  RunCodes() { Forget(); }
+  void Forget() {
+    for (std::uint32_t index = 0; index < 256; ++index) codes_[index].clear(), longest_[index] = index;
+  }
+  // A new code for current's string and then index: when that string is the longest run of the index
+  // known, the new one is the next run.
+  void Note(std::uint32_t current, std::uint32_t index, std::uint32_t code) {
+    if (current != longest_[index]) return;
+    codes_[index].push_back(static_cast<std::uint16_t>(code));
+    longest_[index] = code;
+  }
+  // For a string starting at pixel, of code `current` (the pixel's index): where the pixels after it
+  // repeat the index, current becomes the code of as many of them as the longest run known takes. Returns
+  // the string's last pixel.
+  const std::uint8_t* Take(const std::uint8_t* pixel, const std::uint8_t* end, std::uint32_t& current) const {
+    const std::vector<std::uint16_t>& codes = codes_[current];
+    if (codes.empty() || pixel + 1 == end || pixel[1] != current) return pixel;
+    const std::uint8_t* const limit = pixel + std::min<std::size_t>(codes.size() + 1, end - pixel);
+    const std::uint8_t* last = pixel + 1;
+    while (last + 1 != limit && last[1] == current) ++last;
+    current = codes[static_cast<std::size_t>(last - pixel) - 1];
+    return last;
+  }
+
+ private:
+  std::array<std::vector<std::uint16_t>, 256> codes_;
+  std::array<std::uint32_t, 256> longest_;  // the code of the longest run of each index, the index itself at first
+};
+
+// Room in out for the most the data of `pixels` can take, so that it is never copied as it grows: a code
+// of at most 12 bits a pixel, the clear and end codes, and a length byte a sub-block.
+void ReserveForData(std::vector<std::uint8_t>& out, std::size_t pixels) {
+  const std::size_t codes = pixels + pixels / (kTableLimit - kFirstFreeCode) + 3;
+  const std::size_t bytes = codes * 3 / 2 + 1;
+  out.reserve(out.size() + bytes + bytes / kSubBlock + 2);
+}
+
 }  // namespace
 
 void AppendLzwImageData(std::span<const std::uint8_t> indices, std::vector<std::uint8_t>& out) {
   out.push_back(kCodeSize);
-  // Room for the most the data can take, so that it is never copied as it grows: a code of at most 12
-  // bits a pixel, the clear and end codes, and a length byte a sub-block.
-  const std::size_t codes = indices.size() + indices.size() / (kTableLimit - kFirstFreeCode) + 3;
-  const std::size_t bytes = codes * 3 / 2 + 1;
-  out.reserve(out.size() + bytes + bytes / kSubBlock + 2);
+  ReserveForData(out, indices.size());
   CodeWriter writer(out);
   StringTable table;
   std::uint32_t nextCode = kFirstFreeCode;
@@ -114,14 +151,7 @@ void AppendLzwImageData(std::span<const std::uint8_t> indices, std::vector<std::
     writer.Finish();
     return;
   }
-  // For each index, the codes of the runs of it known, of 2, 3, ... pixels, and the code of the longest:
-  // a run of one index, the bulk of a flat picture, finds its code there a whole run of pixels at once.
-  std::array<std::vector<std::uint16_t>, 256> runCodes;
-  std::array<std::uint32_t, 256> longestRun;
-  auto forgetRuns = [&] {
-    for (std::uint32_t index = 0; index < 256; ++index) runCodes[index].clear(), longestRun[index] = index;
-  };
-  forgetRuns();
+  RunCodes runs;
   const std::uint8_t* pixel = indices.data();
   const std::uint8_t* const end = pixel + indices.size();
   std::uint32_t current = *pixel;  // the code of the longest string known so far
@@ -139,24 +169,13 @@ void AppendLzwImageData(std::span<const std::uint8_t> indices, std::vector<std::
       nextCode = kFirstFreeCode;
       writer.ResetWidth();
       table.Clear();
-      forgetRuns();
+      runs.Forget();
     } else {
-      if (current == longestRun[index]) {  // the new string is the next run of this index
-        runCodes[index].push_back(static_cast<std::uint16_t>(nextCode));
-        longestRun[index] = nextCode;
-      }
+      runs.Note(current, index, nextCode);
       slot = (key << StringTable::kCodeBits) | nextCode++;
     }
     current = index;
-    // A string starting here that is a run of this index: as many pixels as the longest run known takes.
-    const std::vector<std::uint16_t>& runs = runCodes[index];
-    if (!runs.empty() && pixel + 1 != end && pixel[1] == index) {
-      const std::uint8_t* const limit = pixel + std::min<std::size_t>(runs.size() + 1, end - pixel);
-      const std::uint8_t* last = pixel + 1;
-      while (last + 1 != limit && last[1] == index) ++last;
-      current = runs[static_cast<std::size_t>(last - pixel) - 1];
-      pixel = last;
-    }
+    pixel = runs.Take(pixel, end, current);
   }
   writer.Put(current, nextCode);
   writer.Put(kEndCode, nextCode);

@@ -206,7 +206,7 @@ void ReadRgbaRow(liq_color rowOut[], int row, int width, void* userInfo) {
 // The sample of an image of the same kind: pixel (x, y) comes from block (x, y) of step x step pixels,
 // shifted inside the block by y along the rows and by x down the columns, so that a line one pixel wide
 // on any row or column still shows in the sample.
-Image SampleOf(const Image& image, int step) {
+Image SampleOf(const Image& image, int step, int threads) {
   Image sample;
   sample.width = image.width / step;
   sample.height = image.height / step;
@@ -214,18 +214,23 @@ Image SampleOf(const Image& image, int step) {
   const std::size_t bytes = image.IsPaletted() ? 1 : 3;
   const std::size_t s = static_cast<std::size_t>(step);
   const std::size_t rowBytes = static_cast<std::size_t>(image.width) * bytes;
+  const std::size_t width = static_cast<std::size_t>(sample.width);
+  const std::size_t rows = static_cast<std::size_t>(sample.height);
   sample.pixels.resize(PixelCount(sample) * bytes);
-  std::uint8_t* out = sample.pixels.data();
-  for (std::size_t y = 0; y < static_cast<std::size_t>(sample.height); ++y) {
-    // Pixel x of this row lies on row s y + x % s of the image, at column s x + y % s.
-    const std::uint8_t* const block = image.pixels.data() + s * y * rowBytes + (y % s) * bytes;
-    std::size_t shift = 0;
-    for (std::size_t x = 0; x < static_cast<std::size_t>(sample.width); ++x, out += bytes) {
-      const std::uint8_t* from = block + shift * rowBytes + s * x * bytes;
-      for (std::size_t b = 0; b < bytes; ++b) out[b] = from[b];
-      if (++shift == s) shift = 0;
+  const std::size_t parts = std::clamp<std::size_t>(static_cast<std::size_t>(threads), 1, rows);
+  OnThreads(parts, [&](std::size_t k) {
+    std::uint8_t* out = sample.pixels.data() + rows * k / parts * width * bytes;
+    for (std::size_t y = rows * k / parts; y < rows * (k + 1) / parts; ++y) {
+      // Pixel x of this row lies on row s y + x % s of the image, at column s x + y % s.
+      const std::uint8_t* const block = image.pixels.data() + s * y * rowBytes + (y % s) * bytes;
+      std::size_t shift = 0;
+      for (std::size_t x = 0; x < width; ++x, out += bytes) {
+        const std::uint8_t* from = block + shift * rowBytes + s * x * bytes;
+        for (std::size_t b = 0; b < bytes; ++b) out[b] = from[b];
+        if (++shift == s) shift = 0;
+      }
     }
-  }
+  });
   return sample;
 }
 
@@ -294,8 +299,40 @@ std::vector<Rgb> QuantizerPalette(const Image& image, int colors, const Quantize
   return entries;
 }
 
-// libimagequant's palette of the sample refined on its colours and pixels, then once more on the whole
-// image as the image is remapped to it.
+// libimagequant's palette of the smaller sample (of step quantizerStep), refined by the binned passes
+// over it; `sampled` takes the larger one (of step `step`) when that is not the image itself. Where the
+// reduction has threads to spare, libimagequant runs on one while another counts the bins and takes the
+// larger sample.
+std::vector<Rgb> BinnedPalette(const Image& image, int step, int quantizerStep, int colors,
+                               const QuantizerSettings& settings, int threads, std::optional<Image>& sampled) {
+  std::optional<Image> quantizerSample;
+  if (quantizerStep != step) {
+    quantizerSample = SampleOf(image, quantizerStep, threads);
+  } else if (step > 1) {
+    sampled = SampleOf(image, step, threads);
+  }
+  const Image& smaller = quantizerSample ? *quantizerSample : sampled ? *sampled : image;
+  std::vector<Rgb> palette;
+  ColorBins bins;
+  auto part = [&](std::size_t k) {
+    if (k == 0) {
+      palette = QuantizerPalette(smaller, colors, settings);
+      return;
+    }
+    bins = BinnedColors(smaller);
+    if (step > 1 && !sampled) sampled = SampleOf(image, step, 1);
+  };
+  if (threads > 1) {
+    OnThreads(2, part);
+  } else {
+    part(0);
+    part(1);
+  }
+  return RefineOnBins(bins, std::move(palette), settings.binnedPasses, threads);
+}
+
+// The palette from BinnedPalette refined on the larger sample's pixels, then once more on the whole image
+// as the image is remapped to it.
 Image Quantized(const Image& image, int colors, bool dither, const QuantizerSettings& settings) {
   const int threads = ReductionThreads();
   const int step = SampleStep(image, PixelCount(image) > kWholeImagePixels ? 2 : 1, kLargestSample);
@@ -305,19 +342,13 @@ Image Quantized(const Image& image, int colors, bool dither, const QuantizerSett
   reduced.height = image.height;
   try {
     std::optional<Image> sampled;
-    if (step > 1) sampled = SampleOf(image, step);
-    const Image& sample = sampled ? *sampled : image;
-    std::optional<Image> quantizerSample;
-    if (quantizerStep != step) quantizerSample = SampleOf(image, quantizerStep);
-    const Image& smaller = quantizerSample ? *quantizerSample : sample;
-    std::vector<Rgb> palette = QuantizerPalette(smaller, colors, settings);
-    palette = RefineOnBins(smaller, std::move(palette), settings.binnedPasses, threads);
-    quantizerSample.reset();
+    std::vector<Rgb> palette = BinnedPalette(image, step, quantizerStep, colors, settings, threads, sampled);
     int wholePasses = settings.refiningPasses;
     if (sampled) {
       if (settings.refiningPasses > 1) {
-        palette = RefineOnPixels(sample, std::move(palette), settings.refiningPasses - 1, threads);
+        palette = RefineOnPixels(*sampled, std::move(palette), settings.refiningPasses - 1, threads);
       }
+      sampled.reset();
       wholePasses = 1;
     }
     RemappedPixels remapped = RemapToMeans(image, std::move(palette), wholePasses, threads);

@@ -4,7 +4,8 @@
 #include <algorithm>
 #include <limits>
 #include <numeric>
-#include <thread>
+
+#include "reduction/reduction_threads.h"
 
 namespace vitrello {
 
@@ -97,9 +98,7 @@ void NearestEntries::Mark(const std::uint8_t* rgb, std::size_t count, CellMarks&
   }
 }
 
-void NearestEntries::ListMarked(const std::vector<CellMarks>& marks, int threads) {
-  // The marked cells not listed yet, in order: those of one region (the cell's number less its last six
-  // bits) follow each other, and each share of the work ends at a region's end.
+std::vector<std::uint32_t> NearestEntries::UnlistedCells(const std::vector<CellMarks>& marks) const {
   std::vector<std::uint32_t> unlisted;
   for (std::size_t word = 0; word < kCells / 64; ++word) {
     std::uint64_t bits = 0;
@@ -109,17 +108,23 @@ void NearestEntries::ListMarked(const std::vector<CellMarks>& marks, int threads
       if (cells_[cell] == kUnlisted) unlisted.push_back(cell);
     }
   }
+  return unlisted;
+}
+
+void NearestEntries::ListMarked(const std::vector<CellMarks>& marks, int threads) {
+  // The marked cells not listed yet, in order: those of one region (the cell's number less its last six
+  // bits) follow each other, and each share of the work ends at a region's end.
+  const std::vector<std::uint32_t> unlisted = UnlistedCells(marks);
   constexpr std::size_t kCellsWorthAThread = 512;
   const std::size_t parts =
       std::clamp<std::size_t>(std::min<std::size_t>(static_cast<std::size_t>(std::max(threads, 1)),
                                                      unlisted.size() / kCellsWorthAThread), 1, 64);
-  std::vector<std::size_t> ends(parts);
+  std::vector<std::size_t> ends(parts, unlisted.size());
   for (std::size_t k = 0; k + 1 < parts; ++k) {
     std::size_t end = unlisted.size() * (k + 1) / parts;
     while (end < unlisted.size() && end > 0 && (unlisted[end] >> 6) == (unlisted[end - 1] >> 6)) ++end;
     ends[k] = end;
   }
-  ends[parts - 1] = unlisted.size();
   if (helpers_.size() < parts - 1) helpers_.resize(parts - 1);
   // Each share's cells of more than one entry, with the answers of each in its own blocks.
   std::vector<std::vector<std::uint8_t>> blocks(parts);
@@ -136,10 +141,7 @@ void NearestEntries::ListMarked(const std::vector<CellMarks>& marks, int threads
       }
     }
   };
-  std::vector<std::thread> started;
-  for (std::size_t k = 1; k < parts; ++k) started.emplace_back(list, k);
-  list(0);
-  for (std::thread& thread : started) thread.join();
+  OnThreads(parts, list);
   for (std::size_t k = 0; k < parts; ++k) {
     auto number = static_cast<std::uint32_t>(answers_.size() / kCellColors);
     answers_.insert(answers_.end(), blocks[k].begin(), blocks[k].end());
@@ -174,8 +176,8 @@ Rgb NearestEntries::CellColor(std::uint32_t cell) const {
       coordinates[channel] |= static_cast<int>((cell >> (3 * bit + 2 - channel)) & 1) << bit;
     }
   }
-  return Rgb{static_cast<std::uint8_t>(coordinates[0] << kCellBits), static_cast<std::uint8_t>(coordinates[1] << kCellBits),
-             static_cast<std::uint8_t>(coordinates[2] << kCellBits)};
+  auto low = [&](int channel) { return static_cast<std::uint8_t>(coordinates[channel] << kCellBits); };
+  return Rgb{low(0), low(1), low(2)};
 }
 
 void NearestEntries::NearestInRegions(const Rgb* colors, std::size_t count, std::uint8_t* indices, int threads) {
@@ -189,10 +191,7 @@ void NearestEntries::NearestInRegions(const Rgb* colors, std::size_t count, std:
       indices[i] = lister.NearestInRegion(palette_, colors[i].red, colors[i].green, colors[i].blue);
     }
   };
-  std::vector<std::thread> started;
-  for (std::size_t k = 1; k < parts; ++k) started.emplace_back(search, k);
-  search(0);
-  for (std::thread& thread : started) thread.join();
+  OnThreads(parts, search);
 }
 
 std::uint8_t NearestEntries::Unlisted(std::uint32_t key, int red, int green, int blue) {

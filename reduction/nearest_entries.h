@@ -24,9 +24,9 @@ struct ColorBox {
 // all over it), and the nearest of them for each of its 64 colours. A cell's list comes from that of the
 // region of 16 on a side around it, and that from the list of the region of 32 around it, listed the same
 // way from the whole palette.
-// Nearest, Map and NearestInRegion fill the tables as they go, for one thread. For several threads, each
-// marks the cells its pixels meet, ListMarked lists them all on the threads together, and then each maps
-// its pixels with MapListed, which changes nothing. The answers depend on the palette alone.
+// Nearest and Map fill the tables as they go, for one thread. For several threads, each marks the cells
+// its pixels meet, ListMarked lists them all on the threads together, and then each maps its pixels with
+// MapListed, which changes nothing. The answers depend on the palette alone.
 class NearestEntries {
  public:
   // One bit a cell.
@@ -113,6 +113,8 @@ class NearestEntries {
   std::uint32_t KeyOf(int red, int green, int blue) const {
     return keyParts_[0][red] | keyParts_[1][green] | keyParts_[2][blue];
   }
+  // The cells marked in any of the marks and not listed, in order.
+  std::vector<std::uint32_t> UnlistedCells(const std::vector<CellMarks>& marks) const;
   // The lowest colour of a cell, by its number.
   Rgb CellColor(std::uint32_t cell) const;
   std::uint8_t Unlisted(std::uint32_t key, int red, int green, int blue);

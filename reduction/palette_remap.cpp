@@ -8,10 +8,10 @@
 #include <cstddef>
 #include <limits>
 #include <string>
-#include <thread>
 
 #include "base/runtime_error.h"
 #include "reduction/nearest_entries.h"
+#include "reduction/reduction_threads.h"
 
 namespace vitrello {
 
@@ -100,15 +100,6 @@ void MapTrueColor(const Image& image, NearestEntries& nearest, bool shared, std:
   }
 }
 
-// Runs part(k) for k from 0 to parts - 1, each on a thread of its own (part 0 on the calling one).
-template <typename Part>
-void OnThreads(std::size_t parts, const Part& part) {
-  std::vector<std::thread> helpers;
-  for (std::size_t k = 1; k < parts; ++k) helpers.emplace_back(part, k);
-  part(0);
-  for (std::thread& helper : helpers) helper.join();
-}
-
 // One pass over a true-colour image, shared out by rows to `parts` threads: on one, the finder lists
 // cells as it maps; on more, each marks the cells of its rows, they list those together and then map
 // their rows through the same tables.
@@ -143,21 +134,11 @@ void PalettedPass(const Image& image, NearestEntries& nearest, std::uint8_t* ind
     mapped[i] = nearest.Nearest(color.red, color.green, color.blue);
     if (uses[i] > 0) total.Add(mapped[i], color.red, color.green, color.blue, uses[i]);
   }
-  if (indices) std::transform(image.pixels.begin(), image.pixels.end(), indices, [&](std::uint8_t i) { return mapped[i]; });
+  if (!indices) return;
+  std::transform(image.pixels.begin(), image.pixels.end(), indices, [&](std::uint8_t i) { return mapped[i]; });
 }
 
-// The pixels of an image counted in bins of 4 x 4 x 4 colours: the used bins' pixel counts, colour sums
-// and mean colours, in bin order (red, then green, then blue), which keeps the bins of a region of
-// 16 x 16 x 16 colours close together.
-struct ColorBins {
-  struct Sums {
-    std::uint32_t count, red, green, blue;
-  };
-  std::vector<Sums> sums;
-  std::vector<Rgb> means;
-};
-
-ColorBins BinnedColors(const Image& image) {
+ColorBins CountBins(const Image& image) {
   constexpr std::size_t kBins = std::size_t{1} << 18;
   using Sums = ColorBins::Sums;
   // The bins' table is kept for the thread's next reduction; only the used bins are cleared again.
@@ -232,11 +213,18 @@ std::vector<Rgb> RefineOnPixels(const Image& image, std::vector<Rgb> palette, in
   return PassesToMeans(image, std::move(palette), passes, threads, nullptr);
 }
 
-std::vector<Rgb> RefineOnBins(const Image& image, std::vector<Rgb> palette, int passes, int threads) {
+ColorBins BinnedColors(const Image& image) {
   if (PixelCount(image) > kLargestBinnedImage) {
     Raise(kErrInvalidCall, "Colour reduction: " + std::to_string(PixelCount(image)) + " pixels are too many to bin");
   }
-  const ColorBins bins = BinnedColors(image);
+  return CountBins(image);
+}
+
+std::vector<Rgb> RefineOnBins(const Image& image, std::vector<Rgb> palette, int passes, int threads) {
+  return RefineOnBins(BinnedColors(image), std::move(palette), passes, threads);
+}
+
+std::vector<Rgb> RefineOnBins(const ColorBins& bins, std::vector<Rgb> palette, int passes, int threads) {
   const std::size_t count = bins.sums.size();
   std::vector<std::uint8_t> entryOf(count);
   std::vector<std::uint32_t> searched;  // the bins searched in this pass

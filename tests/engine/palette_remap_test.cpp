@@ -176,7 +176,8 @@ TEST(PaletteRemap, BinnedPassesCountAPalettedImageByItsEntries) {
 
 TEST(PaletteRemap, BinnedPassesRefuseMoreThanTheirSumsHold) {
   const std::int32_t side = 4001;  // 16,008,001 pixels
-  const Image image = testing::Paletted(side, side, {Rgb{1, 2, 3}}, std::vector<std::uint8_t>(std::size_t{side} * side));
+  const Image image =
+      testing::Paletted(side, side, {Rgb{1, 2, 3}}, std::vector<std::uint8_t>(std::size_t{side} * side));
   EXPECT_EQ(testing::ErrorNumberOf([&] { RefineOnBins(image, {Rgb{}}, 1, 1); }), kErrInvalidCall);
 }
 
