@@ -8,10 +8,12 @@
 
 #include <array>
 #include <map>
+#include <new>
 #include <random>
 #include <vector>
 
 #include "base/runtime_error.h"
+#include "reduction/reduction_threads.h"
 #include "tests/support/test_files.h"
 #include "tests/support/test_images.h"
 
@@ -179,6 +181,21 @@ TEST(PaletteRemap, BinnedPassesRefuseMoreThanTheirSumsHold) {
   const Image image =
       testing::Paletted(side, side, {Rgb{1, 2, 3}}, std::vector<std::uint8_t>(std::size_t{side} * side));
   EXPECT_EQ(testing::ErrorNumberOf([&] { RefineOnBins(image, {Rgb{}}, 1, 1); }), kErrInvalidCall);
+}
+
+// The reduction's threads: every part runs, and what one throws comes back to the caller once all have
+// ended, whichever thread threw it.
+TEST(ReductionThreads, EveryPartRunsAndAThrowComesBack) {
+  for (std::size_t thrower : {std::size_t{0}, std::size_t{3}}) {
+    std::vector<int> ran(5, 0);
+    EXPECT_THROW(OnThreads(5,
+                           [&](std::size_t k) {
+                             ran[k] = 1;
+                             if (k == thrower) throw std::bad_alloc();
+                           }),
+                 std::bad_alloc);
+    EXPECT_EQ(ran, std::vector<int>(5, 1)) << "part " << thrower << " threw";
+  }
 }
 
 }  // namespace
