@@ -234,23 +234,21 @@ Image SampleOf(const Image& image, int step, int threads) {
   return sample;
 }
 
-// The palette's passes over pixels take a sample of the image: every pixel of an image up to
-// kWholeImagePixels, a quarter of the pixels of a larger one, and at most kLargestSample; libimagequant
-// and the binned passes take a sample of at most kQuantizerPixels, or that one where it is smaller. What
-// libimagequant takes grows with its sample (about 20 bytes a pixel), so that the samples keep the peak
-// memory of a reduction within a few bytes a pixel of the image, and its time, which grows with its
-// sample too, within that of the passes; its palette and the bins gain little from more pixels than that
-// once the passes over pixels have refined the palette. The last of those is the whole image's remap.
+// The palette comes from a sample of the image: every pixel of an image up to kWholeImagePixels, a
+// quarter of the pixels of a larger one, and at most kLargestSample. What libimagequant takes grows with
+// the sample (about 20 bytes a pixel), so that the sample keeps the peak memory of a reduction within a
+// few bytes a pixel of the image; and neither its palette nor the refining passes gain from more pixels
+// (measured on photographs of 12 megapixels: 1.3 million do as well as 3). The palette is refined on the
+// sample, and once more on the whole image as the image is remapped.
 constexpr std::size_t kWholeImagePixels = 1'000'000;
-constexpr std::size_t kLargestSample = 4'000'000;
-constexpr std::size_t kQuantizerPixels = 1'400'000;
+constexpr std::size_t kLargestSample = 1'400'000;
 
-// The step between the pixels a sample takes along the rows and the columns: the smallest from `least`
-// on that keeps the sample within `pixels`; 1 (the image itself) for an image narrower or lower than it.
-int SampleStep(const Image& image, std::size_t least, std::size_t pixels) {
+// The step between the pixels of the sample along the rows and the columns; 1 (the image itself) for an
+// image narrower or lower than it.
+int SampleStep(const Image& image) {
   const std::size_t count = PixelCount(image);
-  std::size_t step = least;
-  while (count / (step * step) > pixels) ++step;
+  std::size_t step = count > kWholeImagePixels ? 2 : 1;
+  while (count / (step * step) > kLargestSample) ++step;
   const auto sampleStep = static_cast<int>(step);
   return sampleStep <= image.width && sampleStep <= image.height ? sampleStep : 1;
 }
@@ -299,28 +297,17 @@ std::vector<Rgb> QuantizerPalette(const Image& image, int colors, const Quantize
   return entries;
 }
 
-// libimagequant's palette of the smaller sample (of step quantizerStep), refined by the binned passes
-// over it; `sampled` takes the larger one (of step `step`) when that is not the image itself. Where the
-// reduction has threads to spare, libimagequant runs on one while another counts the bins and takes the
-// larger sample.
-std::vector<Rgb> BinnedPalette(const Image& image, int step, int quantizerStep, int colors,
-                               const QuantizerSettings& settings, int threads, std::optional<Image>& sampled) {
-  std::optional<Image> quantizerSample;
-  if (quantizerStep != step) {
-    quantizerSample = SampleOf(image, quantizerStep, threads);
-  } else if (step > 1) {
-    sampled = SampleOf(image, step, threads);
-  }
-  const Image& smaller = quantizerSample ? *quantizerSample : sampled ? *sampled : image;
+// libimagequant's palette of the sample refined by the binned passes over it: libimagequant on one thread
+// while another counts the bins, where the reduction has threads to spare.
+std::vector<Rgb> BinnedPalette(const Image& sample, int colors, const QuantizerSettings& settings, int threads) {
   std::vector<Rgb> palette;
   ColorBins bins;
   auto part = [&](std::size_t k) {
     if (k == 0) {
-      palette = QuantizerPalette(smaller, colors, settings);
-      return;
+      palette = QuantizerPalette(sample, colors, settings);
+    } else {
+      bins = BinnedColors(sample);
     }
-    bins = BinnedColors(smaller);
-    if (step > 1 && !sampled) sampled = SampleOf(image, step, 1);
   };
   if (threads > 1) {
     OnThreads(2, part);
@@ -331,22 +318,23 @@ std::vector<Rgb> BinnedPalette(const Image& image, int step, int quantizerStep, 
   return RefineOnBins(bins, std::move(palette), settings.binnedPasses, threads);
 }
 
-// The palette from BinnedPalette refined on the larger sample's pixels, then once more on the whole image
-// as the image is remapped to it.
+// The palette from BinnedPalette refined on the sample's pixels, then once more on the whole image as the
+// image is remapped to it.
 Image Quantized(const Image& image, int colors, bool dither, const QuantizerSettings& settings) {
   const int threads = ReductionThreads();
-  const int step = SampleStep(image, PixelCount(image) > kWholeImagePixels ? 2 : 1, kLargestSample);
-  const int quantizerStep = SampleStep(image, static_cast<std::size_t>(step), kQuantizerPixels);
+  const int step = SampleStep(image);
   Image reduced;
   reduced.width = image.width;
   reduced.height = image.height;
   try {
     std::optional<Image> sampled;
-    std::vector<Rgb> palette = BinnedPalette(image, step, quantizerStep, colors, settings, threads, sampled);
+    if (step > 1) sampled = SampleOf(image, step, threads);
+    const Image& sample = sampled ? *sampled : image;
+    std::vector<Rgb> palette = BinnedPalette(sample, colors, settings, threads);
     int wholePasses = settings.refiningPasses;
     if (sampled) {
       if (settings.refiningPasses > 1) {
-        palette = RefineOnPixels(*sampled, std::move(palette), settings.refiningPasses - 1, threads);
+        palette = RefineOnPixels(sample, std::move(palette), settings.refiningPasses - 1, threads);
       }
       sampled.reset();
       wholePasses = 1;

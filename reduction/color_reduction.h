@@ -9,9 +9,9 @@ namespace vitrello {
 
 // How an image of more colours than its palette takes is quantized: libimagequant's palette from a
 // sample of the image, at its speed setting (1 best and slowest, 10 fastest), moved onto the means of the
-// colours nearest to each entry: first by the binned passes over that sample's colours counted in bins
+// colours nearest to each entry: first by the binned passes over the sample's colours counted in bins
 // (quick, and almost as close as passes over the pixels), then by the refining passes over the pixels,
-// the last of them over the whole image as it is remapped and those before over a larger sample. The
+// the last of them over the whole image as it is remapped and those before over the sample. The
 // defaults are chosen with bench/color_quality.sh: closer to real photographs than pngquant without
 // dithering, at less time than fewer passes over the pixels took.
 struct QuantizerSettings {
