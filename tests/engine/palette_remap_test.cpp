@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The remap to a palette: the nearest entry for every pixel, the palette moved onto the means of its
-// pixels, the same result on any number of threads, dithering that keeps the mean colour, and the
-// passes over colours counted in bins.
+// pixels, the same result on any number of threads, dithering that keeps the mean colour, the passes
+// over colours counted in bins, and the reduction's threads.
 #include "reduction/palette_remap.h"
 
 #include <gtest/gtest.h>
