@@ -261,10 +261,15 @@ int SampleStep(const Image& image) {
                              std::to_string(static_cast<int>(error)) + ")");
 }
 
+// libimagequant's memory, through operator new: where the program keeps its large blocks for reuse (as
+// the batch command does), it keeps libimagequant's too.
+void* QuantizerAllocate(std::size_t size) { return ::operator new(size, std::nothrow); }
+void QuantizerFree(void* block) { ::operator delete(block); }
+
 // libimagequant's palette of 2-256 colours for the image.
 std::vector<Rgb> QuantizerPalette(const Image& image, int colors, const QuantizerSettings& settings) {
   UseOneQuantizerThreadHere();
-  LiqAttr attr(liq_attr_create());
+  LiqAttr attr(liq_attr_create_with_allocator(QuantizerAllocate, QuantizerFree));
   if (!attr) RaiseQuantizerError(LIQ_OUT_OF_MEMORY, "settings");
   if (liq_error error = liq_set_max_colors(attr.get(), colors); error != LIQ_OK) {
     RaiseQuantizerError(error, "number of colours");
