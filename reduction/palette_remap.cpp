@@ -220,10 +220,6 @@ ColorBins BinnedColors(const Image& image) {
   return CountBins(image);
 }
 
-std::vector<Rgb> RefineOnBins(const Image& image, std::vector<Rgb> palette, int passes, int threads) {
-  return RefineOnBins(BinnedColors(image), std::move(palette), passes, threads);
-}
-
 std::vector<Rgb> RefineOnBins(const ColorBins& bins, std::vector<Rgb> palette, int passes, int threads) {
   const std::size_t count = bins.sums.size();
   std::vector<std::uint8_t> entryOf(count);

@@ -43,11 +43,9 @@ inline constexpr std::size_t kLargestBinnedImage = 16'000'000;
 ColorBins BinnedColors(const Image& image);
 
 // Moves each entry of the palette onto the mean of the colours nearest to it, `passes` times (at least
-// 0), with the image's pixels counted in bins of 4 x 4 x 4 colours and each bin going whole to the entry
-// nearest to its mean: far quicker than a pass over the pixels, and almost as close. The bins are searched
-// on `threads` threads; the result does not depend on how many. Raises as BinnedColors.
-std::vector<Rgb> RefineOnBins(const Image& image, std::vector<Rgb> palette, int passes, int threads);
-// The same on bins counted already.
+// 0), over an image's pixels counted in bins, each bin going whole to the entry nearest to its mean: far
+// quicker than a pass over the pixels, and almost as close. The bins are searched on `threads` threads;
+// the result does not depend on how many.
 std::vector<Rgb> RefineOnBins(const ColorBins& bins, std::vector<Rgb> palette, int passes, int threads);
 
 // Maps the pixels with Floyd-Steinberg error diffusion, left to right on every row, onto the palette

@@ -159,7 +159,9 @@ TEST(PaletteRemap, BinnedPassesMoveEachEntryOntoTheMeanOfItsBins) {
     std::vector<Rgb> palette = RandomColors(test.entries, 32);
     palette.push_back(palette.back());  // an entry twice: the lower index takes its bins
     const std::vector<Rgb> expected = BinnedPassesByTrial(colors, palette, test.passes);
-    for (int threads : {1, 4}) EXPECT_EQ(RefineOnBins(image, palette, test.passes, threads), expected) << threads;
+    for (int threads : {1, 4}) {
+      EXPECT_EQ(RefineOnBins(BinnedColors(image), palette, test.passes, threads), expected) << threads;
+    }
   }
 }
 
@@ -172,15 +174,15 @@ TEST(PaletteRemap, BinnedPassesCountAPalettedImageByItsEntries) {
     colors.push_back(source[pixels[i]]);
   }
   const std::vector<Rgb> palette = RandomColors(30, 42);
-  EXPECT_EQ(RefineOnBins(testing::Paletted(61, 37, source, pixels), palette, 4, 1),
-            RefineOnBins(testing::TrueColor(61, 37, colors), palette, 4, 1));
+  EXPECT_EQ(RefineOnBins(BinnedColors(testing::Paletted(61, 37, source, pixels)), palette, 4, 1),
+            RefineOnBins(BinnedColors(testing::TrueColor(61, 37, colors)), palette, 4, 1));
 }
 
-TEST(PaletteRemap, BinnedPassesRefuseMoreThanTheirSumsHold) {
+TEST(PaletteRemap, BinsRefuseMorePixelsThanTheirSumsHold) {
   const std::int32_t side = 4001;  // 16,008,001 pixels
   const Image image =
       testing::Paletted(side, side, {Rgb{1, 2, 3}}, std::vector<std::uint8_t>(std::size_t{side} * side));
-  EXPECT_EQ(testing::ErrorNumberOf([&] { RefineOnBins(image, {Rgb{}}, 1, 1); }), kErrInvalidCall);
+  EXPECT_EQ(testing::ErrorNumberOf([&] { BinnedColors(image); }), kErrInvalidCall);
 }
 
 // The reduction's threads: every part runs, and what one throws comes back to the caller once all have
