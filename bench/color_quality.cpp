@@ -2,7 +2,8 @@
 // One picture reduced to 256 colours with given quantizer settings, as the batch command's workers
 // reduce (one thread): load, reduce, write an 8-bit BMP. Prints the reduction's time. "dither" after the
 // settings dithers the remap, which the program itself never does, for a comparison with dithering tools.
-// Usage: bench_color_quality IN OUT.bmp [SPEED PASSES [dither]]   (default: the program's own settings)
+// Usage: bench_color_quality IN OUT.bmp [SPEED [BINNED] PASSES [dither]]   (default: the program's own
+// settings; without BINNED, the program's binned passes)
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -17,13 +18,18 @@
 #include "reduction/reduction_threads.h"
 
 int main(int argc, char** argv) {
-  const bool dither = argc == 6 && std::string(argv[5]) == "dither";
-  if (argc != 3 && argc != 5 && !dither) {
-    std::fprintf(stderr, "usage: %s IN OUT.bmp [SPEED PASSES [dither]]\n", argv[0]);
+  const bool dither = argc >= 6 && std::string(argv[argc - 1]) == "dither";
+  const int settingsCount = argc - 3 - (dither ? 1 : 0);  // SPEED [BINNED] PASSES, or none
+  if (argc < 3 || (settingsCount != 0 && settingsCount != 2 && settingsCount != 3)) {
+    std::fprintf(stderr, "usage: %s IN OUT.bmp [SPEED [BINNED] PASSES [dither]]\n", argv[0]);
     return 2;
   }
   vitrello::QuantizerSettings settings;
-  if (argc >= 5) settings = {std::atoi(argv[3]), std::atoi(argv[4])};
+  if (settingsCount >= 2) {
+    settings.speed = std::atoi(argv[3]);
+    settings.refiningPasses = std::atoi(argv[2 + settingsCount]);
+  }
+  if (settingsCount == 3) settings.binnedPasses = std::atoi(argv[4]);
   try {
     vitrello::SetReductionThreads(1);
     vitrello::ImagingComponent component;

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include "cli/batch_options.h"
 #include "cli/batch_runner.h"
 #include "cli/interrupt_cleanup.h"
+#include "cli/large_blocks.h"
 #include "cli/output_files.h"
 #include "cli/standard_streams.h"
 #include "generated/build_info.h"
@@ -28,6 +30,9 @@ constexpr int kExitSomeFailed = 1;
 constexpr int kExitUsage = 2;
 
 constexpr int kMmapThreshold = 1 << 20;
+// The most memory kept for the next files' large blocks: an eighth of the budget, and no more than a
+// few pictures of 12 megapixels take.
+constexpr std::uint64_t kMostKeptBytes = std::uint64_t{512} << 20;
 
 int ExitFor(std::size_t failures) { return failures == 0 ? kExitAllDone : kExitSomeFailed; }
 
@@ -102,6 +107,17 @@ std::vector<std::optional<std::size_t>> SharedOutputs(const std::vector<std::str
   return shared;
 }
 
+// The budget of the jobs' memory. Buffers of a picture's size that malloc gives go back to the system
+// when freed, so that what a finished job held is free for the next one, as the budget counts on; glibc
+// would keep smaller ones of up to 32 MiB. The engine's own large blocks are kept for the next files
+// within a small part of the budget, which its estimates leave room for.
+MemoryBudget JobsMemory() {
+  ::mallopt(M_MMAP_THRESHOLD, kMmapThreshold);
+  const std::uint64_t bytes = MemoryBudget::ForThisMachine();
+  KeepLargeBlocks(std::min(bytes / 8, kMostKeptBytes));
+  return MemoryBudget(bytes);
+}
+
 int ConvertAll(const BatchOptions& options) {
   if (!options.outDir.empty() && !HaveOutputFolder(options.outDir)) return kExitSomeFailed;
   const std::string extension = options.WritesPng() ? ".png" : ".gif";
@@ -149,10 +165,7 @@ int ConvertAll(const BatchOptions& options) {
       throw;
     }
   };
-  // Buffers of a picture's size go back to the system when freed, so that what a finished job held is
-  // free for the next one, as the budget counts on; glibc would keep smaller ones of up to 32 MiB.
-  ::mallopt(M_MMAP_THRESHOLD, kMmapThreshold);
-  MemoryBudget budget(MemoryBudget::ForThisMachine());
+  MemoryBudget budget = JobsMemory();
   return ExitFor(RunFiles(options.files, options.jobs, convert, options.verbosity, &budget));
 }
 

@@ -1,54 +1,45 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// giflib's LZW encoding with a table that is quick to search and to clear.
+// giflib's LZW encoding with a string table that stays in the first-level cache and codes packed 32
+// bits at a time.
 #include "codecs/gif_lzw_encoder.h"
 
 #include <algorithm>
 #include <array>
-#include <vector>
+#include <cstring>
 
 namespace vitrello {
 
 namespace {
 
-constexpr int kCodeSize = 8;                       // the minimum code size: 8-bit indices
-constexpr int kClearCode = 1 << kCodeSize;         // 256
-constexpr int kEndCode = kClearCode + 1;           // 257
-constexpr int kFirstFreeCode = kEndCode + 1;       // 258
-constexpr int kTableLimit = 4095;                  // a clear code is due when the next code reaches it
-constexpr int kLargestCode = 4095;
+constexpr int kCodeSize = 8;                  // the minimum code size: 8-bit indices
+constexpr std::uint32_t kClearCode = 1 << kCodeSize;  // 256
+constexpr std::uint32_t kEndCode = kClearCode + 1;    // 257
+constexpr std::uint32_t kFirstFreeCode = kEndCode + 1;  // 258
+constexpr std::uint32_t kTableLimit = 4095;   // a clear code is due when the next code reaches it
 constexpr std::size_t kSubBlock = 255;
-constexpr std::uint32_t kNoExtension = 0xFFFFFFFF;  // no index is 0xFFFF
 
-// The string table: a code for each (prefix code, next index) met so far, open addressing with linear
-// probing; each slot holds the key in its high 20 bits and the code in its low 12. It holds at most
-// kTableLimit - kFirstFreeCode entries, under half of its slots.
+// The string table: a code for each (prefix code, next index) met since the last clear code, open
+// addressing with linear probing; each slot holds the key in its high 20 bits and the code in its low
+// 12. It holds at most kTableLimit - kFirstFreeCode entries, under half of its slots.
 class StringTable {
  public:
+  static constexpr std::uint32_t kEmpty = 0xFFFFFFFF;  // key 0xFFFFF: no prefix is 4095
+  static constexpr int kCodeBits = 12;
+
   StringTable() { Clear(); }
   void Clear() { slots_.fill(kEmpty); }
-  // The code of the key, or -1.
-  int Find(std::uint32_t key) const {
-    for (std::size_t slot = Slot(key);; slot = (slot + 1) & (kSlots - 1)) {
-      const std::uint32_t entry = slots_[slot];
-      if ((entry >> kCodeBits) == key) return static_cast<int>(entry & kCodeMask);
-      if (entry == kEmpty) return -1;
-    }
-  }
-  void Insert(std::uint32_t key, int code) {
-    std::size_t slot = Slot(key);
-    while (slots_[slot] != kEmpty) slot = (slot + 1) & (kSlots - 1);
-    slots_[slot] = (key << kCodeBits) | static_cast<std::uint32_t>(code);
-  }
   // A prefix code and the index that follows it, in 20 bits.
-  static std::uint32_t Key(int prefix, std::uint8_t index) { return (static_cast<std::uint32_t>(prefix) << 8) | index; }
+  static std::uint32_t Key(std::uint32_t prefix, std::uint32_t index) { return (prefix << 8) | index; }
+  // The slot that holds the key, or the empty one where it goes.
+  std::uint32_t& SlotOf(std::uint32_t key) {
+    std::uint32_t slot = (key * 2654435761u) >> (32 - kSlotBits);
+    while (slots_[slot] != kEmpty && (slots_[slot] >> kCodeBits) != key) slot = (slot + 1) & (kSlots - 1);
+    return slots_[slot];
+  }
 
  private:
-  static constexpr std::size_t kSlotBits = 13;
-  static constexpr std::size_t kSlots = std::size_t{1} << kSlotBits;
-  static constexpr int kCodeBits = 12;
-  static constexpr std::uint32_t kCodeMask = (1u << kCodeBits) - 1;
-  static constexpr std::uint32_t kEmpty = 0xFFFFFFFF;  // key 0xFFFFF: prefix 4095 is never one
-  static std::size_t Slot(std::uint32_t key) { return (key * 2654435761u) >> (32 - kSlotBits); }
+  static constexpr int kSlotBits = 14;
+  static constexpr std::uint32_t kSlots = 1u << kSlotBits;
 
   std::array<std::uint32_t, kSlots> slots_;
 };
@@ -59,114 +50,117 @@ class CodeWriter {
   explicit CodeWriter(std::vector<std::uint8_t>& out) : out_(out) {}
 
   // Writes code at the present width; widens the codes that follow once the table has outgrown it.
-  void Put(int code, int nextCode) {
-    bits_ |= static_cast<std::uint64_t>(code) << pending_;
+  void Put(std::uint32_t code, std::uint32_t nextCode) {
+    bits_ |= std::uint64_t{code} << pending_;
     pending_ += width_;
-    while (pending_ >= 8) {
-      PutByte(static_cast<std::uint8_t>(bits_));
-      bits_ >>= 8;
-      pending_ -= 8;
+    if (pending_ >= 32) {
+      const auto word = static_cast<std::uint32_t>(bits_);
+      const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(word), static_cast<std::uint8_t>(word >> 8),
+                                     static_cast<std::uint8_t>(word >> 16), static_cast<std::uint8_t>(word >> 24)};
+      std::memcpy(block_.data() + length_, bytes, 4);
+      length_ += 4;
+      bits_ >>= 32;
+      pending_ -= 32;
+      if (length_ >= kSubBlock) WriteBlock();
     }
-    if (nextCode >= (1 << width_) && code <= kLargestCode) ++width_;
+    if (nextCode >= (1u << width_)) ++width_;
   }
   void ResetWidth() { width_ = kCodeSize + 1; }
   // The last bits, the last sub-block and the empty one.
   void Finish() {
-    while (pending_ > 0) {
-      PutByte(static_cast<std::uint8_t>(bits_));
-      bits_ >>= 8;
-      pending_ -= 8;
+    for (; pending_ > 0; pending_ -= 8, bits_ >>= 8) {
+      block_[length_++] = static_cast<std::uint8_t>(bits_);
+      if (length_ >= kSubBlock) WriteBlock();
     }
-    if (blockLength_ > 0) WriteBlock();
+    if (length_ > 0) {
+      out_.push_back(static_cast<std::uint8_t>(length_));
+      out_.insert(out_.end(), block_.begin(), block_.begin() + static_cast<std::ptrdiff_t>(length_));
+    }
     out_.push_back(0);
   }
 
  private:
-  void PutByte(std::uint8_t byte) {
-    if (blockLength_ == kSubBlock) WriteBlock();
-    block_[blockLength_++] = byte;
-  }
+  // Writes a full sub-block and keeps the bytes past it.
   void WriteBlock() {
-    out_.push_back(static_cast<std::uint8_t>(blockLength_));
-    out_.insert(out_.end(), block_.begin(), block_.begin() + static_cast<std::ptrdiff_t>(blockLength_));
-    blockLength_ = 0;
+    out_.push_back(static_cast<std::uint8_t>(kSubBlock));
+    out_.insert(out_.end(), block_.begin(), block_.begin() + kSubBlock);
+    std::memmove(block_.data(), block_.data() + kSubBlock, length_ - kSubBlock);
+    length_ -= kSubBlock;
   }
 
   std::vector<std::uint8_t>& out_;
   std::uint64_t bits_ = 0;
   int pending_ = 0;  // bits in bits_ not yet written
   int width_ = kCodeSize + 1;
-  std::array<std::uint8_t, kSubBlock> block_{};
-  std::size_t blockLength_ = 0;
+  std::array<std::uint8_t, kSubBlock + 4> block_{};
+  std::size_t length_ = 0;  // bytes in block_
 };
 
-// What the encoder knows of the strings met so far: the table of every one, and two shortcuts into it.
-// For each code, the last string made from it and one more index; and for each index, the codes of the
-// runs of it known, of 2, 3, ... pixels. Runs of one index, the bulk of a flat picture, find their code
-// there rather than in the table, a whole run of pixels at once.
-struct KnownStrings {
-  KnownStrings() { lastExtension.fill(kNoExtension); }
+// For each index, the codes of the runs of it known, of 2, 3, ... pixels: a string that starts with a run
+// of one index, the bulk of a flat picture, finds its code there a whole run of pixels at once.
+class RunCodes {
+ public:
+  RunCodes() { Forget(); }
+  void Forget() {
+    for (std::uint32_t index = 0; index < 256; ++index) codes_[index].clear(), longest_[index] = index;
+  }
+  // A new code for current's string and then index: when that string is the longest run of the index
+  // known, the new one is the next run.
+  void Note(std::uint32_t current, std::uint32_t index, std::uint32_t code) {
+    if (current != longest_[index]) return;
+    codes_[index].push_back(static_cast<std::uint16_t>(code));
+    longest_[index] = code;
+  }
+  // For a string starting at pixel, of code `current` (the pixel's index): where the pixels after it
+  // repeat the index, current becomes the code of as many of them as the longest run known takes. Returns
+  // the string's last pixel.
+  const std::uint8_t* Take(const std::uint8_t* pixel, const std::uint8_t* end, std::uint32_t& current) const {
+    const std::vector<std::uint16_t>& codes = codes_[current];
+    if (codes.empty() || pixel + 1 == end || pixel[1] != current) return pixel;
+    const std::uint8_t* const limit = pixel + std::min<std::size_t>(codes.size() + 1, end - pixel);
+    const std::uint8_t* last = pixel + 1;
+    while (last + 1 != limit && last[1] == current) ++last;
+    current = codes[static_cast<std::size_t>(last - pixel) - 1];
+    return last;
+  }
 
-  void Clear() {
-    table.Clear();
-    lastExtension.fill(kNoExtension);
-    for (std::vector<std::uint16_t>& codes : runCodes) codes.clear();
-  }
-  // The code of the string of `current` followed by index (whose key is `key`), or -1.
-  int Find(int current, std::uint8_t index, std::uint32_t key) const {
-    const std::uint32_t extension = lastExtension[static_cast<std::size_t>(current)];
-    const int known = (extension >> 16) == index ? static_cast<int>(extension & 0xFFFF) : -1;
-    return known >= 0 ? known : table.Find(key);
-  }
-  // The string of `key` becomes `code`; `run` when it is a run of index alone.
-  void Add(std::uint32_t key, std::uint8_t index, bool run, int code) {
-    if (run) runCodes[index].push_back(static_cast<std::uint16_t>(code));
-    lastExtension[key >> 8] = (std::uint32_t{index} << 16) | static_cast<std::uint32_t>(code);
-    table.Insert(key, code);
-  }
-
-  StringTable table;
-  std::array<std::uint32_t, kLargestCode + 1> lastExtension;
-  std::array<std::vector<std::uint16_t>, 256> runCodes;
+ private:
+  std::array<std::vector<std::uint16_t>, 256> codes_;
+  std::array<std::uint32_t, 256> longest_;  // the code of the longest run of each index, the index itself at first
 };
+
+// Room in out for the most the data of `pixels` can take, so that it is never copied as it grows: a code
+// of at most 12 bits a pixel, the clear and end codes, and a length byte a sub-block.
+void ReserveForData(std::vector<std::uint8_t>& out, std::size_t pixels) {
+  const std::size_t codes = pixels + pixels / (kTableLimit - kFirstFreeCode) + 3;
+  const std::size_t bytes = codes * 3 / 2 + 1;
+  out.reserve(out.size() + bytes + bytes / kSubBlock + 2);
+}
 
 }  // namespace
 
 void AppendLzwImageData(std::span<const std::uint8_t> indices, std::vector<std::uint8_t>& out) {
   out.push_back(kCodeSize);
-  out.reserve(out.size() + indices.size() / 2 + 64);
+  ReserveForData(out, indices.size());
   CodeWriter writer(out);
-  KnownStrings known;
-  int nextCode = kFirstFreeCode;
+  StringTable table;
+  std::uint32_t nextCode = kFirstFreeCode;
   writer.Put(kClearCode, nextCode);
   if (indices.empty()) {
     writer.Put(kEndCode, nextCode);
     writer.Finish();
     return;
   }
-  int current = indices[0];
-  int runIndex = indices[0];  // the index of which current's string is a run, or -1
-  std::size_t runLength = 1;
-  std::size_t i = 1;
-  while (i < indices.size()) {
-    const std::uint8_t index = indices[i];
-    const std::vector<std::uint16_t>& runCodes = known.runCodes[index];
-    if (runIndex == index && runLength < runCodes.size() + 1) {
-      // As many more pixels of the run as the longest run string known takes, one lookup each.
-      const std::size_t limit = std::min(indices.size(), i + (runCodes.size() + 1 - runLength));
-      std::size_t end = i;
-      while (end < limit && indices[end] == index) ++end;
-      runLength += end - i;
-      current = runCodes[runLength - 2];
-      i = end;
-      continue;
-    }
-    ++i;
+  RunCodes runs;
+  const std::uint8_t* pixel = indices.data();
+  const std::uint8_t* const end = pixel + indices.size();
+  std::uint32_t current = *pixel;  // the code of the longest string known so far
+  while (++pixel != end) {
+    const std::uint32_t index = *pixel;
     const std::uint32_t key = StringTable::Key(current, index);
-    if (const int code = known.Find(current, index, key); code >= 0) {
-      current = code;
-      if (runIndex != index) runIndex = -1;
-      ++runLength;
+    std::uint32_t& slot = table.SlotOf(key);
+    if (slot != StringTable::kEmpty) {
+      current = slot & ((1u << StringTable::kCodeBits) - 1);
       continue;
     }
     writer.Put(current, nextCode);
@@ -174,13 +168,14 @@ void AppendLzwImageData(std::span<const std::uint8_t> indices, std::vector<std::
       writer.Put(kClearCode, nextCode);
       nextCode = kFirstFreeCode;
       writer.ResetWidth();
-      known.Clear();
+      table.Clear();
+      runs.Forget();
     } else {
-      known.Add(key, index, runIndex == index, nextCode++);
+      runs.Note(current, index, nextCode);
+      slot = (key << StringTable::kCodeBits) | nextCode++;
     }
     current = index;
-    runIndex = index;
-    runLength = 1;
+    pixel = runs.Take(pixel, end, current);
   }
   writer.Put(current, nextCode);
   writer.Put(kEndCode, nextCode);

@@ -206,38 +206,50 @@ void ReadRgbaRow(liq_color rowOut[], int row, int width, void* userInfo) {
 // The sample of an image of the same kind: pixel (x, y) comes from block (x, y) of step x step pixels,
 // shifted inside the block by y along the rows and by x down the columns, so that a line one pixel wide
 // on any row or column still shows in the sample.
-Image SampleOf(const Image& image, int step) {
+Image SampleOf(const Image& image, int step, int threads) {
   Image sample;
   sample.width = image.width / step;
   sample.height = image.height / step;
   sample.palette = image.palette;
   const std::size_t bytes = image.IsPaletted() ? 1 : 3;
   const std::size_t s = static_cast<std::size_t>(step);
+  const std::size_t rowBytes = static_cast<std::size_t>(image.width) * bytes;
+  const std::size_t width = static_cast<std::size_t>(sample.width);
+  const std::size_t rows = static_cast<std::size_t>(sample.height);
   sample.pixels.resize(PixelCount(sample) * bytes);
-  std::uint8_t* out = sample.pixels.data();
-  for (std::size_t y = 0; y < static_cast<std::size_t>(sample.height); ++y) {
-    for (std::size_t x = 0; x < static_cast<std::size_t>(sample.width); ++x, out += bytes) {
-      const std::size_t at = (s * y + x % s) * static_cast<std::size_t>(image.width) + s * x + y % s;
-      std::copy_n(image.pixels.data() + at * bytes, bytes, out);
+  const std::size_t parts = std::clamp<std::size_t>(static_cast<std::size_t>(threads), 1, rows);
+  OnThreads(parts, [&](std::size_t k) {
+    std::uint8_t* out = sample.pixels.data() + rows * k / parts * width * bytes;
+    for (std::size_t y = rows * k / parts; y < rows * (k + 1) / parts; ++y) {
+      // Pixel x of this row lies on row s y + x % s of the image, at column s x + y % s.
+      const std::uint8_t* const block = image.pixels.data() + s * y * rowBytes + (y % s) * bytes;
+      std::size_t shift = 0;
+      for (std::size_t x = 0; x < width; ++x, out += bytes) {
+        const std::uint8_t* from = block + shift * rowBytes + s * x * bytes;
+        for (std::size_t b = 0; b < bytes; ++b) out[b] = from[b];
+        if (++shift == s) shift = 0;
+      }
     }
-  }
+  });
   return sample;
 }
 
 // The palette comes from a sample of the image: every pixel of an image up to kWholeImagePixels, a
-// quarter of the pixels of a larger one, and at most kLargestSample. What libimagequant takes for it
-// grows with the sample (about 20 bytes a pixel), so that the sample keeps the peak memory of a
-// reduction within a few bytes a pixel of the image, growing with it; and libimagequant keeps whole
-// only images of up to 4 million pixels. The palette is then refined on the sample, and once more on
-// the whole image as the image is remapped.
+// quarter of the pixels of a larger one, and at most kLargestSample. What libimagequant takes grows with
+// the sample (about 20 bytes a pixel), so that the sample keeps the peak memory of a reduction within a
+// few bytes a pixel of the image; and neither its palette nor the refining passes gain from more pixels
+// (measured on photographs of 12 megapixels: 1.3 million do as well as 3). The palette is refined on the
+// sample, and once more on the whole image as the image is remapped.
 constexpr std::size_t kWholeImagePixels = 1'000'000;
-constexpr std::size_t kLargestSample = 4'000'000;
+constexpr std::size_t kLargestSample = 1'400'000;
 
+// The step between the pixels of the sample along the rows and the columns; 1 (the image itself) for an
+// image narrower or lower than it.
 int SampleStep(const Image& image) {
   const std::size_t count = PixelCount(image);
   std::size_t step = count > kWholeImagePixels ? 2 : 1;
   while (count / (step * step) > kLargestSample) ++step;
-  int sampleStep = static_cast<int>(step);
+  const auto sampleStep = static_cast<int>(step);
   return sampleStep <= image.width && sampleStep <= image.height ? sampleStep : 1;
 }
 
@@ -249,10 +261,15 @@ int SampleStep(const Image& image) {
                              std::to_string(static_cast<int>(error)) + ")");
 }
 
+// libimagequant's memory, through operator new: where the program keeps its large blocks for reuse (as
+// the batch command does), it keeps libimagequant's too.
+void* QuantizerAllocate(std::size_t size) { return ::operator new(size, std::nothrow); }
+void QuantizerFree(void* block) { ::operator delete(block); }
+
 // libimagequant's palette of 2-256 colours for the image.
 std::vector<Rgb> QuantizerPalette(const Image& image, int colors, const QuantizerSettings& settings) {
   UseOneQuantizerThreadHere();
-  LiqAttr attr(liq_attr_create());
+  LiqAttr attr(liq_attr_create_with_allocator(QuantizerAllocate, QuantizerFree));
   if (!attr) RaiseQuantizerError(LIQ_OUT_OF_MEMORY, "settings");
   if (liq_error error = liq_set_max_colors(attr.get(), colors); error != LIQ_OK) {
     RaiseQuantizerError(error, "number of colours");
@@ -285,8 +302,29 @@ std::vector<Rgb> QuantizerPalette(const Image& image, int colors, const Quantize
   return entries;
 }
 
-// libimagequant's palette of the sample refined on it, then once more on the whole image as the image is
-// remapped to it.
+// libimagequant's palette of the sample refined by the binned passes over it: libimagequant on one thread
+// while another counts the bins, where the reduction has threads to spare.
+std::vector<Rgb> BinnedPalette(const Image& sample, int colors, const QuantizerSettings& settings, int threads) {
+  std::vector<Rgb> palette;
+  ColorBins bins;
+  auto part = [&](std::size_t k) {
+    if (k == 0) {
+      palette = QuantizerPalette(sample, colors, settings);
+    } else {
+      bins = BinnedColors(sample);
+    }
+  };
+  if (threads > 1) {
+    OnThreads(2, part);
+  } else {
+    part(0);
+    part(1);
+  }
+  return RefineOnBins(bins, std::move(palette), settings.binnedPasses, threads);
+}
+
+// The palette from BinnedPalette refined on the sample's pixels, then once more on the whole image as the
+// image is remapped to it.
 Image Quantized(const Image& image, int colors, bool dither, const QuantizerSettings& settings) {
   const int threads = ReductionThreads();
   const int step = SampleStep(image);
@@ -294,17 +332,17 @@ Image Quantized(const Image& image, int colors, bool dither, const QuantizerSett
   reduced.width = image.width;
   reduced.height = image.height;
   try {
-    std::vector<Rgb> palette;
+    std::optional<Image> sampled;
+    if (step > 1) sampled = SampleOf(image, step, threads);
+    const Image& sample = sampled ? *sampled : image;
+    std::vector<Rgb> palette = BinnedPalette(sample, colors, settings, threads);
     int wholePasses = settings.refiningPasses;
-    if (step > 1) {
-      const Image sample = SampleOf(image, step);
-      palette = QuantizerPalette(sample, colors, settings);
+    if (sampled) {
       if (settings.refiningPasses > 1) {
-        palette = RemapToMeans(sample, std::move(palette), settings.refiningPasses - 1, threads).palette;
+        palette = RefineOnPixels(sample, std::move(palette), settings.refiningPasses - 1, threads);
       }
+      sampled.reset();
       wholePasses = 1;
-    } else {
-      palette = QuantizerPalette(image, colors, settings);
     }
     RemappedPixels remapped = RemapToMeans(image, std::move(palette), wholePasses, threads);
     reduced.palette = std::move(remapped.palette);

@@ -8,11 +8,15 @@
 namespace vitrello {
 
 // How an image of more colours than its palette takes is quantized: libimagequant's palette from a
-// sample of the image, at its speed setting (1 best and slowest, 10 fastest), then moved onto the means
-// of the image's pixels by the refining passes over the whole image. The defaults are chosen with
-// bench/color_quality.sh: a palette this close to the photographs at the least time.
+// sample of the image, at its speed setting (1 best and slowest, 10 fastest), moved onto the means of the
+// colours nearest to each entry: first by the binned passes over the sample's colours counted in bins
+// (quick, and almost as close as passes over the pixels), then by the refining passes over the pixels,
+// the last of them over the whole image as it is remapped and those before over the sample. The
+// defaults are chosen with bench/color_quality.sh: closer to real photographs than pngquant without
+// dithering, at less time than fewer passes over the pixels took.
 struct QuantizerSettings {
   int speed = 10;
+  int binnedPasses = 12;
   int refiningPasses = 3;
 };
 

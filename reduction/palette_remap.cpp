@@ -1,14 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Nearest palette entries through a grid of candidate lists, the palette refined to the means of its
-// pixels, and Floyd-Steinberg dithering.
+// Pixels mapped to their nearest palette entries, the palette refined to the means of its pixels, and
+// Floyd-Steinberg dithering.
 #include "reduction/palette_remap.h"
 
 #include <algorithm>
 #include <array>
 #include <cstddef>
-#include <cstdlib>
 #include <limits>
-#include <thread>
+#include <string>
+
+#include "base/runtime_error.h"
+#include "reduction/nearest_entries.h"
+#include "reduction/reduction_threads.h"
 
 namespace vitrello {
 
@@ -19,113 +22,6 @@ constexpr std::size_t kMaxPalette = 256;
 std::size_t PixelCount(const Image& image) {
   return static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height);
 }
-
-// The nearest entry of a palette for any colour. The colour cube is cut into cells of 2^kCellBits on a
-// side;
-// each cell lists the entries that can be nearest to some colour in it: those no farther from the cell
-// than the entry whose farthest point of the cell is nearest. The nearest entry of a colour is then
-// always among those listed for its cell.
-template <int kCellBits>
-class NearestEntries {
- public:
-  // The table is made on `threads` threads.
-  NearestEntries(const std::vector<Rgb>& palette, int threads) : palette_(palette) {
-    // Per channel, cell row and entry: the squared distances to the cell's nearest and farthest value.
-    const std::size_t n = palette_.size();
-    std::array<std::vector<int>, 3 * kSide> nearest, farthest;
-    for (int c = 0; c < 3; ++c) {
-      for (int k = 0; k < kSide; ++k) {
-        std::vector<int>& near = nearest[c * kSide + k];
-        std::vector<int>& far = farthest[c * kSide + k];
-        near.resize(n), far.resize(n);
-        const int low = k * kCellSide;
-        const int high = low + kCellSide - 1;
-        for (std::size_t e = 0; e < n; ++e) {
-          const int value = c == 0 ? palette_[e].red : c == 1 ? palette_[e].green : palette_[e].blue;
-          const int gap = value < low ? low - value : value > high ? value - high : 0;
-          const int span = std::max(value - low, high - value);
-          near[e] = gap * gap, far[e] = span * span;
-        }
-      }
-    }
-    // The cells in `parts` runs of cells, each on a thread of its own, joined in cell order.
-    const int parts = std::clamp(threads, 1, kCells);
-    std::vector<std::vector<Candidate>> lists(static_cast<std::size_t>(parts));
-    auto listCells = [&](int part) {
-      std::vector<Candidate>& list = lists[static_cast<std::size_t>(part)];
-      std::vector<Candidate> cell;
-      for (int at = kCells * part / parts; at < kCells * (part + 1) / parts; ++at) {
-        const int r = at >> (2 * kSideBits);
-        const int g = kSide + ((at >> kSideBits) & (kSide - 1));
-        const int b = 2 * kSide + (at & (kSide - 1));
-        const std::vector<int>&nearR = nearest[r], &nearG = nearest[g], &nearB = nearest[b];
-        const std::vector<int>&farR = farthest[r], &farG = farthest[g], &farB = farthest[b];
-        int bound = std::numeric_limits<int>::max();
-        for (std::size_t e = 0; e < n; ++e) bound = std::min(bound, farR[e] + farG[e] + farB[e]);
-        cell.clear();
-        for (std::size_t e = 0; e < n; ++e) {
-          const int near = nearR[e] + nearG[e] + nearB[e];
-          if (near <= bound) cell.push_back(Candidate{near, static_cast<std::uint8_t>(e)});
-        }
-        std::sort(cell.begin(), cell.end(), [](const Candidate& x, const Candidate& y) {
-          return x.nearest != y.nearest ? x.nearest < y.nearest : x.index < y.index;
-        });
-        first_[at] = static_cast<std::uint32_t>(list.size());  // within the part's list for now
-        list.insert(list.end(), cell.begin(), cell.end());
-      }
-    };
-    std::vector<std::thread> helpers;
-    for (int part = 1; part < parts; ++part) helpers.emplace_back(listCells, part);
-    listCells(0);
-    for (std::thread& helper : helpers) helper.join();
-    for (int part = 0; part < parts; ++part) {
-      const auto offset = static_cast<std::uint32_t>(candidates_.size());
-      for (int at = kCells * part / parts; at < kCells * (part + 1) / parts; ++at) first_[at] += offset;
-      candidates_.insert(candidates_.end(), lists[static_cast<std::size_t>(part)].begin(),
-                         lists[static_cast<std::size_t>(part)].end());
-    }
-    first_[kCells] = static_cast<std::uint32_t>(candidates_.size());
-  }
-
-  // Of equally near entries, the lowest index. The candidates come nearest to the cell first, so that
-  // the search ends at the first that cannot be nearer than the best found.
-  std::uint8_t Nearest(int red, int green, int blue) const {
-    const int at = ((red >> kCellBits) << (2 * kSideBits)) | ((green >> kCellBits) << kSideBits) | (blue >> kCellBits);
-    const Rgb color{static_cast<std::uint8_t>(red), static_cast<std::uint8_t>(green), static_cast<std::uint8_t>(blue)};
-    const Candidate* candidate = candidates_.data() + first_[at];
-    const Candidate* const end = candidates_.data() + first_[at + 1];
-    std::uint8_t best = candidate->index;
-    int bestDistance = SquaredDistance(color, palette_[best]);
-    for (++candidate; candidate != end && candidate->nearest <= bestDistance; ++candidate) {
-      const int distance = SquaredDistance(color, palette_[candidate->index]);
-      if (distance < bestDistance || (distance == bestDistance && candidate->index < best)) {
-        bestDistance = distance, best = candidate->index;
-      }
-    }
-    return best;
-  }
-
- private:
-  static constexpr int kCellSide = 1 << kCellBits;
-  static constexpr int kSideBits = 8 - kCellBits;
-  static constexpr int kSide = 1 << kSideBits;  // cells along each channel
-  static constexpr int kCells = kSide * kSide * kSide;
-
-  struct Candidate {
-    int nearest;  // the squared distance from the entry to the nearest colour of the cell
-    std::uint8_t index;
-  };
-
-  const std::vector<Rgb>& palette_;
-  std::vector<Candidate> candidates_;
-  std::vector<std::uint32_t> first_ = std::vector<std::uint32_t>(kCells + 1);
-};
-
-// Cells of 16 on a side are quick to make, cells of 8 quick to search: the finer grid pays from about
-// this many pixels on each thread.
-using CoarseEntries = NearestEntries<4>;
-using FineEntries = NearestEntries<3>;
-constexpr std::size_t kFineGridPixels = 4'000'000;
 
 // The colour sums and pixel counts of each entry over the pixels mapped to it. Whole numbers, so that
 // the sums of parts add up to the same whatever the parts.
@@ -149,58 +45,87 @@ struct EntrySums {
   }
 };
 
-// Maps the true-colour pixels [begin, end) and sums them up by entry. Colours met before are looked up
-// in a small cache of the last one met at each slot. Neighbouring pixels, often of one entry, go to two
-// sets of sums in turn, so that adding one need not wait for the other.
-template <typename Nearest>
-void MapTrueColor(const Image& image, const Nearest& nearest, std::size_t begin, std::size_t end,
-                  std::uint8_t* indices, EntrySums& sums) {
-  std::array<EntrySums, 2> halves;
-  constexpr std::size_t kCacheSlots = std::size_t{1} << 14;
-  std::vector<std::uint32_t> cached(kCacheSlots, 0);  // colour + 1; 0 marks an empty slot
-  std::vector<std::uint8_t> cachedIndex(kCacheSlots, 0);
-  const std::uint8_t* rgb = image.pixels.data() + 3 * begin;
-  for (std::size_t i = begin; i < end; ++i, rgb += 3) {
-    const std::uint32_t color = (std::uint32_t{rgb[0]} << 16) | (std::uint32_t{rgb[1]} << 8) | rgb[2];
-    const std::size_t slot = (color * 2654435761u) >> (32 - 14);
-    std::uint8_t index;
-    if (cached[slot] == color + 1) {
-      index = cachedIndex[slot];
-    } else {
-      index = nearest.Nearest(rgb[0], rgb[1], rgb[2]);
-      cached[slot] = color + 1;
-      cachedIndex[slot] = index;
-    }
-    indices[i] = index;
-    halves[i & 1].Add(index, rgb[0], rgb[1], rgb[2]);
+// The colour sums of a run of pixels, each entry's red, green and blue packed into 21 bits apiece of one
+// number, with room for kPackedRun pixels; then added to the whole sums.
+constexpr std::size_t kPackedRun = std::size_t{1} << 13;
+struct PackedSums {
+  std::array<std::uint64_t, kMaxPalette> colors{};
+  std::array<std::uint32_t, kMaxPalette> count{};
+
+  void Add(std::uint8_t index, std::uint64_t r, std::uint64_t g, std::uint64_t b) {
+    colors[index] += r | (g << 21) | (b << 42);
+    ++count[index];
   }
-  sums.Add(halves[0]);
-  sums.Add(halves[1]);
+  void MoveInto(EntrySums& sums) {
+    constexpr std::uint64_t kMask = (std::uint64_t{1} << 21) - 1;
+    for (std::size_t i = 0; i < kMaxPalette; ++i) {
+      if (count[i] == 0) continue;
+      sums.red[i] += colors[i] & kMask, sums.green[i] += (colors[i] >> 21) & kMask, sums.blue[i] += colors[i] >> 42;
+      sums.count[i] += count[i];
+      colors[i] = 0, count[i] = 0;
+    }
+  }
+};
+
+// Maps the true-colour pixels [begin, end) and sums them up by entry, a short run at a time: through the
+// finder's Map, which lists cells as it meets them, or with `shared`, its MapListed, for a finder other
+// threads map with too. Neighbouring pixels, often of one entry, go to two sets of sums in turn, so that
+// adding one need not wait for the other.
+void MapTrueColor(const Image& image, NearestEntries& nearest, bool shared, std::size_t begin, std::size_t end,
+                  std::uint8_t* indices, EntrySums& sums) {
+  constexpr std::size_t kRun = 256;
+  static_assert(kPackedRun % kRun == 0);
+  std::array<PackedSums, 2> halves;
+  const std::uint8_t* rgb = image.pixels.data() + 3 * begin;
+  std::array<std::uint8_t, kRun> mapped;
+  for (std::size_t at = begin; at < end;) {
+    const std::size_t packedEnd = std::min(end, at + 2 * kPackedRun);
+    for (; at < packedEnd; at += kRun) {
+      const std::size_t count = std::min(kRun, packedEnd - at);
+      if (shared) {
+        nearest.MapListed(rgb, count, mapped.data());
+      } else {
+        nearest.Map(rgb, count, mapped.data());
+      }
+      std::size_t i = 0;
+      for (; i + 1 < count; i += 2, rgb += 6) {
+        halves[0].Add(mapped[i], rgb[0], rgb[1], rgb[2]);
+        halves[1].Add(mapped[i + 1], rgb[3], rgb[4], rgb[5]);
+      }
+      if (i < count) halves[0].Add(mapped[i], rgb[0], rgb[1], rgb[2]), rgb += 3;
+      if (indices) std::copy_n(mapped.begin(), count, indices + at);
+    }
+    halves[0].MoveInto(sums);
+    halves[1].MoveInto(sums);
+  }
 }
 
-// One pass over a true-colour image, shared out by rows to `threads` threads.
-template <typename Nearest>
-void TrueColorPass(const Image& image, const Nearest& nearest, int threads, std::uint8_t* indices,
+// One pass over a true-colour image, shared out by rows to `parts` threads: on one, the finder lists
+// cells as it maps; on more, each marks the cells of its rows, they list those together and then map
+// their rows through the same tables.
+void TrueColorPass(const Image& image, NearestEntries& nearest, std::size_t parts, std::uint8_t* indices,
                    EntrySums& total) {
   const std::size_t count = PixelCount(image);
   const std::size_t width = static_cast<std::size_t>(image.width);
-  const std::size_t parts = std::clamp<std::size_t>(static_cast<std::size_t>(threads), 1, image.height);
+  const std::size_t rows = static_cast<std::size_t>(image.height);
+  auto begin = [&](std::size_t k) { return rows * k / parts * width; };
+  auto end = [&](std::size_t k) { return std::min(count, rows * (k + 1) / parts * width); };
   std::vector<EntrySums> sums(parts);
-  std::vector<std::thread> helpers;
-  auto part = [&](std::size_t k) {
-    const std::size_t rows = static_cast<std::size_t>(image.height);
-    MapTrueColor(image, nearest, rows * k / parts * width, std::min(count, rows * (k + 1) / parts * width), indices,
-                 sums[k]);
-  };
-  for (std::size_t k = 1; k < parts; ++k) helpers.emplace_back(part, k);
-  part(0);
-  for (std::thread& helper : helpers) helper.join();
+  if (parts == 1) {
+    MapTrueColor(image, nearest, false, 0, count, indices, sums[0]);
+  } else {
+    std::vector<NearestEntries::CellMarks> marks(parts);
+    OnThreads(parts, [&](std::size_t k) {
+      nearest.Mark(image.pixels.data() + 3 * begin(k), end(k) - begin(k), marks[k]);
+    });
+    nearest.ListMarked(marks, static_cast<int>(parts));
+    OnThreads(parts, [&](std::size_t k) { MapTrueColor(image, nearest, true, begin(k), end(k), indices, sums[k]); });
+  }
   for (const EntrySums& s : sums) total.Add(s);
 }
 
 // One pass over a paletted image: each of its entries is mapped once, its pixels through that.
-template <typename Nearest>
-void PalettedPass(const Image& image, const Nearest& nearest, std::uint8_t* indices, EntrySums& total) {
+void PalettedPass(const Image& image, NearestEntries& nearest, std::uint8_t* indices, EntrySums& total) {
   std::array<std::uint64_t, kMaxPalette> uses{};
   for (std::uint8_t index : image.pixels) ++uses[index];
   std::array<std::uint8_t, kMaxPalette> mapped{};
@@ -209,7 +134,70 @@ void PalettedPass(const Image& image, const Nearest& nearest, std::uint8_t* indi
     mapped[i] = nearest.Nearest(color.red, color.green, color.blue);
     if (uses[i] > 0) total.Add(mapped[i], color.red, color.green, color.blue, uses[i]);
   }
+  if (!indices) return;
   std::transform(image.pixels.begin(), image.pixels.end(), indices, [&](std::uint8_t i) { return mapped[i]; });
+}
+
+ColorBins CountBins(const Image& image) {
+  constexpr std::size_t kBins = std::size_t{1} << 18;
+  using Sums = ColorBins::Sums;
+  // The bins' table is kept for the thread's next reduction; only the used bins are cleared again.
+  thread_local std::vector<Sums> table(kBins, Sums{});
+  std::vector<std::uint32_t> used;
+  auto add = [&](std::uint32_t red, std::uint32_t green, std::uint32_t blue, std::uint32_t times) {
+    const std::uint32_t at = ((red & 0xFC) << 10) | ((green & 0xFC) << 4) | (blue >> 2);
+    Sums& sums = table[at];
+    if (sums.count == 0) used.push_back(at);
+    sums.count += times, sums.red += red * times, sums.green += green * times, sums.blue += blue * times;
+  };
+  if (image.IsPaletted()) {
+    std::array<std::uint32_t, kMaxPalette> uses{};
+    for (std::uint8_t index : image.pixels) ++uses[index];
+    for (std::size_t i = 0; i < kMaxPalette; ++i) {
+      const Rgb color = i < image.palette.size() ? image.palette[i] : Rgb{};
+      if (uses[i] > 0) add(color.red, color.green, color.blue, uses[i]);
+    }
+  } else {
+    const std::uint8_t* rgb = image.pixels.data();
+    for (const std::uint8_t* end = rgb + image.pixels.size(); rgb != end; rgb += 3) add(rgb[0], rgb[1], rgb[2], 1);
+  }
+  std::sort(used.begin(), used.end());
+  ColorBins bins;
+  bins.sums.reserve(used.size());
+  bins.means.reserve(used.size());
+  for (std::uint32_t at : used) {
+    Sums& sums = table[at];
+    auto mean = [&](std::uint32_t sum) { return static_cast<std::uint8_t>((sum + sums.count / 2) / sums.count); };
+    bins.sums.push_back(sums);
+    bins.means.push_back(Rgb{mean(sums.red), mean(sums.green), mean(sums.blue)});
+    sums = Sums{};
+  }
+  return bins;
+}
+
+// The finder of the calling thread, kept with its tables' memory for the thread's next passes.
+NearestEntries& ThreadFinder() {
+  thread_local NearestEntries finder;
+  return finder;
+}
+
+// The passes of RemapToMeans, with the indices of the last written to `indices` unless it is null.
+std::vector<Rgb> PassesToMeans(const Image& image, std::vector<Rgb> palette, int passes, int threads,
+                               std::uint8_t* indices) {
+  const std::size_t parts = image.IsPaletted() ? 1 : std::clamp<std::size_t>(static_cast<std::size_t>(threads), 1,
+                                                                              static_cast<std::size_t>(image.height));
+  NearestEntries& nearest = ThreadFinder();
+  for (int pass = 0; pass < std::max(passes, 1); ++pass) {
+    nearest.Reset(palette);
+    EntrySums sums;
+    if (image.IsPaletted()) {
+      PalettedPass(image, nearest, indices, sums);
+    } else {
+      TrueColorPass(image, nearest, parts, indices, sums);
+    }
+    sums.MoveToMeans(palette);
+  }
+  return palette;
 }
 
 }  // namespace
@@ -217,23 +205,65 @@ void PalettedPass(const Image& image, const Nearest& nearest, std::uint8_t* indi
 RemappedPixels RemapToMeans(const Image& image, std::vector<Rgb> palette, int passes, int threads) {
   RemappedPixels result;
   result.indices.resize(PixelCount(image));
-  for (int pass = 0; pass < std::max(passes, 1); ++pass) {
-    EntrySums sums;
-    if (image.IsPaletted()) {
-      PalettedPass(image, CoarseEntries(palette, 1), result.indices.data(), sums);
-    } else if (result.indices.size() / static_cast<std::size_t>(std::max(threads, 1)) >= kFineGridPixels) {
-      TrueColorPass(image, FineEntries(palette, threads), threads, result.indices.data(), sums);
-    } else {
-      TrueColorPass(image, CoarseEntries(palette, threads), threads, result.indices.data(), sums);
-    }
-    sums.MoveToMeans(palette);
-  }
-  result.palette = std::move(palette);
+  result.palette = PassesToMeans(image, std::move(palette), passes, threads, result.indices.data());
   return result;
 }
 
+std::vector<Rgb> RefineOnPixels(const Image& image, std::vector<Rgb> palette, int passes, int threads) {
+  return PassesToMeans(image, std::move(palette), passes, threads, nullptr);
+}
+
+ColorBins BinnedColors(const Image& image) {
+  if (PixelCount(image) > kLargestBinnedImage) {
+    Raise(kErrInvalidCall, "Colour reduction: " + std::to_string(PixelCount(image)) + " pixels are too many to bin");
+  }
+  return CountBins(image);
+}
+
+std::vector<Rgb> RefineOnBins(const ColorBins& bins, std::vector<Rgb> palette, int passes, int threads) {
+  const std::size_t count = bins.sums.size();
+  std::vector<std::uint8_t> entryOf(count);
+  std::vector<std::uint32_t> searched;  // the bins searched in this pass
+  std::vector<Rgb> searchedMeans;
+  std::vector<std::uint8_t> found;
+  NearestEntries& nearest = ThreadFinder();
+  for (int pass = 0; pass < passes; ++pass) {
+    nearest.Reset(palette);
+    // A bin whose mean is nearer to its last entry than half the distance from that entry to any other
+    // keeps it: no other can be as near. The others are searched.
+    std::array<std::int32_t, kMaxPalette> alone;  // 4 x the squared distance of half that way
+    for (std::size_t e = 0; e < palette.size(); ++e) {
+      std::int32_t least = std::numeric_limits<std::int32_t>::max();
+      for (std::size_t f = 0; f < palette.size(); ++f) {
+        if (f != e) least = std::min(least, SquaredDistance(palette[e], palette[f]));
+      }
+      alone[e] = least;
+    }
+    searched.clear();
+    searchedMeans.clear();
+    for (std::uint32_t i = 0; i < count; ++i) {
+      if (pass == 0 || 4 * SquaredDistance(bins.means[i], palette[entryOf[i]]) >= alone[entryOf[i]]) {
+        searched.push_back(i);
+        searchedMeans.push_back(bins.means[i]);
+      }
+    }
+    found.resize(searched.size());
+    nearest.NearestInRegions(searchedMeans.data(), searchedMeans.size(), found.data(), threads);
+    for (std::size_t k = 0; k < searched.size(); ++k) entryOf[searched[k]] = found[k];
+    EntrySums sums;
+    for (std::size_t i = 0; i < count; ++i) {
+      const ColorBins::Sums& bin = bins.sums[i];
+      const std::uint8_t e = entryOf[i];
+      sums.red[e] += bin.red, sums.green[e] += bin.green, sums.blue[e] += bin.blue, sums.count[e] += bin.count;
+    }
+    sums.MoveToMeans(palette);
+  }
+  return palette;
+}
+
 std::vector<std::uint8_t> RemapDithered(const Image& image, const std::vector<Rgb>& palette) {
-  const CoarseEntries nearest(palette, 1);
+  NearestEntries& nearest = ThreadFinder();
+  nearest.Reset(palette);
   const std::size_t width = static_cast<std::size_t>(image.width);
   std::vector<std::uint8_t> indices(PixelCount(image));
   // Errors in sixteenths, for the columns -1 to width: this row's still to come and the next row's.

@@ -22,6 +22,31 @@ struct RemappedPixels {
 // repeats both steps, each pass with the palette of the one before. The result does not depend on
 // `threads`, the threads the work is shared out to (1: the calling thread alone).
 RemappedPixels RemapToMeans(const Image& image, std::vector<Rgb> palette, int passes, int threads);
+// RemapToMeans's palette alone, without the memory of the indices.
+std::vector<Rgb> RefineOnPixels(const Image& image, std::vector<Rgb> palette, int passes, int threads);
+
+// The pixels of an image counted in bins of 4 x 4 x 4 colours: the used bins' pixel counts, colour sums
+// and mean colours, in bin order (red, then green, then blue), which keeps the bins of a region of
+// 16 x 16 x 16 colours close together.
+struct ColorBins {
+  struct Sums {
+    std::uint32_t count, red, green, blue;
+  };
+  std::vector<Sums> sums;
+  std::vector<Rgb> means;
+};
+
+// The largest image BinnedColors takes: its sums are of 32 bits.
+inline constexpr std::size_t kLargestBinnedImage = 16'000'000;
+
+// Raises 5 for an image of more than kLargestBinnedImage pixels.
+ColorBins BinnedColors(const Image& image);
+
+// Moves each entry of the palette onto the mean of the colours nearest to it, `passes` times (at least
+// 0), over an image's pixels counted in bins, each bin going whole to the entry nearest to its mean: far
+// quicker than a pass over the pixels, and almost as close. The bins are searched on `threads` threads;
+// the result does not depend on how many.
+std::vector<Rgb> RefineOnBins(const ColorBins& bins, std::vector<Rgb> palette, int passes, int threads);
 
 // Maps the pixels with Floyd-Steinberg error diffusion, left to right on every row, onto the palette
 // as it is.

@@ -7,7 +7,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <iterator>
 #include <thread>
+#include <vector>
 
 namespace vitrello {
 
@@ -94,6 +99,30 @@ void SetReductionThreads(int count) { reductionThreads.store(std::max(1, count))
 int ReductionThreads() {
   const int count = reductionThreads.load();
   return count > 0 ? count : CoresAvailable();
+}
+
+void OnThreads(std::size_t parts, const std::function<void(std::size_t)>& part) {
+  std::vector<std::exception_ptr> thrown(parts);
+  auto run = [&](std::size_t k) {
+    try {
+      part(k);
+    } catch (...) {
+      thrown[k] = std::current_exception();
+    }
+  };
+  std::vector<std::thread> helpers;
+  std::exception_ptr notStarted;
+  try {
+    for (std::size_t k = 1; k < parts; ++k) helpers.emplace_back(run, k);
+  } catch (...) {
+    notStarted = std::current_exception();
+  }
+  if (!notStarted) run(0);
+  for (std::thread& helper : helpers) helper.join();
+  if (notStarted) std::rethrow_exception(notStarted);
+  for (const std::exception_ptr& exception : thrown) {
+    if (exception) std::rethrow_exception(exception);
+  }
 }
 
 void UseOneQuantizerThreadHere() {

@@ -6,6 +6,9 @@
 // bound to no core.
 #pragma once
 
+#include <cstddef>
+#include <functional>
+
 namespace vitrello {
 
 // The processors this process may run on.
@@ -16,6 +19,11 @@ int CoresAvailable();
 // its workers. Safe to call from any thread.
 void SetReductionThreads(int count);
 int ReductionThreads();
+
+// Runs part(k) for each k from 0 to parts - 1, part 0 on the calling thread and each other on a thread of
+// its own, and returns once all have ended; what a part throws is thrown again then (the first part's
+// that threw). Throws std::system_error when a thread cannot be started, after the started ones end.
+void OnThreads(std::size_t parts, const std::function<void(std::size_t)>& part);
 
 // libimagequant's palette search then runs on the calling thread alone (its OpenMP regions get one
 // thread, so that no runtime thread is ever started): its palette depends on how many threads share

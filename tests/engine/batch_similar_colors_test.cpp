@@ -191,10 +191,14 @@ TEST_F(BatchSimilarColorsTest, APictureWithoutABackgroundIsRefusedInOneLine) {
     EXPECT_EQ(result.exitCode, 1) << result.output;
     const std::string line = "vitrello-batch: " + photo + ": --transparent auto: no colour covers half of the "
                              "picture's border (the most common, #";
-    EXPECT_EQ(result.output.rfind(line, 0), 0u) << result.output;
-    EXPECT_NE(result.output.find("); name the background with --transparent COLOUR or --at X,Y\n"), std::string::npos)
+    // The other file may have a note of its own, before or after this line.
+    const std::size_t at = result.output.find(line);
+    ASSERT_NE(at, std::string::npos) << result.output;
+    EXPECT_TRUE(at == 0 || result.output[at - 1] == '\n') << result.output;
+    EXPECT_NE(result.output.find("); name the background with --transparent COLOUR or --at X,Y\n", at), std::string::npos)
         << result.output;
-    EXPECT_EQ(result.output.find(photo, line.size()), std::string::npos) << "one line: " << result.output;
+    EXPECT_EQ(result.output.find(photo), at + std::string("vitrello-batch: ").size()) << "one line: " << result.output;
+    EXPECT_EQ(result.output.find(photo, at + line.size()), std::string::npos) << "one line: " << result.output;
     EXPECT_FALSE(fs::exists(folder + "/photo.gif"));
     EXPECT_TRUE(fs::exists(folder + "/logo.gif"));
   }

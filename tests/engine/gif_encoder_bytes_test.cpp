@@ -46,15 +46,16 @@ std::vector<std::uint8_t> GiflibFile(const Image& image) {
 struct Kind {
   const char* name;
   int colors;        // indices are drawn from 0 to colors - 1
-  int runLength;     // each index repeats this often
+  int runLength;     // each index repeats this often; below 0, from 1 to -runLength times at random
 };
 
 TEST(GifEncoderBytes, EveryPictureIsWrittenAsGiflibWritesIt) {
   std::mt19937 random(20261220);
   const Kind kinds[] = {{"noise", 256, 1}, {"few colours", 3, 1}, {"runs", 16, 40}, {"one colour", 1, 1},
-                        {"short runs", 200, 3}, {"long runs of many colours", 256, 97}};
+                        {"short runs", 200, 3}, {"long runs of many colours", 256, 97},
+                        {"runs of every length", 6, -300}, {"runs of every length among noise", 256, -5}};
   const std::pair<int, int> sizes[] = {{1, 1}, {2, 1}, {1, 300}, {255, 1}, {256, 1}, {510, 2}, {97, 61},
-                                       {640, 480}, {1500, 7}};
+                                       {640, 480}, {1500, 7}, {2000, 1500}};
   std::vector<Rgb> palette;
   for (int i = 0; i < 200; ++i) palette.push_back(Rgb{static_cast<std::uint8_t>(i), 7, static_cast<std::uint8_t>(255 - i)});
   for (const Kind& kind : kinds) {
@@ -62,9 +63,14 @@ TEST(GifEncoderBytes, EveryPictureIsWrittenAsGiflibWritesIt) {
       SCOPED_TRACE(std::string(kind.name) + ", " + std::to_string(width) + " x " + std::to_string(height));
       std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height);
       std::uint8_t index = 0;
+      std::size_t runLeft = 0;
       for (std::size_t i = 0; i < pixels.size(); ++i) {
-        if (i % kind.runLength == 0) index = static_cast<std::uint8_t>(random() % kind.colors);
+        if (runLeft == 0) {
+          index = static_cast<std::uint8_t>(random() % kind.colors);
+          runLeft = kind.runLength > 0 ? kind.runLength : 1 + random() % -kind.runLength;
+        }
         pixels[i] = index;
+        --runLeft;
       }
       const Image image = testing::Paletted(width, height, palette, pixels);
       ASSERT_EQ(EncodeGif(image), GiflibFile(image));

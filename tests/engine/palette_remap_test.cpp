@@ -1,13 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The remap to a palette: the nearest entry for every pixel, the palette moved onto the means of its
-// pixels, the same result on any number of threads, and dithering that keeps the mean colour.
+// pixels, the same result on any number of threads, dithering that keeps the mean colour, the passes
+// over colours counted in bins, and the reduction's threads.
 #include "reduction/palette_remap.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <map>
+#include <new>
 #include <random>
 #include <vector>
 
+#include "base/runtime_error.h"
+#include "reduction/reduction_threads.h"
+#include "tests/support/test_files.h"
 #include "tests/support/test_images.h"
 
 namespace vitrello {
@@ -90,6 +97,7 @@ TEST(PaletteRemap, TheResultIsTheSameOnAnyNumberOfThreads) {
     const RemappedPixels many = RemapToMeans(image, palette, 3, threads);
     EXPECT_EQ(many.indices, one.indices) << threads << " threads";
     EXPECT_EQ(many.palette, one.palette) << threads << " threads";
+    EXPECT_EQ(RefineOnPixels(image, palette, 3, threads), one.palette) << threads << " threads";
   }
 }
 
@@ -105,6 +113,91 @@ TEST(PaletteRemap, DitheringBetweenTwoEntriesKeepsTheMeanColour) {
   for (std::uint8_t index : dithered) mean += palette[index].red;
   mean /= static_cast<double>(dithered.size());
   EXPECT_NEAR(mean, 100.0, 2.0);
+}
+
+// The binned passes worked out the plain way: every bin of 4 x 4 x 4 colours goes whole to the entry
+// nearest to its mean (by trying every entry), and each entry moves onto the mean of its bins' pixels.
+std::vector<Rgb> BinnedPassesByTrial(const std::vector<Rgb>& colors, std::vector<Rgb> palette, int passes) {
+  std::map<int, std::array<long, 4>> bins;
+  for (Rgb color : colors) {
+    std::array<long, 4>& bin = bins[(color.red >> 2) << 12 | (color.green >> 2) << 6 | (color.blue >> 2)];
+    bin[0] += color.red, bin[1] += color.green, bin[2] += color.blue, ++bin[3];
+  }
+  for (int pass = 0; pass < passes; ++pass) {
+    std::vector<std::array<long, 4>> sums(palette.size());
+    for (const auto& [at, bin] : bins) {
+      auto mean = [&](long sum) { return static_cast<std::uint8_t>((sum + bin[3] / 2) / bin[3]); };
+      std::array<long, 4>& sum = sums[NearestByTrial(palette, Rgb{mean(bin[0]), mean(bin[1]), mean(bin[2])})];
+      for (int k = 0; k < 4; ++k) sum[k] += bin[k];
+    }
+    for (std::size_t e = 0; e < palette.size(); ++e) {
+      auto mean = [&](long total) { return static_cast<std::uint8_t>((total + sums[e][3] / 2) / sums[e][3]); };
+      if (sums[e][3] > 0) palette[e] = Rgb{mean(sums[e][0]), mean(sums[e][1]), mean(sums[e][2])};
+    }
+  }
+  return palette;
+}
+
+TEST(PaletteRemap, BinnedPassesMoveEachEntryOntoTheMeanOfItsBins) {
+  struct Case {
+    const char* name;
+    std::size_t entries;
+    int passes;
+  };
+  // Clustered colours, as a photograph's are: entries crowd where the pixels do, and bins on the
+  // borders between them change hands from pass to pass.
+  std::mt19937 random(31);
+  std::vector<Rgb> colors;
+  for (int i = 0; i < 40000; ++i) {
+    const int centre = 40 + 60 * static_cast<int>(random() % 4);
+    auto near = [&] { return static_cast<std::uint8_t>(centre + static_cast<int>(random() % 41) - 20); };
+    colors.push_back(Rgb{near(), near(), near()});
+  }
+  const Image image = testing::TrueColor(200, 200, colors);
+  for (const Case& test : {Case{"full palette", 255, 6}, Case{"few entries", 7, 10}, Case{"no pass", 50, 0}}) {
+    SCOPED_TRACE(test.name);
+    std::vector<Rgb> palette = RandomColors(test.entries, 32);
+    palette.push_back(palette.back());  // an entry twice: the lower index takes its bins
+    const std::vector<Rgb> expected = BinnedPassesByTrial(colors, palette, test.passes);
+    for (int threads : {1, 4}) {
+      EXPECT_EQ(RefineOnBins(BinnedColors(image), palette, test.passes, threads), expected) << threads;
+    }
+  }
+}
+
+TEST(PaletteRemap, BinnedPassesCountAPalettedImageByItsEntries) {
+  const std::vector<Rgb> source = RandomColors(200, 41);
+  std::vector<std::uint8_t> pixels(61 * 37);
+  std::vector<Rgb> colors;
+  for (std::size_t i = 0; i < pixels.size(); ++i) {
+    pixels[i] = static_cast<std::uint8_t>((i * 13) % 200);
+    colors.push_back(source[pixels[i]]);
+  }
+  const std::vector<Rgb> palette = RandomColors(30, 42);
+  EXPECT_EQ(RefineOnBins(BinnedColors(testing::Paletted(61, 37, source, pixels)), palette, 4, 1),
+            RefineOnBins(BinnedColors(testing::TrueColor(61, 37, colors)), palette, 4, 1));
+}
+
+TEST(PaletteRemap, BinsRefuseMorePixelsThanTheirSumsHold) {
+  const std::int32_t side = 4001;  // 16,008,001 pixels
+  const Image image =
+      testing::Paletted(side, side, {Rgb{1, 2, 3}}, std::vector<std::uint8_t>(std::size_t{side} * side));
+  EXPECT_EQ(testing::ErrorNumberOf([&] { BinnedColors(image); }), kErrInvalidCall);
+}
+
+// The reduction's threads: every part runs, and what one throws comes back to the caller once all have
+// ended, whichever thread threw it.
+TEST(ReductionThreads, EveryPartRunsAndAThrowComesBack) {
+  for (std::size_t thrower : {std::size_t{0}, std::size_t{3}}) {
+    std::vector<int> ran(5, 0);
+    EXPECT_THROW(OnThreads(5,
+                           [&](std::size_t k) {
+                             ran[k] = 1;
+                             if (k == thrower) throw std::bad_alloc();
+                           }),
+                 std::bad_alloc);
+    EXPECT_EQ(ran, std::vector<int>(5, 1)) << "part " << thrower << " threw";
+  }
 }
 
 }  // namespace
