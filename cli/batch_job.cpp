@@ -121,6 +121,9 @@ std::optional<std::string> ConvertToTransparentImage(ImagingComponent& component
                                                      ExistingTarget existing) {
   OpenedPicture opened = OpenPicture(component, input, choices.similar.connected);
   std::vector<std::string> notes;
+  if (std::optional<std::int32_t> frames = component.FirstFrameOnly()) {
+    notes.push_back("an animated WebP of " + Decimal(*frames) + " frames; only its first frame is converted");
+  }
   if (opened.merged) notes.push_back(MergedNote(*opened.merged, "at the open"));
   SimilarBackground similar{choices.similar, std::nullopt};
   std::int16_t transpIndex = 0;

@@ -38,7 +38,7 @@ struct ConvertChoices {
   std::optional<int> flatten;  // the background button for a two-colour background; none: refuse one
   SimilarColors similar;       // the tolerance, and whether only the connected background goes
   std::optional<Rgb> transparent;  // the background by its colour instead of the pixel at `at`
-  PngEdges edges = PngEdges::kOneIndex;  // how a PNG output writes the background
+  PngEdges edges = PngEdges::kOneIndex;  // how a PNG or WebP output writes the background
 };
 
 // The lowest palette index of the colour nearest to `color` (Euclidean in RGB) among the colours the
@@ -46,11 +46,12 @@ struct ConvertChoices {
 int NearestUsedIndex(const Image& picture, Rgb color);
 
 // Opens input, chooses its background at choices.at (or by choices.transparent: the nearest colour the
-// picture uses) and writes the transparent GIF or PNG to outPath (a name ending in ".gif" or ".png") as
-// Save As does, with the Similar Colors choices and, for a PNG, choices.edges, whole or not at all; an
-// existing outPath is handled as `existing` says. Raises with a text saying why the file was not
-// converted. Returns a note for the report: the nearest colour taken for one the picture lacks, two
-// colours merged to keep an entry free.
+// picture uses) and writes the transparent GIF, PNG or WebP to outPath (a name ending in ".gif", ".png"
+// or ".webp") as Save As does, with the Similar Colors choices and, for a PNG or WebP, choices.edges,
+// whole or not at all; an existing outPath is handled as `existing` says. Raises with a text saying why
+// the file was not converted. Returns a note for the report: an animation of which only the first frame
+// was opened, the nearest colour taken for one the picture lacks, two colours merged to keep an entry
+// free.
 std::optional<std::string> ConvertToTransparentImage(ImagingComponent& component, const std::string& input,
                                                      const ConvertChoices& choices, const std::string& outPath,
                                                      ExistingTarget existing);

@@ -25,7 +25,8 @@ struct BatchOptions {
   SimilarColors similar;          // --fuzz PERCENT and --connected
   std::optional<Rgb> transparent; // --transparent COLOUR: the background by its colour, not at a pixel
   bool png = false;               // --png: PNG outputs (named .png under --out-dir, PNG on standard output)
-  bool smoothEdges = false;       // --smooth-edges: RGBA PNG outputs whose edges blend into any page
+  bool smoothEdges = false;       // --smooth-edges: RGBA PNG (or WebP) outputs whose edges blend into any page
+  bool webp = false;              // --webp: lossless WebP outputs, as --png names PNG outputs
   std::string output;             // -o: one input's output
   std::string outDir;             // --out-dir: many inputs' folder
   bool force = false;             // --force: replace existing outputs
@@ -33,8 +34,10 @@ struct BatchOptions {
   Verbosity verbosity = Verbosity::kNormal;  // -q, -v
   std::vector<std::string> files;
 
-  // Whether the outputs are PNG files (--png or --smooth-edges), else GIF files.
-  bool WritesPng() const { return png || smoothEdges; }
+  // Whether the outputs are PNG files (--png, or --smooth-edges without --webp), WebP files (--webp),
+  // else GIF files.
+  bool WritesPng() const { return png || (smoothEdges && !webp); }
+  bool WritesWebp() const { return webp; }
 };
 
 // A command line the command cannot run; its text says why.

@@ -4,6 +4,7 @@
 // target's extension.
 #include "imagefiles/imaging_component.h"
 
+#include <algorithm>
 #include <span>
 #include <utility>
 #include <vector>
@@ -22,13 +23,14 @@
 #include "codecs/png_codec.h"
 #include "codecs/tiff_codec.h"
 #include "codecs/tiff_directory.h"
+#include "codecs/webp_codec.h"
 #include "reduction/color_reduction.h"
 
 namespace vitrello {
 namespace {
 
 constexpr std::uint64_t kMaxFileBytes = std::uint64_t{1} << 30;  // 1 GiB
-constexpr const char* kAcceptedExtensions = ".bmp, .gif, .jpg, .jpeg, .tif, .tiff, .pcx or .png";
+constexpr const char* kAcceptedExtensions = ".bmp, .gif, .jpg, .jpeg, .tif, .tiff, .pcx, .png or .webp";
 
 std::string FirstBytesInHex(std::span<const std::uint8_t> bytes) {
   std::string text;
@@ -47,6 +49,7 @@ Image Decode(ImageFormat format, std::span<const std::uint8_t> bytes) {
     case ImageFormat::kTiff: return DecodeTiff(bytes);
     case ImageFormat::kPcx: return DecodePcx(bytes);
     case ImageFormat::kPng: return DecodePng(bytes);
+    case ImageFormat::kWebp: return DecodeWebp(bytes);
     case ImageFormat::kUnknown: break;
   }
   Raise(kErrInvalidPicture);
@@ -64,6 +67,7 @@ std::vector<std::uint8_t> Encode(ImageFormat format, const Image& image) {
     case ImageFormat::kPng:
       // An 8-bit palette PNG without transparency, a true-colour image reduced as for GIF.
       return EncodePalettePng(image.IsPaletted() ? image : ReduceToPalette(image, 256, false));
+    case ImageFormat::kWebp: return EncodeLosslessWebp(image);  // opaque, true colour as it is
     case ImageFormat::kUnknown: break;
   }
   Raise(kErrInvalidProperty);
@@ -78,6 +82,7 @@ FileHeader HeaderOf(ImageFormat format, InputFile& file, std::span<const std::ui
     case ImageFormat::kTiff: return TiffFileHeader(file, start);
     case ImageFormat::kPcx: return PcxFileHeader(start, file.Length());
     case ImageFormat::kPng: return PngFileHeader(start, file.Length());
+    case ImageFormat::kWebp: return WebpFileHeader(start, file.Length());
     default: break;
   }
   return FileHeader{{}, file.Length()};
@@ -90,7 +95,7 @@ ImageFormat ReadHeader(InputFile& file, std::vector<std::uint8_t>& start, FileHe
   ImageFormat format = FormatOfBytes(start);
   if (format == ImageFormat::kUnknown) {
     RaiseForFile(kErrInvalidPicture, file.Path(),
-                 "not a GIF, BMP, JPEG, TIFF, PCX or PNG file (it starts with " + FirstBytesInHex(start) + ")");
+                 "not a GIF, BMP, JPEG, TIFF, PCX, PNG or WebP file (it starts with " + FirstBytesInHex(start) + ")");
   }
   header = HeaderOf(format, file, start);
   return format;
@@ -114,7 +119,9 @@ std::optional<FileHeader> ImageFileHeader(const std::string& path) {
 
 void ImagingComponent::ImageFile(const std::string& path) {
   refusedSize_.reset();
+  firstFrameOnly_.reset();
   Image decoded;
+  std::int32_t frames = 1;
   try {
     InputFile file(path);
     std::vector<std::uint8_t> bytes;
@@ -123,6 +130,7 @@ void ImagingComponent::ImageFile(const std::string& path) {
     file.ReadStart(bytes, header.bytesNeeded, kMaxFileBytes);
     if (bytes.size() > header.bytesNeeded) bytes.resize(header.bytesNeeded);  // what the start read past it
     decoded = Decode(format, bytes);
+    if (format == ImageFormat::kWebp) frames = WebpFrameCount(bytes);
   } catch (RuntimeError& error) {
     // A decoder raises on bytes; its refusal concerns the file they came from.
     if (error.Number() == kErrInvalidPicture && error.Path().empty()) error.SetPath(path);
@@ -130,6 +138,7 @@ void ImagingComponent::ImageFile(const std::string& path) {
     throw;
   }
   image_ = std::move(decoded);
+  if (frames > 1) firstFrameOnly_ = frames;
 }
 
 std::int32_t ImagingComponent::ColorCount() const {
@@ -169,6 +178,26 @@ void WriteWhole(const std::string& path, const std::vector<std::uint8_t>& bytes,
 
 void WritePlain(ByteFile& file, std::span<const std::uint8_t> encoded) { file.WriteAt(0, encoded); }
 
+[[noreturn]] void RaiseIndexWithoutPalette(const std::string& path) {
+  Raise(kErrInvalidCall, "cannot save " + path + " with a transparent index: the image has no palette");
+}
+
+// The alpha plane of a WebP save: the one given, or the transparent index's pixels fully transparent and
+// the others opaque (the pixels of the palette PNG), or none for an opaque file.
+std::vector<std::uint8_t> WebpAlpha(const std::string& path, const Image& image, const PngTransparency& transparency) {
+  if (!transparency.alpha.empty() || !transparency.transparentIndex) return transparency.alpha;
+  if (!image.IsPaletted()) RaiseIndexWithoutPalette(path);
+  const std::uint8_t index = *transparency.transparentIndex;
+  if (index >= image.palette.size()) {
+    Raise(kErrInvalidCall, "cannot save " + path + ": the transparent index " + std::to_string(index) +
+                               " lies past the palette of " + std::to_string(image.palette.size()) + " entries");
+  }
+  std::vector<std::uint8_t> alpha(image.pixels.size());
+  std::transform(image.pixels.begin(), image.pixels.end(), alpha.begin(),
+                 [index](std::uint8_t pixel) { return pixel == index ? 0 : 255; });
+  return alpha;
+}
+
 }  // namespace
 
 void ImagingComponent::SaveImage(const std::string& path, const std::function<void(ByteFile&)>& finish,
@@ -189,13 +218,16 @@ void ImagingComponent::SaveImage(const std::string& path, ExistingTarget existin
 
 void ImagingComponent::SaveImage(const std::string& path, ExistingTarget existing,
                                  const PngTransparency& transparency) {
-  if (SaveFormat(path) != ImageFormat::kPng) {
-    Raise(kErrInvalidCall, "cannot save " + path + " with transparency: only a .png name takes it here");
+  const ImageFormat format = SaveFormat(path);
+  if (format != ImageFormat::kPng && format != ImageFormat::kWebp) {
+    Raise(kErrInvalidCall, "cannot save " + path + " with transparency: only a .png or .webp name takes it here");
   }
   if (image_.Empty()) {
     Raise(kErrInvalidPicture, "no current image to save");
   }
-  if (!transparency.alpha.empty()) {
+  if (format == ImageFormat::kWebp) {
+    WriteWhole(path, EncodeLosslessWebp(image_, WebpAlpha(path, image_, transparency)), existing, WritePlain);
+  } else if (!transparency.alpha.empty()) {
     WriteWhole(path, EncodeRgbaPng(image_, transparency.alpha), existing, WritePlain);
   } else if (image_.IsPaletted() || !transparency.transparentIndex) {
     WriteWhole(path,
@@ -203,7 +235,7 @@ void ImagingComponent::SaveImage(const std::string& path, ExistingTarget existin
                                    : Encode(ImageFormat::kPng, image_),
                existing, WritePlain);
   } else {
-    Raise(kErrInvalidCall, "cannot save " + path + " with a transparent index: the image has no palette");
+    RaiseIndexWithoutPalette(path);
   }
 }
 

@@ -63,6 +63,8 @@ void SaveSmoothEdges(ImagingComponent& component, const std::string& path, const
 
 bool IsPngPath(std::string_view path) { return FormatOfExtension(path) == ImageFormat::kPng; }
 
+bool IsWebpPath(std::string_view path) { return FormatOfExtension(path) == ImageFormat::kWebp; }
+
 void FinishForSave(ImagingComponent& component) {
   if (component.ColorCount() > kFullPalette) component.ReduceColors(kFullPalette, false, true);
   component.FinishImage();
@@ -73,16 +75,17 @@ std::optional<MergedColors> SaveWithTransparency(ImagingComponent& component, co
                                                  ExistingTarget existing, const SimilarBackground& similar,
                                                  PngEdges edges) {
   component.IoMode(2);
-  if (IsPngPath(path) && edges == PngEdges::kSmooth) {
+  const bool withAlpha = IsPngPath(path) || IsWebpPath(path);
+  if (withAlpha && edges == PngEdges::kSmooth) {
     SaveSmoothEdges(component, path, input, existing, similar);
     return std::nullopt;
   }
   std::optional<MergedColors> merged;
-  const bool transparent = IsGifPath(path) || IsPngPath(path);
+  const bool transparent = IsGifPath(path) || withAlpha;
   if (transparent && input.backgroundChosen && !similar.choices.IsExact()) {
     merged = WithSimilarBackground(component, input.transpIndex, similar);
   }
-  if (IsPngPath(path)) {
+  if (withAlpha) {
     std::optional<std::uint8_t> index;
     if (input.backgroundChosen && HasTransparentEntry(component, input.transpIndex)) {
       index = static_cast<std::uint8_t>(input.transpIndex);

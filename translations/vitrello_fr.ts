@@ -171,8 +171,8 @@
         <translation>L’image a été enregistrée sous %1 avec des bords adoucis. Regardez le résultat dans un navigateur web&#xa0;: ses bords se fondent dans une page de n’importe quelle couleur.</translation>
     </message>
     <message>
-        <source>The image has been saved as %1.  View the effect in web browser.  Its edges keep a trace of the old background; for a page of another color, save it again with Options &gt; Smooth Edges (PNG) checked.</source>
-        <translation>L’image a été enregistrée sous %1. Regardez le résultat dans un navigateur web. Ses bords gardent une trace de l’ancien arrière-plan&#xa0;; pour une page d’une autre couleur, enregistrez-la de nouveau en cochant Options &gt; Bords adoucis (PNG).</translation>
+        <source>The image has been saved as %1.  View the effect in web browser.  Its edges keep a trace of the old background; for a page of another color, save it again with Options &gt; Smooth Edges (PNG, WebP) checked.</source>
+        <translation>L’image a été enregistrée sous %1. Regardez le résultat dans un navigateur web. Ses bords gardent une trace de l’ancien arrière-plan&#xa0;; pour une page d’une autre couleur, enregistrez-la de nouveau en cochant Options &gt; Bords adoucis (PNG, WebP).</translation>
     </message>
     <message>
         <source>Application: %1 %2</source>
@@ -320,8 +320,8 @@
         <translation>Afficher la &amp;transparence</translation>
     </message>
     <message>
-        <source>Smooth &amp;Edges (PNG)</source>
-        <translation>&amp;Bords adoucis (PNG)</translation>
+        <source>Smooth &amp;Edges (PNG, WebP)</source>
+        <translation>&amp;Bords adoucis (PNG, WebP)</translation>
     </message>
     <message>
         <source>&amp;Help</source>
@@ -350,6 +350,14 @@
     <message>
         <source>Help</source>
         <translation>Aide</translation>
+    </message>
+    <message>
+        <source>WebP Files</source>
+        <translation>Fichiers WebP</translation>
+    </message>
+    <message>
+        <source>  The file is a WebP animation of %1 frames: only its first frame is opened and saved.</source>
+        <translation>  Le fichier est une animation WebP de %1 images&#xa0;: seule sa première image est ouverte et enregistrée.</translation>
     </message>
 </context>
 <context>

@@ -18,10 +18,12 @@ namespace vitrello {
 namespace {
 
 // The open's steps on the window: the working files in the program folder, the picture view, the
-// working state, and the policies of the open's error record.
+// working state, and the policies of the open's error record. `firstFrameOnly` is the component's
+// FirstFrameOnly() after the load of the chosen file, which the load of the working GIF resets.
 class WindowWorkspace : public OpenWorkspace {
  public:
-  WindowWorkspace(GIFForm& form, ErrorRecord& err) : form_(form), err_(err) {}
+  WindowWorkspace(GIFForm& form, ErrorRecord& err, std::optional<std::int32_t> firstFrameOnly)
+      : form_(form), err_(err), firstFrameOnly_(firstFrameOnly) {}
 
   void Skip(const std::function<void()>& step) override { err_.Skip(step); }
   void Arm() override { err_.Arm(); }
@@ -54,14 +56,21 @@ class WindowWorkspace : public OpenWorkspace {
  private:
   GIFForm& form_;
   ErrorRecord& err_;
+  std::optional<std::int32_t> firstFrameOnly_;
 };
 
-// The Options menu and the instruction line ask for the press; the palette goes through the
-// clipboard's palette format, which keeps it afterwards (the swatches show plain back colours and need
-// no palette of their own).
+// The Options menu and the instruction line ask for the press, saying so when only an animation's first
+// frame opened; the palette goes through the clipboard's palette format, which keeps it afterwards (the
+// swatches show plain back colours and need no palette of their own).
 void WindowWorkspace::ReadyForPress(const std::optional<MergedColors>& merged) {
   SetMenuEnabled(form_.mnuOptions, true);
   form_.Instructions->setText(GIFForm::tr("Click and select the background area of the image."));
+  if (firstFrameOnly_) {
+    form_.Instructions->setText(form_.Instructions->text() +
+                                GIFForm::tr("  The file is a WebP animation of %1 frames: only its first frame is "
+                                            "opened and saved.")
+                                    .arg(*firstFrameOnly_));
+  }
   if (merged) form_.Instructions->setText(form_.Instructions->text() + GIFForm::MergedColorsNote(*merged));
   form_.Platform().clipboard->Clear();
   form_.Platform().clipboard->SetPalette(form_.ShownPicture().palette);
@@ -174,7 +183,7 @@ void GIFForm::submenuopenClick() {
     // More than 256 colours are reduced; fewer take the displayed picture's full palette through the
     // view and the working GIF, failures there skipped without a word. Then the working bitmap is
     // written and shown, the palette table filled and the window made ready for the press.
-    WindowWorkspace workspace(*this, err);
+    WindowWorkspace workspace(*this, err, ImageMan1.FirstFrameOnly());
     OpenForPress(ImageMan1, path.toStdString(), workspace, state.SimilarColors.connected);
     SetCaption(state.AppTitle + "  " + path);
     FitViewport();

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // File > Save As: hands the displayed picture to the imaging component, which writes the file the user
-// names; a GIF target is then patched so that the chosen background is transparent, and a PNG target
-// gets it transparent too, with smooth edges when Options > Smooth Edges (PNG) is checked.
+// names; a GIF target is then patched so that the chosen background is transparent, and a PNG or WebP
+// target gets it transparent too, with smooth edges when Options > Smooth Edges (PNG, WebP) is checked.
 #include <QAction>
 #include <QGroupBox>
 #include <QLabel>
@@ -54,7 +54,7 @@ void ShowSaved(GIFForm& form, const QString& path, bool backgroundChosen, const 
                                            "not transparent, repeat the process but use the %1 (not the "
                                            "original) file.")
                                    .arg(path));
-  } else if (IsPngPath(path.toStdString())) {
+  } else if (IsPngPath(path.toStdString()) || IsWebpPath(path.toStdString())) {
     form.Instructions->setText(form.SavedPngInstructions(path, backgroundChosen));
   } else {
     form.Instructions->setText(GIFForm::tr("The image has been saved as %1. ").arg(path));

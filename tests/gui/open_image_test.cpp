@@ -124,7 +124,7 @@ TEST_F(OpenImageTest, OpensEveryFormatWithItsColours) {
     Open(path);
     ExpectOpened(path);
     ASSERT_TRUE(harness.dialogs.requests.back().filter == form.state.OpenFilter);
-    EXPECT_EQ(harness.dialogs.requests.back().initialName, "*.bmp;*.gif;*.jpg;*.tif;*.pcx;*.png");
+    EXPECT_EQ(harness.dialogs.requests.back().initialName, "*.bmp;*.gif;*.jpg;*.tif;*.pcx;*.png;*.webp");
     EXPECT_EQ(form.dialogcontrol.FileName, path);
     for (int y = 0; y < 5; ++y) {
       for (int x = 0; x < 9; ++x) {

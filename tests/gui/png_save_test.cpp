@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Save As to a PNG in the window: Options > Smooth Edges (PNG), the road from an anti-aliased PNG logo
+// Save As to a PNG in the window: Options > Smooth Edges (PNG, WebP), the road from an anti-aliased PNG logo
 // through a press to a saved PNG that Pillow decodes and Chromium shows over a coloured page, with and
 // without smooth edges, and the instruction texts.
 #include <gtest/gtest.h>
@@ -102,7 +102,7 @@ TEST_F(PngSaveTest, SmoothEdgesIsACheckedItemAfterTheOtherOptions) {
   ASSERT_EQ(items.size(), 5);
   EXPECT_EQ(items[3], form.mnuShowTransparency);
   EXPECT_EQ(items[4], form.mnuSmoothEdges);
-  EXPECT_EQ(form.mnuSmoothEdges->text(), "Smooth &Edges (PNG)");
+  EXPECT_EQ(form.mnuSmoothEdges->text(), "Smooth &Edges (PNG, WebP)");
   EXPECT_TRUE(form.mnuSmoothEdges->isCheckable());
   EXPECT_FALSE(form.mnuSmoothEdges->isChecked());
   EXPECT_FALSE(form.state.SmoothEdges);
@@ -126,7 +126,7 @@ TEST_F(PngSaveTest, APalettePngIsTransparentAroundTheLogoAndItsEdgeKeepsTheOldBa
   EXPECT_EQ(form.Instructions->text(),
             "The image has been saved as " + path +
                 ".  View the effect in web browser.  Its edges keep a trace of the old background; for a page of "
-                "another color, save it again with Options > Smooth Edges (PNG) checked.");
+                "another color, save it again with Options > Smooth Edges (PNG, WebP) checked.");
   const RgbaImage png = DecodeWithPillow(saved);
   ASSERT_EQ(png.width, 96);
   EXPECT_EQ(png.transparentIndex, form.state.TranspIndex);
