@@ -93,6 +93,8 @@ struct RgbaImage {
   const std::array<int, 4>& At(int x, int y) const { return pixels.at(static_cast<std::size_t>(y) * width + x); }
 };
 RgbaImage DecodeWithPillow(const std::string& path);
+// A WebP file as libwebp's dwebp decodes it to red, green, blue and alpha (of an animation: refused).
+RgbaImage DecodeWithDwebp(const std::string& path);
 
 // The path of a file of the source tree, given relative to its top: under the folder that the environment
 // variable below names when it is set (a test run again as another user reads copies, restricted_run.h).
