@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Save As to a PNG in the window: Options > Smooth Edges (PNG, WebP), the road from an anti-aliased PNG logo
-// through a press to a saved PNG that Pillow decodes and Chromium shows over a coloured page, with and
-// without smooth edges, and the instruction texts.
+// Save As to a PNG or a WebP in the window: Options > Smooth Edges (PNG, WebP), the road from an
+// anti-aliased PNG logo through a press to a saved PNG that Pillow decodes and Chromium shows over a
+// coloured page, with and without smooth edges, the WebP of the same pixels that Chromium shows alike,
+// and the instruction texts.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -180,6 +181,38 @@ TEST_F(PngSaveTest, WithSmoothEdgesTheEdgeBlendsIntoThePageAsTheMasterDoes) {
   const auto [edgeError, restAlike] = EdgeErrorOnPage(OnPage(saved));
   EXPECT_TRUE(restAlike);
   EXPECT_LE(edgeError, 3);
+}
+
+// A WebP holds the pixels of the PNG saved with the same choices, as Pillow and dwebp read both, and
+// Chromium shows it over the page as it shows that PNG.
+TEST_F(PngSaveTest, AWebpIsThePngsPixelsAndShowsOverThePageAsItDoes) {
+  MakeLogo();
+  for (bool smooth : {false, true}) {
+    SCOPED_TRACE(smooth ? "smooth edges" : "one index");
+    if (smooth != form.mnuSmoothEdges->isChecked()) form.mnuSmoothEdges->trigger();
+    OpenAndPress();
+    const std::string png = files.File(smooth ? "smooth.png" : "web.png");
+    SaveAs(png);
+    OpenAndPress();
+    const std::string webp = files.File(smooth ? "smooth.webp" : "web.webp");
+    SaveAs(webp);
+    const QString path = QString::fromStdString(webp);
+    EXPECT_EQ(form.Instructions->text(), form.SavedPngInstructions(path, true));
+    EXPECT_TRUE(form.Instructions->text().startsWith("The image has been saved as " + path));
+    EXPECT_FALSE(form.ViewHasPicture());
+    const RgbaImage fromPng = DecodeWithPillow(png);
+    EXPECT_EQ(DecodeWithPillow(webp).pixels, fromPng.pixels);
+    EXPECT_EQ(DecodeWithDwebp(webp).pixels, fromPng.pixels);
+    const auto [edgeError, restAlike] = EdgeErrorOnPage(OnPage(webp));
+    const auto [pngEdgeError, pngRestAlike] = EdgeErrorOnPage(OnPage(png));
+    EXPECT_TRUE(restAlike);
+    EXPECT_NEAR(edgeError, pngEdgeError, 0.5);
+    if (smooth) {
+      EXPECT_LE(edgeError, 3);
+    } else {
+      EXPECT_GE(edgeError, 10);
+    }
+  }
 }
 
 TEST_F(PngSaveTest, WithoutABackgroundThePngIsOpaqueAndTheTextShort) {
