@@ -22,7 +22,7 @@ declare -A purposes=(
           dpkg-dev file lintian desktop-file-utils appstream librsvg2-bin man-db groff-base
           gtk-update-icon-cache libxml2-utils git"
   [fuzz]="clang libclang-rt-14-dev"
-  [bench]="time imagemagick gifsicle pngquant libjpeg-turbo-progs webp python3 python3-pil chromium xvfb xauth
+  [bench]="time imagemagick gifsicle pngquant libjpeg-turbo-progs webp lomiri-wallpapers python3 python3-pil chromium xvfb xauth
            xdotool"
 )
 
