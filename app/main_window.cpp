@@ -83,7 +83,8 @@ void GIFForm::FormLoad() {
   //: The kinds of file in the open and save dialogs' filter; a caption holds no "(" and no "|".
   state.OpenFilter = tr("GIF 87a and 89a Files") + "(*.gif)|*.gif|" + tr("Bitmap Files") + "(*.bmp)|*.bmp|" +
                      tr("JPEG Files") + "(*.jpg)|*.jpg|" + tr("TIFF Files") + "(*.tif)|*.tif|" + tr("PCX Files") +
-                     "(*.pcx)|*.pcx|" + tr("PNG Files") + "(*.png)|*.png|" + tr("WebP Files") + "(*.webp)|*.webp";
+                     "(*.pcx)|*.pcx|" + tr("PNG Files") + "(*.png)|*.png|" + tr("WebP Files") +
+                     "(*.webp)|*.webp";
   state.OpenPattern = "*.bmp;*.gif;*.jpg;*.tif;*.pcx;*.png;*.webp";
   DoEvents();
   SetCaption(state.AppTitle);

@@ -39,7 +39,7 @@ struct WorkingState {
   QString OpenPattern;
   QString HelpFile;                  // AppFolder + the executable's name + ".hlp"
   vitrello::SimilarColors SimilarColors;  // Options > Similar Colors: tolerance and the connected choice
-  bool SmoothEdges = false;          // Options > Smooth Edges (PNG, WebP): a saved PNG or WebP blends into any page
+  bool SmoothEdges = false;          // Options > Smooth Edges (PNG, WebP): their edges blend into any page
 };
 
 }  // namespace vitrello

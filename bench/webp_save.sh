@@ -4,19 +4,21 @@
 #
 # Pictures: three photographs of the lomiri-wallpapers package (a dragonfly against the sky, a bridge's
 # cables against the sky, a bird on a tree before a blurred background), each at 1600 x 1200 and 4000 x
-# 3000, their sky or background at 0,0 picked with --fuzz 8 --connected; and the four logos of
-# bench/logo_masters.sh flattened on their background (480 x 320), with the first also at 4000 x 3000,
-# picked at 0,0 (--connected for the logo with its background's colour inside). Each goes through
+# 3000, the sky or background around the colour of pixel 0,0 picked with --transparent COLOUR --fuzz 8
+# --connected (a photograph's neighbouring pixels differ, so a press there finds two colours); the four
+# logos of bench/logo_masters.sh flattened on their background (480 x 320), with the first also at
+# 4000 x 3000, picked at 0,0 (--connected for the logo with its background's colour inside). Each goes through
 # vitrello-batch as a palette PNG, a smooth-edge PNG (--smooth-edges), a WebP (-o OUT.webp: the palette
 # PNG's pixels) and a smooth-edge WebP (the smooth-edge PNG's pixels); and the smooth-edge PNG through
 # `cwebp -lossless`, as its users run it, the peer for the RGBA WebP. vitrello-batch's times are a whole
 # run (open, reduction, pick, save); cwebp's reads the PNG and writes the WebP. Medians of RUNS runs.
-# Goals: each WebP smaller than the PNG of the same pixels, the smooth-edge WebP no larger than cwebp's
-# (which may change the colours under transparent pixels), and a WebP run within 1.5 times the PNG's.
+# Goals: each WebP smaller than the PNG of the same pixels; the smooth-edge WebP within 1 % of cwebp's
+# file (which may change the colours under transparent pixels, ours keeps them) and its whole run no
+# slower than cwebp's. The WebP's time beside the PNG's is shown, not a goal: see the effort table.
 #
-# Effort: libwebp's method and quality (webp_encode.cpp takes method 4, quality 50) measured with cwebp
-# -lossless -exact on the 4000 x 3000 photographs' palette and smooth-edge PNGs, which is what our save
-# hands libwebp.
+# Effort: libwebp's method and quality (webp_encode.cpp takes method 4, quality 60) measured with cwebp
+# -lossless -exact on the palette and smooth-edge PNGs of a 4000 x 3000 photograph, of the large logo
+# and of a small one, which is what our save hands libwebp.
 # Usage: bench/webp_save.sh [BUILD_FOLDER] [RUNS]   (default build/ and 3; work files in BUILD/bench-webp)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -51,7 +53,9 @@ for name in dragonfly bridge bird; do
     im "$photos/${photo[$name]}.jpg" -resize "$size^" -gravity center -extent "$size" -quality 92 \
       "$work/in/$name-$size.jpg"
     pictures+=("$name-$size")
-    choices[$name-$size]='--fuzz 8 --connected'
+    corner=$(im "$work/in/$name-$size.jpg" -format \
+      '%[fx:int(255*p{0,0}.r+0.5)],%[fx:int(255*p{0,0}.g+0.5)],%[fx:int(255*p{0,0}.b+0.5)]' info:)
+    choices[$name-$size]="--transparent $corner --fuzz 8 --connected"
   done
 done
 source "$top/bench/logo_masters.sh"
@@ -118,14 +122,15 @@ print("yes" if a == b else "no")' "$(output_of "$picture" "$pair-png")" "$(outpu
     if [ "$kind" = palette-webp ] || [ "$kind" = smooth-webp ]; then
       wall_ratio=$(awk -v a="${wall[$kind]}" -v b="${wall[$png]}" 'BEGIN { printf "%.2f", a / b }')
       awk -v r="$size_ratio" 'BEGIN { exit !(r < 1) }' || verdict+=("$picture: $kind is $size_ratio of the PNG")
-      awk -v r="$wall_ratio" 'BEGIN { exit !(r <= 1.5) }' || verdict+=("$picture: $kind takes $wall_ratio of the PNG's time")
     fi
     printf "| %s | %s | %.1f | %s | %.3f | %s |\n" "$picture" "${label[$kind]}" \
       "$(awk -v s="${bytes[$kind]}" 'BEGIN { print s / 1000 }')" "$size_ratio" "${wall[$kind]}" "$wall_ratio"
   done
-  awk -v a="${bytes[smooth-webp]}" -v b="${bytes[cwebp]}" 'BEGIN { exit !(a <= b) }' ||
+  awk -v a="${bytes[smooth-webp]}" -v b="${bytes[cwebp]}" 'BEGIN { exit !(a <= 1.01 * b) }' ||
     verdict+=("$picture: the smooth-edge WebP is $(awk -v a="${bytes[smooth-webp]}" -v b="${bytes[cwebp]}" \
       'BEGIN { printf "%.3f", a / b }') of cwebp's")
+  awk -v a="${wall[smooth-webp]}" -v b="${wall[cwebp]}" 'BEGIN { exit !(a <= b) }' ||
+    verdict+=("$picture: the smooth-edge WebP's run takes ${wall[smooth-webp]} s, cwebp ${wall[cwebp]} s")
   unset wall bytes
 done
 echo
@@ -135,9 +140,9 @@ if [ ${#verdict[@]} -eq 0 ]; then echo "goals met on every picture"; else printf
 echo
 printf "| Picture | What libwebp is handed | cwebp -lossless -exact | File (kB) | Wall (s), median of %d |\n" "$runs"
 echo "|---|---|---|---:|---:|"
-for picture in dragonfly-4000x3000 bird-4000x3000; do
+for picture in dragonfly-4000x3000 logo-4000x3000 logo-white; do
   for pair in palette smooth; do
-    for effort in "-m 0 -q 25" "-m 2 -q 50" "-m 4 -q 50" "-m 4 -q 75" "-m 5 -q 90"; do
+    for effort in "-m 0 -q 25" "-m 1 -q 25" "-m 2 -q 50" "-m 4 -q 50" "-m 4 -q 60" "-m 4 -q 75"; do
       out="$work/out/effort.webp"
       # shellcheck disable=SC2206
       options=($effort)

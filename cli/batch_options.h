@@ -25,7 +25,7 @@ struct BatchOptions {
   SimilarColors similar;          // --fuzz PERCENT and --connected
   std::optional<Rgb> transparent; // --transparent COLOUR: the background by its colour, not at a pixel
   bool png = false;               // --png: PNG outputs (named .png under --out-dir, PNG on standard output)
-  bool smoothEdges = false;       // --smooth-edges: RGBA PNG (or WebP) outputs whose edges blend into any page
+  bool smoothEdges = false;       // --smooth-edges: RGBA PNG or WebP outputs whose edges blend into any page
   bool webp = false;              // --webp: lossless WebP outputs, as --png names PNG outputs
   std::string output;             // -o: one input's output
   std::string outDir;             // --out-dir: many inputs' folder

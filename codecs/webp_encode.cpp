@@ -19,7 +19,7 @@ constexpr std::string_view kFormat = "WebP";
 // libwebp's effort for lossless data: method 0 (fastest) to 6, quality 0 to 100 (more is smaller and
 // slower); cwebp -lossless takes 4 and 75. bench/webp_save.sh measures the choice.
 constexpr int kMethod = 4;
-constexpr float kQuality = 50;
+constexpr float kQuality = 60;
 
 [[noreturn]] void RaiseUnwritable(const Image& image, std::string_view why) {
   Raise(kErrInvalidCall, "WebP: cannot write a " + std::to_string(image.width) + " x " +

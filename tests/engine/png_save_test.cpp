@@ -100,14 +100,15 @@ struct ChoiceCase {
   SimilarBackground similar;
 };
 
+const ChoiceCase kChoiceCases[] = {
+    {"exact", SimilarBackground{SimilarColors{}, PixelPoint{0, 0}}},
+    {"tolerance", SimilarBackground{SimilarColors{2, false}, PixelPoint{0, 0}}},
+    {"connected", SimilarBackground{SimilarColors{2, true}, PixelPoint{0, 0}}},
+    {"connected-from-the-edge", SimilarBackground{SimilarColors{0, true}, std::nullopt}},
+};
+
 TEST_F(PngSave, APalettePngIsTransparentWhereTheGifOfTheSameChoicesIs) {
-  const ChoiceCase cases[] = {
-      {"exact", SimilarBackground{SimilarColors{}, PixelPoint{0, 0}}},
-      {"tolerance", SimilarBackground{SimilarColors{2, false}, PixelPoint{0, 0}}},
-      {"connected", SimilarBackground{SimilarColors{2, true}, PixelPoint{0, 0}}},
-      {"connected-from-the-edge", SimilarBackground{SimilarColors{0, true}, std::nullopt}},
-  };
-  for (const ChoiceCase& c : cases) {
+  for (const ChoiceCase& c : kChoiceCases) {
     SCOPED_TRACE(c.name);
     const std::string png = Save(std::string(c.name) + ".png", c.similar);
     const RgbaImage gif = DecodeWithPillow(Save(std::string(c.name) + ".gif", c.similar));
@@ -187,13 +188,7 @@ TEST_F(PngSave, ExactChoicesMakeTheIndexAloneTransparentAndTheEndingMayBeInAnyCa
 }
 
 TEST_F(PngSave, AWebpHasThePixelsOfThePngOfTheSameChoices) {
-  const ChoiceCase cases[] = {
-      {"exact", SimilarBackground{SimilarColors{}, PixelPoint{0, 0}}},
-      {"tolerance", SimilarBackground{SimilarColors{2, false}, PixelPoint{0, 0}}},
-      {"connected", SimilarBackground{SimilarColors{2, true}, PixelPoint{0, 0}}},
-      {"connected-from-the-edge", SimilarBackground{SimilarColors{0, true}, std::nullopt}},
-  };
-  for (const ChoiceCase& c : cases) {
+  for (const ChoiceCase& c : kChoiceCases) {
     for (PngEdges edges : {PngEdges::kOneIndex, PngEdges::kSmooth}) {
       for (bool chosen : {true, false}) {
         const std::string name = std::string(c.name) + (edges == PngEdges::kSmooth ? "-smooth" : "") +

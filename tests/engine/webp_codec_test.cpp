@@ -19,12 +19,14 @@
 #include "codecs/webp_codec.h"
 #include "tests/support/hostile_files.h"
 #include "tests/support/test_files.h"
+#include "tests/support/test_images.h"
 
 namespace vitrello {
 namespace {
 
 using testing::kImageMagick;
 using testing::kPython;
+using testing::Over;
 using testing::Quote;
 using testing::ReadBytes;
 using testing::RunOrFail;
@@ -33,31 +35,15 @@ using testing::ToTrueColor;
 using testing::WriteBytes;
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr int kWidth = 13;
-constexpr int kHeight = 7;
-
-// The master picture as red, green, blue, alpha: five colours; the three left columns fully transparent,
-// the fourth half transparent, every other pixel of the fifth at a quarter, the rest opaque.
-Bytes MasterRgba() {
-  const std::array<std::array<std::uint8_t, 3>, 5> colors{
-      {{200, 30, 40}, {20, 160, 60}, {250, 240, 10}, {30, 40, 220}, {90, 90, 90}}};
-  Bytes rgba;
-  for (int y = 0; y < kHeight; ++y) {
-    for (int x = 0; x < kWidth; ++x) {
-      const auto& c = colors[static_cast<std::size_t>((x * 3 + y * 2) % 5)];
-      std::uint8_t alpha = x < 3 ? 0 : x == 3 ? 128 : x == 4 && y % 2 ? 64 : 255;
-      rgba.insert(rgba.end(), {c[0], c[1], c[2], alpha});
-    }
-  }
-  return rgba;
-}
+constexpr int kWidth = testing::kAlphaMasterWidth;
+constexpr int kHeight = testing::kAlphaMasterHeight;
 
 Bytes Text(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
 // The master as the tools take it: RGBA and RGB PAM files, a 5 x 3 RGB crop of it, and raw RGBA bytes
 // for Pillow.
 void WriteMasters(const TempDir& dir) {
-  const Bytes rgba = MasterRgba();
+  const Bytes rgba = testing::AlphaMasterRgba();
   auto header = [](int width, int height, int depth) {
     return Text("P7\nWIDTH " + std::to_string(width) + "\nHEIGHT " + std::to_string(height) + "\nDEPTH " +
                 std::to_string(depth) + "\nMAXVAL 255\nTUPLTYPE " + (depth == 4 ? "RGB_ALPHA" : "RGB") + "\nENDHDR\n");
@@ -94,13 +80,8 @@ std::string FillIn(std::string command, const TempDir& dir) {
   return command;
 }
 
-// Pillow, with the master opened as RGBA; `script` then saves `im` to sys.argv[2].
-std::string Pillow(const std::string& script) {
-  return std::string(kPython) + " -c " +
-         Quote("import sys\nfrom PIL import Image\nim = Image.frombytes('RGBA', (" + std::to_string(kWidth) + ", " +
-               std::to_string(kHeight) + "), open(sys.argv[1], 'rb').read())\n" + script) +
-         " {raw} {out}";
-}
+// Pillow with the master as `im`; `script` saves it to sys.argv[2].
+std::string Pillow(const std::string& script) { return testing::PillowOnAlphaMaster(script); }
 
 // A picture as red, green, blue, alpha bytes.
 struct Rgba {
@@ -145,10 +126,6 @@ Rgba FirstFrameOnCanvas(const TempDir& dir, const std::string& path) {
                 canvas.samples.begin() + static_cast<std::ptrdiff_t>(4 * ((y + row) * canvas.width + x)));
   }
   return canvas;
-}
-
-std::uint8_t Over(int over, int alpha, int under) {
-  return static_cast<std::uint8_t>((over * alpha + under * (255 - alpha) + 127) / 255);
 }
 
 // The decoded picture is the reference made opaque: every fully transparent pixel takes one colour (the
@@ -318,17 +295,6 @@ GoodFiles MakeGoodFiles(const TempDir& dir) {
   return files;
 }
 
-std::string InvalidPictureText(const Bytes& file) {
-  try {
-    DecodeWebp(file);
-  } catch (const RuntimeError& error) {
-    EXPECT_EQ(error.Number(), kErrInvalidPicture) << error.Text();
-    return error.Text();
-  }
-  ADD_FAILURE() << "decoded without an error";
-  return {};
-}
-
 TEST(WebpDecode, RefusesHostileFiles) {
   TempDir dir;
   const GoodFiles good = MakeGoodFiles(dir);
@@ -380,7 +346,8 @@ TEST(WebpDecode, RefusesHostileFiles) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string text = InvalidPictureText(c.file);
+    std::string text;
+    EXPECT_EQ(testing::ErrorNumberOf([&] { DecodeWebp(c.file); }, &text), kErrInvalidPicture) << text;
     EXPECT_NE(text.find(c.text), std::string::npos) << text;
     EXPECT_EQ(text.rfind("Invalid picture: WebP: ", 0), 0u) << text;
   }
