@@ -5,7 +5,7 @@
 
 namespace vitrello {
 
-void CommonDialog::ShowOpen() { Take(dialogs_->AskOpen(Filter, FileName)); }
+void CommonDialog::ShowOpen() { Take(dialogs_->AskOpen(Filter, FileName, InitDir)); }
 
 void CommonDialog::ShowSave() { Take(dialogs_->AskSave(Filter, FileName)); }
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The common file dialog control: a filter, a file name that holds the initial name and then the chosen
-// path, and a cancel that raises 32755 when CancelError is set.
+// path, the folder the open dialog starts in, and a cancel that raises 32755 when CancelError is set.
 #pragma once
 
 #include <QString>
@@ -15,6 +15,7 @@ class CommonDialog {
 
   QString FileName;
   QString Filter;
+  QString InitDir;  // where the open dialog starts; empty: where the toolkit chooses
   bool CancelError = false;
 
   // Shows the open dialog; the chosen path becomes FileName. A cancel raises 32755 when CancelError is

@@ -4,6 +4,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QVariant>
+#include <array>
 #include <cmath>
 
 #include "base/runtime_error.h"
@@ -118,37 +119,41 @@ void PictureBox::SetCheckered(std::vector<std::uint8_t> mask) {
   update();
 }
 
-// The drawn part of the picture with its checkered pixels: squares of kSquare pixels, white where the
-// square's column and row add up to an even number, light grey elsewhere, counted from the picture's
-// top-left corner so that scrolling moves them with it.
-QImage PictureBox::Checkered(const QRect& drawn) const {
-  constexpr int kSquare = 8;
-  const QRgb white = qRgb(255, 255, 255);
-  const QRgb grey = qRgb(204, 204, 204);
-  QImage part = picture_.copy(drawn).convertToFormat(QImage::Format_RGB32);
-  const auto width = static_cast<std::size_t>(picture_.width());
-  for (int y = 0; y < part.height(); ++y) {
-    const int pictureY = drawn.top() + y;
-    const std::uint8_t* mask = checkered_.data() + static_cast<std::size_t>(pictureY) * width;
-    auto* line = reinterpret_cast<QRgb*>(part.scanLine(y));
-    for (int x = 0; x < part.width(); ++x) {
-      const int pictureX = drawn.left() + x;
-      if (mask[pictureX]) line[x] = (pictureX / kSquare + pictureY / kSquare) % 2 == 0 ? white : grey;
-    }
-  }
-  return part;
+void PictureBox::SetZoom(Zoom zoom) {
+  zoom_ = zoom;
+  update();
 }
 
-// Only the exposed part is filled and drawn: a picture of many megapixels inside a small viewport costs
-// what the viewport shows, not a conversion of the whole picture at every scroll step.
+QPoint PictureBox::PixelUnder(QPointF position, QPointF scenePosition) const {
+  const QPointF origin = mapTo(window(), QPoint(0, 0));
+  const QPointF fromScene = scenePosition - origin;
+  if (std::abs(fromScene.x() - position.x()) > 1 || std::abs(fromScene.y() - position.y()) > 1) {
+    scenePosition = position + origin;
+  }
+  const DeviceScale scale = DeviceScaleOf(devicePixelRatioF());
+  const ViewAxis across(zoom_, scale, static_cast<std::int64_t>(origin.x()));
+  const ViewAxis down(zoom_, scale, static_cast<std::int64_t>(origin.y()));
+  return QPoint(static_cast<int>(across.PixelAt(across.DevicePixelOf(scenePosition.x()))),
+                static_cast<int>(down.PixelAt(down.DevicePixelOf(scenePosition.y()))));
+}
+
+void PictureBox::SetCrossHair(std::optional<QPoint> pixel) {
+  if (pixel == crossHair_) return;
+  crossHair_ = pixel;
+  update();
+}
+
+// Only the exposed part is drawn, device pixel by device pixel: a picture of many megapixels inside a
+// small viewport costs what the viewport shows, at every zoom and scroll step.
 void PictureBox::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   const QRect exposed = event->rect();
-  painter.fillRect(exposed, backColor_);
-  const QRect drawn = exposed & picture_.rect();
-  if (!picture_.isNull() && !drawn.isEmpty()) {
-    painter.drawImage(drawn.topLeft(), checkered_.empty() ? picture_.copy(drawn) : Checkered(drawn));
+  if (picture_.isNull()) {
+    painter.fillRect(exposed, backColor_);
+  } else {
+    DrawPicture(painter, exposed);
   }
+  if (crossHair_ && !picture_.isNull()) DrawCrossHair(painter);
   if (border_) {
     painter.setPen(palette().color(QPalette::Dark));
     painter.drawLine(0, 0, width() - 1, 0);
@@ -157,6 +162,37 @@ void PictureBox::paintEvent(QPaintEvent* event) {
     painter.drawLine(width() - 1, 0, width() - 1, height() - 1);
     painter.drawLine(0, height() - 1, width() - 1, height() - 1);
   }
+}
+
+// The painter's device transform gives the display scale and the box's place on its device; the
+// exposed part is drawn there in device pixels and put down as they are.
+void PictureBox::DrawPicture(QPainter& painter, const QRect& exposed) const {
+  const QTransform device = painter.deviceTransform();
+  const ViewAxis across(zoom_, DeviceScaleOf(device.m11()), std::llround(device.dx() / device.m11()));
+  const ViewAxis down(zoom_, DeviceScaleOf(device.m22()), std::llround(device.dy() / device.m22()));
+  const QRect devices = device.mapRect(QRectF(exposed)).toAlignedRect();
+  painter.save();
+  painter.setWorldTransform(device.inverted());
+  painter.drawImage(devices.topLeft(), DrawView(picture_, checkered_, across, down, devices, backColor_.rgb()));
+  painter.restore();
+}
+
+// Four arms, black edged with white so that they show on any colour, reaching to the box's edges and
+// stopping short of the marked pixel and its neighbours, which stay in view.
+void PictureBox::DrawCrossHair(QPainter& painter) const {
+  const double size = static_cast<double>(zoom_.num) / static_cast<double>(zoom_.den);
+  const QPointF centre((crossHair_->x() + 0.5) * size, (crossHair_->y() + 0.5) * size);
+  const double gap = 1.5 * size + 3;
+  const std::array<QLineF, 4> arms{QLineF(0, centre.y(), centre.x() - gap, centre.y()),
+                                   QLineF(centre.x() + gap, centre.y(), width(), centre.y()),
+                                   QLineF(centre.x(), 0, centre.x(), centre.y() - gap),
+                                   QLineF(centre.x(), centre.y() + gap, centre.x(), height())};
+  painter.save();
+  painter.setPen(QPen(Qt::white, 3, Qt::SolidLine, Qt::FlatCap));
+  for (const QLineF& arm : arms) painter.drawLine(arm);
+  painter.setPen(QPen(Qt::black, 1, Qt::SolidLine, Qt::FlatCap));
+  for (const QLineF& arm : arms) painter.drawLine(arm);
+  painter.restore();
 }
 
 LineControl::LineControl(QWidget* parent, const TwipsLayout& layout, double x1, double y, double x2)

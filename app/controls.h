@@ -7,8 +7,10 @@
 #include <QWidget>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <vector>
 
+#include "app/view_zoom.h"
 #include "base/runtime_error.h"
 #include "picture/image.h"
 
@@ -59,10 +61,10 @@ class ControlArray {
   std::map<int, Control*> controls_;
 };
 
-// A picture box: fills itself with its back colour, draws its picture (if any) at its top-left corner,
-// and can draw a sunken single border. Chosen pixels of the picture can be drawn as a grey and white
-// checkerboard instead, as image editors show transparency; what the box reports of its picture never
-// includes them.
+// A picture box: fills itself with its back colour, draws its picture (if any) at its top-left corner
+// at its zoom (1:1 unless set), and can draw a sunken single border. Chosen pixels of the picture can be
+// drawn as a grey and white checkerboard instead, as image editors show transparency, and one pixel can
+// be marked with a cross-hair; what the box reports of its picture never includes them.
 class PictureBox : public QWidget {
   Q_OBJECT
 
@@ -81,17 +83,31 @@ class PictureBox : public QWidget {
   // does not match the picture's size, or an empty one, checkers nothing.
   void SetCheckered(std::vector<std::uint8_t> mask);
   bool HasCheckered() const { return !checkered_.empty(); }
+  // Screen pixels per picture pixel; the box's size is its owner's to set.
+  void SetZoom(Zoom zoom);
+  Zoom ShownZoom() const { return zoom_; }
+  // The picture pixel that the box shows under a press at `position` (the box's own coordinates) and
+  // `scenePosition` (its window's, which keep the fraction of a pixel at fractional display scales): the
+  // one its device pixel shows. An event sent to the box directly, whose scene position is its own
+  // position, is taken at that position.
+  QPoint PixelUnder(QPointF position, QPointF scenePosition) const;
+  // The pixel marked with a cross-hair, or none.
+  void SetCrossHair(std::optional<QPoint> pixel);
+  std::optional<QPoint> CrossHair() const { return crossHair_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  QImage Checkered(const QRect& drawn) const;
+  void DrawPicture(QPainter& painter, const QRect& exposed) const;
+  void DrawCrossHair(QPainter& painter) const;
 
   QColor backColor_;
   QImage picture_;
   std::vector<std::uint8_t> checkered_;
   bool border_ = false;
+  Zoom zoom_ = kActualSize;
+  std::optional<QPoint> crossHair_;
 };
 
 // A straight horizontal line from X1 to X2 (twips) at Y, drawn in the window's text colour.

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "app/application.h"
+#include "app/end_signals.h"
 #include "app/main_window.h"
 #include "app/program_icon.h"
 #include "app/qt_services.h"
@@ -43,6 +44,7 @@ std::optional<int> AnswerOption(int argc, char* argv[]) {
 int main(int argc, char* argv[]) {
   if (std::optional<int> answered = AnswerOption(argc, argv)) return *answered;
   vitrello::Application application(argc, argv);
+  vitrello::EndSignals endSignals;
   QApplication::setApplicationName("vitrello");
   QApplication::setWindowIcon(vitrello::ProgramIcon());
 
@@ -57,7 +59,8 @@ int main(int argc, char* argv[]) {
   vitrello::QtClipboard clipboard;
   vitrello::QtHelpViewer help;
   vitrello::QtDisplay display;
-  vitrello::Services services{&messages, &dialogs, &clipboard, &help, &display};
+  vitrello::QtSettings settings;
+  vitrello::Services services{&messages, &dialogs, &clipboard, &help, &display, &settings};
 
   std::unique_ptr<vitrello::GIFForm> form;
   try {
@@ -72,5 +75,9 @@ int main(int argc, char* argv[]) {
   // The first activation opens a file named on the command line; ask for it even without a window
   // manager that would activate a new window by itself.
   form->activateWindow();
-  return application.exec();
+  // A signal taken during the start ends the program before its event loop begins.
+  int status = endSignals.Received() != 0 ? 0 : application.exec();
+  form.reset();  // the window goes as on Exit, a working folder of its own with it
+  endSignals.EndByTheSignal();
+  return status;
 }

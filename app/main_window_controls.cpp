@@ -10,7 +10,6 @@
 #include <QScrollBar>
 
 #include "app/main_window.h"
-#include "app/toolbar_pictures.h"
 #include "app/window_fonts.h"
 
 namespace vitrello {
@@ -82,11 +81,11 @@ void GIFForm::BuildToolbar() {
 
   for (int index : {1, 2, 3, 21, 22, 23, 41, 42, 43}) {
     auto* image = new QLabel(client_);
-    image->setPixmap(QPixmap::fromImage(ToolbarPicture(index)));
     Thebutton.Add(index, image);
     twips_.Place(image, index <= 3 ? 360.0 * (index - 1) : 0.0, index <= 3 ? 15.0 : 0.0, 360, 330);
     image->setVisible(index <= 3);
   }
+  DrawToolbarPictures();
 
   Line1 = new LineControl(client_, twips_, 0, 390, 10500);
 }
@@ -155,6 +154,7 @@ void GIFForm::BuildPictureView() {
   twips_.Place(Parent, 1740, 1140, 2475, 2025);
   Parent->hide();
   Picture1 = new PictureBox(Parent);
+  Picture1->setFocusPolicy(Qt::StrongFocus);  // its keys pick the background without a mouse
   twips_.Place(Picture1, 60, 90, 1275, 1185);
   Picture1->hide();
 
@@ -166,7 +166,7 @@ void GIFForm::BuildPictureView() {
   VScroll1->hide();
   for (QScrollBar* bar : {HScroll1, VScroll1}) {
     bar->setMinimum(0);
-    bar->setTracking(false);  // the picture follows the thumb when it is released
+    bar->setTracking(true);  // the picture follows the thumb while it is dragged
   }
 }
 
@@ -223,10 +223,17 @@ void GIFForm::BuildMenus() {
 
   mnuFile = bar->addMenu(tr("&File"));
   submenuopen = MenuItem(mnuFile, tr("&Open Image"), &GIFForm::submenuopenClick, QKeySequence(Qt::CTRL | Qt::Key_O));
+  BuildRecentAndSave();
   mnuSaveAS = MenuItem(mnuFile, tr("Save &As"), &GIFForm::mnuSaveASClick, QKeySequence(Qt::CTRL | Qt::Key_A));
+  mnuSaveAS->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_A), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)});
+  connect(mnuSaveAS, &QAction::changed, mnuSave, [this] {
+    mnuSave->setEnabled(mnuSaveAS->isEnabled());
+    Thebutton[2]->setEnabled(mnuSaveAS->isEnabled());
+  });
   mnuSaveAS->setEnabled(false);
   mnudash = mnuFile->addSeparator();
-  mnuExit = MenuItem(mnuFile, tr("E&xit"), &GIFForm::mnuExitClick);
+  mnuExit = MenuItem(mnuFile, tr("E&xit"), &GIFForm::mnuExitClick, QKeySequence(Qt::CTRL | Qt::Key_Q));
+  BuildEditMenu();
 
   mnuOptions = bar->addMenu(tr("&Options"));
   mnuDeleteTrans = MenuItem(mnuOptions, tr("&Cancel Transparency"), &GIFForm::mnuDeleteTransClick);
@@ -242,6 +249,28 @@ void GIFForm::BuildMenus() {
   mnuOnlineHelp = MenuItem(mnuHelp, tr("Online &Help"), &GIFForm::mnuOnlineHelpClick);
   mnuTechInfo = MenuItem(mnuHelp, tr("Tech&Info"), &GIFForm::mnuTechInfoClick);
   mnuTechSupport = MenuItem(mnuHelp, tr("Technical &Support"), &GIFForm::mnuTechSupportClick);
+  BuildViewMenu();
+}
+
+// File > Recent, refilled each time the File menu opens, and File > Save, enabled as Save As is.
+void GIFForm::BuildRecentAndSave() {
+  mnuRecent = mnuFile->addMenu(tr("&Recent"));
+  FillRecentMenu();
+  connect(mnuFile, &QMenu::aboutToShow, this, &GIFForm::FillRecentMenu);
+  mnuSave = MenuItem(mnuFile, tr("&Save"), &GIFForm::mnuSaveClick, QKeySequence(Qt::CTRL | Qt::Key_S));
+}
+
+// The Edit menu: Undo and Redo, enabled while the history holds a step; Copy, while a picture is shown;
+// Paste.
+void GIFForm::BuildEditMenu() {
+  mnuEdit = menuBar()->addMenu(tr("&Edit"));
+  mnuUndo = MenuItem(mnuEdit, tr("&Undo"), &GIFForm::mnuUndoClick, QKeySequence(Qt::CTRL | Qt::Key_Z));
+  mnuRedo = MenuItem(mnuEdit, tr("&Redo"), &GIFForm::mnuRedoClick);
+  mnuRedo->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
+  mnuEdit->addSeparator();
+  mnuCopy = MenuItem(mnuEdit, tr("&Copy"), &GIFForm::mnuCopyClick, QKeySequence(Qt::CTRL | Qt::Key_C));
+  mnuPaste = MenuItem(mnuEdit, tr("&Paste"), &GIFForm::mnuPasteClick, QKeySequence(Qt::CTRL | Qt::Key_V));
+  for (QAction* item : {mnuUndo, mnuRedo, mnuCopy}) item->setEnabled(false);
 }
 
 }  // namespace vitrello

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The picture view: the working bitmap at one screen pixel per image pixel in the clipping viewport
-// Parent, with scroll bars when it is larger than the viewport may grow.
+// The picture view: the working bitmap in the clipping viewport Parent, at one screen pixel per image
+// pixel unless zoomed (picture_zoom.cpp), with scroll bars when it is larger than the viewport may grow.
 #include <QScrollBar>
 #include <algorithm>
 #include <cmath>
@@ -33,9 +33,9 @@ Rgb RenderedAtDepth(Rgb color, int bitsPerPixel) {
 void GIFForm::LoadViewPicture(const QString& path) {
   Image picture = ReadWorkingBitmap(path.toStdString());
   Picture1->SetPicture(ToQImage(picture));
-  twips_.SetWidth(Picture1, PixelsToTwips(picture.width, twips_.PerPixelX()));
-  twips_.SetHeight(Picture1, PixelsToTwips(picture.height, twips_.PerPixelY()));
   shownPicture_ = std::move(picture);
+  ShowAtZoom(zoom_);
+  ShowCaption();
 }
 
 std::int32_t GIFForm::ViewPointColor(double x, double y) const {
@@ -54,7 +54,9 @@ bool GIFForm::ViewHasPicture() const { return Picture1->HasPicture(); }
 
 void GIFForm::ClearViewPicture() {
   Picture1->ClearPicture();
+  Picture1->SetCrossHair(std::nullopt);
   shownPicture_ = Image();
+  ShowCaption();
 }
 
 namespace {
@@ -111,6 +113,14 @@ void FitBar(QScrollBar* bar, const Axis& along, QWidget* viewport, QWidget* pict
   bar->show();
 }
 
+// The bar's value that scrolls the picture by `offset` twips along its axis, held within its reach.
+void ScrollBarTo(QScrollBar* bar, const Axis& along, int twipsPerStep, const QWidget* viewport,
+                 const QWidget* picture, double offset) {
+  const double excess = std::max(0.0, along.Extent(picture) - along.Extent(viewport));
+  const double value = std::round(std::clamp(offset, 0.0, excess) / twipsPerStep);
+  bar->setValue(static_cast<int>(std::clamp(value, 0.0, static_cast<double>(bar->maximum()))));
+}
+
 // The picture moves along the bar's axis by the bar's value times its step, and never past its far edge;
 // a failing step is skipped.
 void MovePicture(const Axis& along, const QScrollBar* bar, int twipsPerStep, QWidget* viewport, QWidget* picture) {
@@ -124,19 +134,39 @@ void MovePicture(const Axis& along, const QScrollBar* bar, int twipsPerStep, QWi
 
 }  // namespace
 
-// Each open shows its picture from the top-left corner: both bars go back to 0 first.
+// Each open shows its picture at 1:1 from the top-left corner: both bars go back to 0 first.
 void GIFForm::FitViewport() {
+  ShowAtZoom(kActualSize);
+  Picture1->SetCrossHair(std::nullopt);
   HScroll1->setValue(0);
   VScroll1->setValue(0);
-  twips_.SetWidth(Parent, state.ViewMaxWidth);
-  twips_.SetHeight(Parent, state.ViewMaxHeight);
-  if (state.ViewMaxWidth > twips_.Width(Picture1)) twips_.SetWidth(Parent, twips_.Width(Picture1));
-  if (state.ViewMaxHeight > twips_.Height(Picture1)) twips_.SetHeight(Parent, twips_.Height(Picture1));
+  twips_.SetWidth(Parent, viewportMaxWidth_);
+  twips_.SetHeight(Parent, viewportMaxHeight_);
+  if (viewportMaxWidth_ > twips_.Width(Picture1)) twips_.SetWidth(Parent, twips_.Width(Picture1));
+  if (viewportMaxHeight_ > twips_.Height(Picture1)) twips_.SetHeight(Parent, twips_.Height(Picture1));
   Picture1->show();
   Parent->show();
   FitBar(HScroll1, Axis{twips_, true}, Parent, Picture1, hScrollTwips_);
   FitBar(VScroll1, Axis{twips_, false}, Parent, Picture1, vScrollTwips_);
+  ShowCaption();
+  Picture1->setFocus(Qt::OtherFocusReason);
 }
+
+// The viewport and its bars laid out again for the picture's size and the viewport's largest size now,
+// the picture scrolled by `offset` twips (held within what the bars reach).
+void GIFForm::LayOutViewport(QPointF offset) {
+  twips_.SetWidth(Parent, std::min(viewportMaxWidth_, twips_.Width(Picture1)));
+  twips_.SetHeight(Parent, std::min(viewportMaxHeight_, twips_.Height(Picture1)));
+  FitBar(HScroll1, Axis{twips_, true}, Parent, Picture1, hScrollTwips_);
+  FitBar(VScroll1, Axis{twips_, false}, Parent, Picture1, vScrollTwips_);
+  ScrollBarTo(HScroll1, Axis{twips_, true}, hScrollTwips_, Parent, Picture1, offset.x());
+  ScrollBarTo(VScroll1, Axis{twips_, false}, vScrollTwips_, Parent, Picture1, offset.y());
+  HScroll1Change();
+  VScroll1Change();
+}
+
+// How far the picture is scrolled, in twips.
+QPointF GIFForm::ViewOffset() const { return QPointF(-twips_.Left(Picture1), -twips_.Top(Picture1)); }
 
 void GIFForm::HScroll1Change() { MovePicture(Axis{twips_, true}, HScroll1, hScrollTwips_, Parent, Picture1); }
 

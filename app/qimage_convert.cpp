@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "codecs/alpha_flattening.h"
+
 namespace vitrello {
 
 QImage ToQImage(const Image& image) {
@@ -39,12 +41,15 @@ Image FromQImage(const QImage& source) {
     }
     return image;
   }
-  QImage rgb = source.convertToFormat(QImage::Format_RGB888);
-  image.pixels.resize(static_cast<std::size_t>(image.width) * image.height * 3);
+  const bool alpha = source.hasAlphaChannel();
+  const int channels = alpha ? 4 : 3;
+  QImage samples = source.convertToFormat(alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
+  const std::size_t row = static_cast<std::size_t>(image.width) * channels;
+  image.pixels.resize(row * image.height);
   for (int y = 0; y < image.height; ++y) {
-    std::copy_n(rgb.constScanLine(y), image.width * 3,
-                image.pixels.data() + static_cast<std::size_t>(y) * image.width * 3);
+    std::copy_n(samples.constScanLine(y), row, image.pixels.data() + static_cast<std::size_t>(y) * row);
   }
+  if (alpha) FlattenOnto(image.pixels, TransparentColor(image.pixels));
   return image;
 }
 

@@ -20,8 +20,6 @@ namespace vitrello {
 
 namespace {
 
-constexpr const char* kPaletteMimeType = "application/x-vitrello-palette";
-
 QMessageBox::Icon IconOf(int style) {
   switch (style & 0x70) {
     case kQuestion: return QMessageBox::Question;
@@ -81,10 +79,12 @@ QStringList QtNameFilters(const QString& filter) {
   return filters;
 }
 
-std::optional<QString> QtFileDialogs::AskOpen(const QString& filter, const QString& initialName) {
+std::optional<QString> QtFileDialogs::AskOpen(const QString& filter, const QString& initialName,
+                                              const QString& initialFolder) {
   QFileDialog dialog(DialogParent());
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setFileMode(QFileDialog::ExistingFile);
+  if (!initialFolder.isEmpty()) dialog.setDirectory(initialFolder);
   QStringList filters = QtNameFilters(filter);
   if (initialName.contains('*') || initialName.contains('?')) {
     // A file name with wildcards lists every kind it names at once.
@@ -114,38 +114,33 @@ std::optional<QString> QtFileDialogs::AskSave(const QString& filter, const QStri
   return dialog.selectedFiles().first();
 }
 
-void QtClipboard::Clear() { QGuiApplication::clipboard()->clear(); }
-
 void QtClipboard::SetBitmap(const Image& image) { QGuiApplication::clipboard()->setImage(ToQImage(image)); }
 
 std::optional<Image> QtClipboard::Bitmap() const {
-  QImage image = QGuiApplication::clipboard()->image();
-  if (image.isNull()) return std::nullopt;
-  return FromQImage(image);
-}
-
-void QtClipboard::SetPalette(const std::vector<Rgb>& palette) {
-  QByteArray bytes;
-  for (Rgb c : palette) {
-    bytes.append(static_cast<char>(c.red));
-    bytes.append(static_cast<char>(c.green));
-    bytes.append(static_cast<char>(c.blue));
-  }
-  auto* data = new QMimeData;
-  data->setData(kPaletteMimeType, bytes);
-  QGuiApplication::clipboard()->setMimeData(data);
-}
-
-std::optional<std::vector<Rgb>> QtClipboard::Palette() const {
   const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-  if (!data || !data->hasFormat(kPaletteMimeType)) return std::nullopt;
-  QByteArray bytes = data->data(kPaletteMimeType);
-  std::vector<Rgb> palette;
-  for (int i = 0; i + 2 < bytes.size(); i += 3) {
-    palette.push_back(Rgb{static_cast<std::uint8_t>(bytes[i]), static_cast<std::uint8_t>(bytes[i + 1]),
-                          static_cast<std::uint8_t>(bytes[i + 2])});
+  if (!data) return std::nullopt;
+  return ClipboardPicture(*data);
+}
+
+std::optional<Image> ClipboardPicture(const QMimeData& data) {
+  QImage picture;
+  if (data.hasImage()) picture = qvariant_cast<QImage>(data.imageData());
+  for (const QString& format : data.formats()) {
+    if (!picture.isNull()) break;
+    if (format.startsWith("image/")) picture = QImage::fromData(data.data(format));
   }
-  return palette;
+  if (picture.isNull()) return std::nullopt;
+  return FromQImage(picture);
+}
+
+QtSettings::QtSettings()
+    : settings_(std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, "vitrello", "vitrello")) {}
+
+QVariant QtSettings::Value(const QString& key) const { return settings_->value(key); }
+
+void QtSettings::SetValue(const QString& key, const QVariant& value) {
+  settings_->setValue(key, value);
+  settings_->sync();
 }
 
 void QtHelpViewer::Open(const QString& helpFile) { OpenAt(helpFile, QString()); }

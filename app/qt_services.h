@@ -1,14 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The Qt implementations of the window's services: message boxes, file dialogs, the clipboard (with a
-// private format for palettes), the help window and the display.
+// The Qt implementations of the window's services: message boxes, file dialogs, the clipboard, the help
+// window, the display and the settings kept between runs.
 #pragma once
 
 #include <QFileDialog>
 #include <QPointer>
+#include <QSettings>
 #include <QWidget>
+#include <memory>
 
 #include "app/help_window.h"
 #include "app/services.h"
+
+class QMimeData;
 
 namespace vitrello {
 
@@ -19,17 +23,30 @@ class QtMessageBoxes : public MessageBoxes {
 
 class QtFileDialogs : public FileDialogs {
  public:
-  std::optional<QString> AskOpen(const QString& filter, const QString& initialName) override;
+  std::optional<QString> AskOpen(const QString& filter, const QString& initialName,
+                                 const QString& initialFolder) override;
   std::optional<QString> AskSave(const QString& filter, const QString& initialName) override;
 };
 
 class QtClipboard : public Clipboard {
  public:
-  void Clear() override;
   void SetBitmap(const Image& image) override;
   std::optional<Image> Bitmap() const override;
-  void SetPalette(const std::vector<Rgb>& palette) override;
-  std::optional<std::vector<Rgb>> Palette() const override;
+};
+
+// The picture that clipboard data hold: Qt's own image, else the first image file among its formats
+// ("image/png", "image/bmp", ...) that Qt reads; none when there is none.
+std::optional<Image> ClipboardPicture(const QMimeData& data);
+
+// The settings in the user's standard place for them (~/.config/vitrello/vitrello.conf).
+class QtSettings : public Settings {
+ public:
+  QtSettings();
+  QVariant Value(const QString& key) const override;
+  void SetValue(const QString& key, const QVariant& value) override;
+
+ private:
+  std::unique_ptr<QSettings> settings_;
 };
 
 // Shows the help file in the program's own help window (one window, reused while open). A new window

@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What the window asks of the desktop, behind small interfaces: message boxes, file dialogs, the
-// clipboard, the help viewer, the display and the running process. The window gets the Qt
-// implementations (qt_services.h); tests get scripted ones that answer in order and record what was asked.
+// clipboard, the help viewer, the display, the settings kept between runs and the running process. The
+// window gets the Qt implementations (qt_services.h); tests get scripted ones that answer in order and
+// record what was asked.
 #pragma once
 
 #include <QString>
+#include <QVariant>
+#include <QVariantMap>
 #include <optional>
-#include <vector>
 
 #include "picture/image.h"
 
@@ -36,21 +38,22 @@ class FileDialogs {
  public:
   virtual ~FileDialogs() = default;
   // The chosen path, or none when the user cancels. `filter` is in "Description|pattern|..." form;
-  // `initialName` may hold wildcards. The save dialog asks before it replaces an existing file.
-  virtual std::optional<QString> AskOpen(const QString& filter, const QString& initialName) = 0;
+  // `initialName` may hold wildcards; the open dialog starts in `initialFolder`, or where the toolkit
+  // chooses when it is empty. The save dialog asks before it replaces an existing file.
+  virtual std::optional<QString> AskOpen(const QString& filter, const QString& initialName,
+                                         const QString& initialFolder) = 0;
   virtual std::optional<QString> AskSave(const QString& filter, const QString& initialName) = 0;
 };
 
+// The user's clipboard, which only Edit > Copy changes.
 class Clipboard {
  public:
   virtual ~Clipboard() = default;
-  virtual void Clear() = 0;
-  // The device-independent bitmap format.
+  // Puts the picture on the clipboard as an image any program can paste, in place of what it held.
   virtual void SetBitmap(const Image& image) = 0;
+  // The picture the clipboard holds (the image another program copied, or an image file's bytes such as
+  // a PNG's), as an open reads it; none when it holds no picture.
   virtual std::optional<Image> Bitmap() const = 0;
-  // The palette format: the colour entries of a picture.
-  virtual void SetPalette(const std::vector<Rgb>& palette) = 0;
-  virtual std::optional<std::vector<Rgb>> Palette() const = 0;
 };
 
 class HelpViewer {
@@ -77,6 +80,24 @@ class Display {
   virtual int BitsPerPixel() const = 0;
 };
 
+// What the window keeps between runs (the recent files, the last folder, the window's size), by key.
+class Settings {
+ public:
+  virtual ~Settings() = default;
+  // The value kept under key; an invalid QVariant when none is.
+  virtual QVariant Value(const QString& key) const = 0;
+  virtual void SetValue(const QString& key, const QVariant& value) = 0;
+};
+
+// Settings kept in memory for one run: what a window given no settings of its own keeps, and what the
+// tests give the window, so that no test reads or writes the user's settings.
+class SessionSettings : public Settings {
+ public:
+  QVariantMap values;
+  QVariant Value(const QString& key) const override { return values.value(key); }
+  void SetValue(const QString& key, const QVariant& value) override { values.insert(key, value); }
+};
+
 struct ProcessInfo {
   QString folder;       // the executable's folder, without a trailing '/'
   QString exeName;      // the executable's file name without extension
@@ -90,6 +111,8 @@ struct Services {
   Clipboard* clipboard = nullptr;
   HelpViewer* help = nullptr;
   Display* display = nullptr;
+  // None: the window keeps its settings for the run alone (SessionSettings).
+  Settings* settings = nullptr;
 };
 
 }  // namespace vitrello

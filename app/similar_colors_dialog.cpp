@@ -13,7 +13,8 @@
 
 namespace vitrello {
 
-SimilarColorsDialog::SimilarColorsDialog(const SimilarColors& choices, QWidget* parent) : QDialog(parent) {
+SimilarColorsDialog::SimilarColorsDialog(const SimilarColors& choices, bool automatic, QWidget* parent)
+    : QDialog(parent) {
   setWindowTitle(tr("Similar Colors"));
   const int tolerance = static_cast<int>(std::lround(choices.tolerancePercent));
 
@@ -30,6 +31,8 @@ SimilarColorsDialog::SimilarColorsDialog(const SimilarColors& choices, QWidget* 
   OnlyBackground = new QCheckBox(tr("Only the &background around the pressed point"), this);
   OnlyBackground->setChecked(choices.connected);
   auto* hint = new QLabel(tr("At 0 % only the pressed colour becomes transparent."), this);
+  AutomaticBox = new QCheckBox(tr("&Automatic: the tolerance and the background found from the picture"), this);
+  AutomaticBox->setChecked(automatic);
   Buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
 
   auto* toleranceRow = new QHBoxLayout;
@@ -40,13 +43,17 @@ SimilarColorsDialog::SimilarColorsDialog(const SimilarColors& choices, QWidget* 
   layout->addLayout(toleranceRow);
   layout->addWidget(hint);
   layout->addWidget(OnlyBackground);
+  layout->addWidget(AutomaticBox);
   layout->addWidget(Buttons);
+  EnableChoices();
 
   connect(ToleranceSlider, &QSlider::valueChanged, ToleranceBox, &QSpinBox::setValue);
   connect(ToleranceBox, &QSpinBox::valueChanged, ToleranceSlider, &QSlider::setValue);
   // The spin box follows the slider and the other way round; the box alone reports the change.
   connect(ToleranceBox, &QSpinBox::valueChanged, this, &SimilarColorsDialog::ChoicesChanged);
   connect(OnlyBackground, &QCheckBox::toggled, this, &SimilarColorsDialog::ChoicesChanged);
+  connect(AutomaticBox, &QCheckBox::toggled, this, &SimilarColorsDialog::EnableChoices);
+  connect(AutomaticBox, &QCheckBox::toggled, this, &SimilarColorsDialog::ChoicesChanged);
   connect(Buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(Buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 }
@@ -62,6 +69,14 @@ void SimilarColorsDialog::keyPressEvent(QKeyEvent* event) {
 
 SimilarColors SimilarColorsDialog::Choices() const {
   return SimilarColors{static_cast<double>(ToleranceBox->value()), OnlyBackground->isChecked()};
+}
+
+bool SimilarColorsDialog::Automatic() const { return AutomaticBox->isChecked(); }
+
+void SimilarColorsDialog::EnableChoices() {
+  for (QWidget* choice : std::initializer_list<QWidget*>{ToleranceSlider, ToleranceBox, OnlyBackground}) {
+    choice->setEnabled(!AutomaticBox->isChecked());
+  }
 }
 
 }  // namespace vitrello

@@ -3,6 +3,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QShortcut>
 
 #include "app/controls.h"
 #include "app/program_icon.h"
@@ -66,6 +67,9 @@ Support::Support(const TwipsLayout& twips, double screenWidthTwips, double scree
   twips.Place(Closebutton, 3900, 3900, 975, 405);
   Closebutton->setDefault(true);
   connect(Closebutton, &QPushButton::clicked, this, &Support::CloseButtonClick);
+  // Ctrl+W closes it, as it closes the help window; Escape does as for every dialog.
+  connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_W), this), &QShortcut::activated, this,
+          &Support::CloseButtonClick);
 
   QString text = SupportText();
   Label1->setText(QString(text).replace("\r\n", "\n"));

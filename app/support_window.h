@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The Technical Support window: a small fixed-size window that tells how to get support, centred on the
-// screen each time it is opened, with a Close button that Enter presses.
+// screen each time it is opened, with a Close button that Enter presses; Escape and Ctrl+W close it.
 #pragma once
 
 #include <QDialog>

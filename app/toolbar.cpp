@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The toolbar: three picture buttons (open, save, help) that look pressed while pressed, and the yellow
-// tooltip that names the command under the mouse.
+// The toolbar: three picture buttons (open, save, help) that look pressed while pressed, drawn for the
+// display's scale, and the yellow tooltip that names the command under the mouse.
+#include <QAction>
 #include <QFontMetrics>
 #include <QLabel>
 
 #include "app/main_window.h"
+#include "app/toolbar_pictures.h"
 #include "app/window_fonts.h"
 #include "base/conversions.h"
 #include "base/error_policy.h"
@@ -27,6 +29,19 @@ QString TooltipText(int index) {
 
 }  // namespace
 
+// The stores 21-23 and 41-43 take their pictures drawn for the window's display scale, and each image
+// shows again the one of its look (normal, or pressed while pressed).
+void GIFForm::DrawToolbarPictures() {
+  const qreal scale = devicePixelRatioF();
+  for (int i : {1, 2, 3}) {
+    const bool pressed = !Thebutton[i]->pixmap().isNull() &&
+                         Thebutton[i]->pixmap().cacheKey() == Thebutton[i + kPressedPicture]->pixmap().cacheKey();
+    Thebutton[i + kNormalPicture]->setPixmap(QPixmap::fromImage(ToolbarPicture(i + kNormalPicture, scale)));
+    Thebutton[i + kPressedPicture]->setPixmap(QPixmap::fromImage(ToolbarPicture(i + kPressedPicture, scale)));
+    Thebutton[i]->setPixmap(Thebutton[i + (pressed ? kPressedPicture : kNormalPicture)]->pixmap());
+  }
+}
+
 void GIFForm::ThebuttonMouseDown(int index) {
   ErrorRecord err;
   err.Arm();
@@ -41,7 +56,9 @@ void GIFForm::ThebuttonClick(int index) {
   err.Skip([&] {
     switch (index) {
       case 1: submenuopenClick(); break;
-      case 2: mnuSaveASClick(); break;
+      case 2:
+        if (mnuSaveAS->isEnabled()) mnuSaveASClick();  // as Save As is enabled
+        break;
       default: mnuOnlineHelpClick(); break;
     }
   });

@@ -62,4 +62,12 @@ QString ErrorMessage(const RuntimeError& error) {
   return QCoreApplication::translate(kErrorContext, classic.c_str()) + QString::fromStdString(rest);
 }
 
+QString ErrorReason(const RuntimeError& error, const std::string& file) {
+  if (error.Path() != file) return ErrorMessage(error);
+  const std::string classic(ErrorText(error.Number()));
+  const QString reason = QCoreApplication::translate(kErrorContext, classic.c_str());
+  if (error.Detail().empty()) return reason;
+  return reason + ": " + QString::fromStdString(error.Detail());
+}
+
 }  // namespace vitrello

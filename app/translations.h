@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <string>
 
 #include "base/runtime_error.h"
 
@@ -23,5 +24,10 @@ void LoadTranslations(QCoreApplication& application);
 // An error's text in the window: its classic text in the user's language (by its number), then its
 // file and detail as the engine wrote them. Without a translation, exactly the error's Text().
 QString ErrorMessage(const RuntimeError& error);
+
+// The reason an error gives, for a message that names `file` on a line of its own: its classic text in
+// the user's language and its detail, without the file when the error concerns `file`; otherwise as
+// ErrorMessage.
+QString ErrorReason(const RuntimeError& error, const std::string& file);
 
 }  // namespace vitrello

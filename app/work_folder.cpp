@@ -148,4 +148,10 @@ QString ClaimWorkFolder(const QString& appFolder, const QString& cacheFolder, QO
   return shared;
 }
 
+int WindowsWithOwnFolders(const QString& workFolder, const QString& cacheFolder) {
+  const QString windowsFolder = WithSlash(cacheFolder) + kWindowsFolder;
+  if (!workFolder.startsWith(windowsFolder)) return 0;
+  return static_cast<int>(QDir(windowsFolder).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot).size());
+}
+
 }  // namespace vitrello

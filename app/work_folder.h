@@ -20,4 +20,8 @@ namespace vitrello {
 // folder nor a folder of its own can be claimed, the working folder is returned unclaimed.
 QString ClaimWorkFolder(const QString& appFolder, const QString& cacheFolder, QObject* owner);
 
+// For a window whose working folder is a folder of its own: how many windows hold such folders, itself
+// included; 0 for the window that holds the program's working folder.
+int WindowsWithOwnFolders(const QString& workFolder, const QString& cacheFolder);
+
 }  // namespace vitrello

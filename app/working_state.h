@@ -8,6 +8,7 @@
 #include <QString>
 #include <cstdint>
 
+#include "imagefiles/animated_save.h"
 #include "transparency/gif_transparency.h"
 #include "transparency/similar_colors.h"
 #include "palette/palette_table.h"
@@ -39,7 +40,9 @@ struct WorkingState {
   QString OpenPattern;
   QString HelpFile;                  // AppFolder + the executable's name + ".hlp"
   vitrello::SimilarColors SimilarColors;  // Options > Similar Colors: tolerance and the connected choice
+  bool AutomaticSimilarColors = false;    // its Automatic: both found from the picture for each press
   bool SmoothEdges = false;          // Options > Smooth Edges (PNG, WebP): their edges blend into any page
+  vitrello::OpenedAnimation Animation;  // the frames of the file the shown picture comes from
 };
 
 }  // namespace vitrello

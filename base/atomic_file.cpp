@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The atomic write: the checks on the target, the hidden temporary file, and the rename.
+// The atomic write: the checks on the target, the hidden temporary file, its sync and the rename, one
+// write at a time or many together.
 #include "base/atomic_file.h"
 
 #include <fcntl.h>
@@ -7,10 +8,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <memory>
 #include <random>
+#include <system_error>
+#include <thread>
+#include <utility>
 
 #include "base/runtime_error.h"
 
@@ -107,49 +113,152 @@ void Watched(const std::function<void()>& step) {
   }
 }
 
-// Removes the temporary file on every way out until it has taken the written file's name, and tells
-// the watcher that it is gone either way.
-struct RemoveUnlessRenamed {
-  const std::string& temporary;
-  bool renamed = false;
-  ~RemoveUnlessRenamed() {
-    Watched([this] {
-      if (!renamed) ::unlink(temporary.c_str());
-      if (watcher) watcher->Gone(temporary);
-    });
+thread_local DeferredWrites* deferred = nullptr;
+
+// How many threads a commit's fsyncs have at most: each one waits on the disk, and the file system
+// groups what they wait for.
+constexpr std::size_t kMostSyncThreads = 16;
+
+// Makes the names in folder durable. Best effort: the renames are done, and this cannot undo them.
+void SyncFolder(const std::string& folder) {
+  int directory = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (directory >= 0) {
+    ::fsync(directory);
+    ::close(directory);
   }
-};
+}
+
+// Runs work(i) for every i below count, on up to `threads` threads, the calling one among them.
+void OnThreads(std::size_t count, std::size_t threads, const std::function<void(std::size_t)>& work) {
+  std::atomic<std::size_t> next{0};
+  auto worker = [&] {
+    for (std::size_t i = next++; i < count; i = next++) work(i);
+  };
+  std::vector<std::thread> helpers;
+  try {
+    for (std::size_t t = 1; t < std::min(threads, count); ++t) helpers.emplace_back(worker);
+  } catch (const std::system_error&) {
+    // No more threads to be had: those running share the work.
+  }
+  worker();
+  for (std::thread& helper : helpers) helper.join();
+}
 
 }  // namespace
 
 void WatchTemporaryFiles(TemporaryFileWatcher* newWatcher) { watcher = newWatcher; }
 
-void WriteFileAtomically(const std::string& target, const std::function<void(ByteFile&)>& fill,
-                         ExistingTarget existing) {
+PendingWrite::PendingWrite(std::string target, std::string path, std::string temporary, ExistingTarget existing)
+    : target_(std::move(target)), path_(std::move(path)), temporary_(std::move(temporary)), existing_(existing) {}
+
+PendingWrite::PendingWrite(PendingWrite&& other) noexcept
+    : target_(std::move(other.target_)),
+      path_(std::move(other.path_)),
+      temporary_(std::exchange(other.temporary_, {})),
+      existing_(other.existing_) {}
+
+PendingWrite& PendingWrite::operator=(PendingWrite&& other) noexcept {
+  if (this != &other) {
+    Discard();
+    target_ = std::move(other.target_);
+    path_ = std::move(other.path_);
+    temporary_ = std::exchange(other.temporary_, {});
+    existing_ = other.existing_;
+  }
+  return *this;
+}
+
+PendingWrite::~PendingWrite() { Discard(); }
+
+PendingWrite PendingWrite::Write(const std::string& target, const std::function<void(ByteFile&)>& fill,
+                                 ExistingTarget existing, bool durable) {
   const std::string path = WrittenPath(target);
   CheckTarget(target, path, existing);
   struct stat replaced {};
   const bool replacing = ::stat(path.c_str(), &replaced) == 0;
-  const std::string folder = FolderOf(path);
   std::string temporary;
   int fd = -1;
   Watched([&] {
-    fd = CreateTemporary(folder, NameOf(path), target, temporary);
+    fd = CreateTemporary(FolderOf(path), NameOf(path), target, temporary);
     if (watcher) watcher->Made(temporary);
   });
-  RemoveUnlessRenamed guard{temporary};
+  PendingWrite pending(target, path, temporary, existing);
   ByteFile file = ByteFile::Adopt(fd, target);
   if (replacing && ::fchmod(fd, replaced.st_mode & 07777) != 0) RaiseFileError(errno, target);
   fill(file);
-  file.Sync();
-  file.Close();
-  Rename(temporary, path, target, existing);
-  guard.renamed = true;
-  int directory = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (directory >= 0) {
-    ::fsync(directory);  // the rename is done; this only makes it durable
-    ::close(directory);
+  if (durable) {
+    file.Sync();
+  } else {
+    file.StartWriteBack();
   }
+  file.Close();
+  return pending;
+}
+
+int PendingWrite::Sync() const {
+  int fd = ::open(temporary_.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  int error = ::fsync(fd) == 0 ? 0 : errno;
+  if (::close(fd) != 0 && error == 0) error = errno == EINTR ? EIO : errno;
+  return error;
+}
+
+void PendingWrite::TakeName() {
+  // The rename and the watcher's news of it are one step to an interrupt.
+  Watched([this] {
+    Rename(temporary_, path_, target_, existing_);
+    if (watcher) watcher->Gone(temporary_);
+    temporary_.clear();
+  });
+}
+
+std::string PendingWrite::Folder() const { return FolderOf(path_); }
+
+void PendingWrite::Discard() {
+  if (temporary_.empty()) return;
+  Watched([this] {
+    ::unlink(temporary_.c_str());
+    if (watcher) watcher->Gone(temporary_);
+  });
+  temporary_.clear();
+}
+
+DeferredWrites::DeferredWrites() { deferred = this; }
+
+DeferredWrites::~DeferredWrites() { deferred = nullptr; }
+
+std::vector<PendingWrite> DeferredWrites::Take() { return std::exchange(waiting_, {}); }
+
+std::vector<std::exception_ptr> CommitWrites(std::vector<PendingWrite> writes) {
+  std::vector<std::exception_ptr> failures(writes.size());
+  std::vector<int> syncErrors(writes.size(), 0);
+  OnThreads(writes.size(), kMostSyncThreads, [&](std::size_t i) { syncErrors[i] = writes[i].Sync(); });
+  std::vector<std::string> folders;
+  for (std::size_t i = 0; i < writes.size(); ++i) {
+    PendingWrite& write = writes[i];
+    try {
+      if (syncErrors[i] != 0) RaiseFileError(syncErrors[i], write.target_);
+      write.TakeName();
+      const std::string folder = write.Folder();
+      if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(folder);
+    } catch (...) {
+      failures[i] = std::current_exception();
+      write.Discard();
+    }
+  }
+  for (const std::string& folder : folders) SyncFolder(folder);
+  return failures;
+}
+
+void WriteFileAtomically(const std::string& target, const std::function<void(ByteFile&)>& fill,
+                         ExistingTarget existing) {
+  if (deferred) {
+    deferred->waiting_.push_back(PendingWrite::Write(target, fill, existing, false));
+    return;
+  }
+  PendingWrite write = PendingWrite::Write(target, fill, existing, true);
+  write.TakeName();
+  SyncFolder(write.Folder());
 }
 
 }  // namespace vitrello

@@ -162,6 +162,8 @@ void ByteFile::Sync() {
   if (::fsync(fd_) != 0) RaiseFileError(errno, path_);
 }
 
+void ByteFile::StartWriteBack() { ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE); }
+
 void ByteFile::Close() {
   if (fd_ < 0) return;
   int fd = fd_;

@@ -40,6 +40,9 @@ class ByteFile {
   void Extend(std::uint64_t length);
   // Makes what was written durable on the disk; raises as WriteAt.
   void Sync();
+  // Starts writing what was written to the disk and returns at once: a hint that makes a later Sync of
+  // the file quicker, never a promise.
+  void StartWriteBack();
   // Closes the file; raises 57 when the close reports a failure. Safe to call twice.
   void Close();
 

@@ -1,16 +1,21 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Colour quality of the reduction to 256 colours on five 1600 x 1200 photograph stand-ins, side by side
-# with pngquant (its default, which dithers, and without dithering) and ImageMagick (its default, which
-# dithers, and +dither): the mean squared error against the source per channel (0-255 scale, computed
-# with Pillow) and the time of each tool on one file. Ours at its own settings and at others of
-# libimagequant's speed and of the refining passes, to show why the default is what it is.
-# Goal: within 3 % of pngquant's default error.
+# Colour quality of the reduction to 256 colours on five real photographs (Debian's wallpaper packages)
+# at 1600 x 1200, side by side with pngquant and ImageMagick: the mean squared error against the source
+# per channel (0-255 scale, computed with Pillow) and the time of each tool on one file. Undithered and
+# dithered results are compared apart, since squared error penalises dithering's noise by construction:
+# ours (which never dithers) beside `pngquant --nofs 256` and ImageMagick's +dither; and, dithered by the
+# same reduction, beside pngquant's default and ImageMagick's default, which dither. Ours also at other
+# settings of libimagequant's speed and of the refining passes, to show why the default is what it is.
+# The peers run as a user runs them on one file (pngquant with its OpenMP threads); ours reduces on one
+# thread, as a batch worker does.
+# Goal: an error no larger than pngquant --nofs's.
 # Usage: [BENCH_REPEATS=3] bench/color_quality.sh [BUILD_FOLDER]   (default build/)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$top/build}" && pwd)
 program="$build/bin/bench_color_quality"
+source "$top/bench/common.sh"
 "$top/bench/build.sh" "$build" bench_color_quality >&2
 for tool in convert-im6.q16 pngquant /usr/bin/python3; do
   if ! command -v "$tool" >/dev/null; then
@@ -22,19 +27,19 @@ repeats=${BENCH_REPEATS:-3}
 work="$build/bench-color-quality"
 mkdir -p "$work"
 
-# Five scenes: clouds of colour at every scale blended with a gradient of light, softened like a lens,
-# with sensor grain, stored as JPEG as a camera would; the sources are the decoded pixels, as BMP and PNG.
-gradients=(skyblue-white navy-orange darkgreen-khaki gray20-gray90 firebrick-gold)
+# The five photographs cropped to 4:3 and scaled to 1600 x 1200, stored as JPEG as a camera would; the
+# sources are the decoded pixels, as BMP and PNG.
 for i in 1 2 3 4 5; do
-  if [ ! -s "$work/photo$i.png" ]; then
+  if [ ! -s "$work/photo$i.png" ] || [ "$(cat "$work/photo$i.name" 2>/dev/null)" != "${photographs[$((i - 1))]}" ]; then
     echo "color_quality: making photo $i" >&2
-    convert-im6.q16 -seed $((i * 101)) -size 1600x1200 plasma:fractal -blur 0x4 \
-      \( -size 1600x1200 "gradient:${gradients[$((i - 1))]}" \) -compose blend -define compose:args=55 \
-      -composite -attenuate "0.$((i % 3 + 1))" +noise Gaussian -quality 92 "$work/photo$i.jpg"
+    rm -f "$work/photo$i.jpg"
+    photograph "${photographs[$((i - 1))]}" 1600 1200 "$work/photo$i.jpg"
     convert-im6.q16 "$work/photo$i.jpg" BMP3:"$work/photo$i.bmp"
     convert-im6.q16 "$work/photo$i.jpg" "$work/photo$i.png"
+    echo "${photographs[$((i - 1))]}" >"$work/photo$i.name"
   fi
 done
+load_at_start=$(load_note)
 
 mse() {  # SOURCE OUTPUT
   /usr/bin/python3 - "$1" "$2" <<'PY'
@@ -81,37 +86,47 @@ measure() {
 }
 
 {
-  measure pngquant-default png pngquant 256 --force --output {out} {png}
   measure pngquant-nofs png pngquant 256 --nofs --force --output {out} {png}
-  measure imagemagick bmp convert-im6.q16 {bmp} -colors 256 BMP3:{out}
   measure imagemagick-nodither bmp convert-im6.q16 {bmp} +dither -colors 256 BMP3:{out}
   measure ours bmp "$program" {bmp} {out}
+  measure pngquant-default png pngquant 256 --force --output {out} {png}
+  measure imagemagick bmp convert-im6.q16 {bmp} -colors 256 BMP3:{out}
+  measure ours-dithered bmp "$program" {bmp} {out} 10 3 dither
   for setting in "10 1" "10 2" "10 6" "7 1" "5 1" "4 1" "4 3"; do
     read -r speed passes <<<"$setting"
     measure "ours-speed$speed-passes$passes" bmp "$program" {bmp} {out} "$speed" "$passes"
   done
 } >"$work/results"
 
+printf "Photographs: %s, each 1600 x 1200. Medians of %d runs; %s at the start, %s at the end.\n\n" \
+  "${photographs[*]}" "$repeats" "$load_at_start" "$(load_note)"
 awk '
   BEGIN {
-    title["pngquant-default"] = "pngquant 256 (its default: speed 4, dithered)"
-    title["pngquant-nofs"] = "pngquant 256 --nofs"
-    title["imagemagick"] = "ImageMagick -colors 256 (dithered)"
+    title["pngquant-nofs"] = "pngquant 256 --nofs (speed 4)"
     title["imagemagick-nodither"] = "ImageMagick +dither -colors 256"
-    title["ours"] = "Vitrello, its default (speed 10, 3 refining passes)"
+    title["ours"] = "**Vitrello, its default (speed 10, 3 refining passes)**"
+    title["pngquant-default"] = "pngquant 256 (its default: speed 4, dithered)"
+    title["imagemagick"] = "ImageMagick -colors 256 (dithered)"
+    title["ours-dithered"] = "Vitrello default, dithered (which the program never does)"
+    dithered["pngquant-default"] = dithered["imagemagick"] = dithered["ours-dithered"] = 1
   }
-  { name[NR] = $1; mean[NR] = $2; secs[NR] = $3; line[NR] = $0; if ($1 == "pngquant-default") base = $2; if ($1 == "pngquant-nofs") nofs = $2 }
+  { name[NR] = $1; mean[NR] = $2; secs[NR] = $3; line[NR] = $0; byName[$1] = $2 }
   END {
-    printf "| Tool and setting | Mean squared error | Per photograph | Error / pngquant default | Error / pngquant --nofs | Wall per file (s) |\n"
-    printf "|---|---:|---|---:|---:|---:|\n"
+    printf "| Tool and setting | Dithered | Mean squared error | Per photograph | Error / pngquant, dithered alike | Wall per file (s) |\n"
+    printf "|---|---|---:|---|---:|---:|\n"
     for (i = 1; i <= NR; ++i) {
       t = (name[i] in title) ? title[name[i]] : name[i]
       if (name[i] ~ /^ours-speed/) { split(name[i], p, /[a-z-]+/); t = sprintf("Vitrello, speed %s, %s refining pass%s", p[2], p[3], p[3] == 1 ? "" : "es") }
+      peer = (name[i] in dithered) ? byName["pngquant-default"] : byName["pngquant-nofs"]
       n = split(line[i], f, " ")
-      per = f[4]; for (k = 5; k <= n; ++k) per = per " / " f[k]
-      printf "| %s | %.3f | %s | %.3f | %.3f | %.3f |\n", t, mean[i], per, mean[i] / base, mean[i] / nofs, secs[i]
+      per = sprintf("%.2f", f[4]); for (k = 5; k <= n; ++k) per = per sprintf(" / %.2f", f[k])
+      printf "| %s | %s | %.3f | %s | %.3f | %.3f |\n", t, ((name[i] in dithered) ? "yes" : "no"), mean[i], per, \
+        mean[i] / peer, secs[i]
     }
+    ratio = byName["ours"] / byName["pngquant-nofs"]
+    printf "\nGoal: our error at most pngquant --nofs'"'"'s: %.3f of it: %s\n", ratio, (ratio <= 1 ? "met" : "MISSED")
+    printf "Dithered alike, ours / pngquant'"'"'s default: %.3f\n", byName["ours-dithered"] / byName["pngquant-default"]
   }' "$work/results"
 echo
 echo "Wall time per file: the whole process (load, reduce, write), Vitrello's reducing on one thread as a"
-echo "batch worker does, the others as they come. Median of $repeats runs; the machine is shared."
+echo "batch worker does, the others as they come."

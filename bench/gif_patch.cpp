@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Times the in-place GIF transparency patch on large GIF-shaped files beside copying the same file (cp,
-// the kernel's copy, a read/write loop), and the save's own way, the block written in place as the
-// atomic save writes the file, beside the same save without the block; shows that the patch's peak
-// memory does not grow with the file. Usage: bench_gif_patch [folder] (default /tmp).
+// Times the save's way of writing a transparent GIF, the block written in its place as the atomic save
+// writes the file (made durable with fsync, renamed, the folder synced), on large GIF-shaped files beside
+// `cp` of the same file followed by `sync` of the copy, and beside the same save without the block; the
+// block written in place into a plain file beside `cp` (and the kernel's copy, a read/write loop); and
+// the in-place patch of a saved file, which only the tests call now, with its peak memory, which does not
+// grow with the file. Medians of kRuns runs. Prints the table in the form docs/benchmarks.md shows.
+// Usage: bench_gif_patch [folder] (default /tmp); bench/gif_patch.sh builds and runs it.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -27,7 +30,7 @@ namespace {
 
 using vitrello::ByteFile;
 
-constexpr int kRuns = 3;
+constexpr int kRuns = 5;
 constexpr std::size_t kChunk = 64 * 1024;  // buffer of the file builder and of the copy loop
 
 struct Measurement {
@@ -153,23 +156,30 @@ bool LooksPatched(const std::string& path, std::uint64_t originalLength) {
          file.ReadByteAt(originalLength + 7) == 0x3B && file.ReadByteAt(originalLength + 8) == 0x20;
 }
 
-void Print(const char* size, const char* what, const Measurement& m) {
-  if (!m.ok) {
-    std::printf("%-6s %-28s failed\n", size, what);
-    return;
-  }
-  std::printf("%-6s %-28s %9.4f s %9ld KiB\n", size, what, m.seconds, m.peakKib);
-}
-
-Measurement Best(std::vector<Measurement> runs) {
+// The run of median time, failed when any run failed, with the largest peak of them all.
+Measurement Median(std::vector<Measurement> runs) {
   auto faster = [](const Measurement& a, const Measurement& b) { return a.seconds < b.seconds; };
-  auto best = std::min_element(runs.begin(), runs.end(), faster);
-  Measurement result = *best;
+  std::sort(runs.begin(), runs.end(), faster);
+  Measurement result = runs[(runs.size() - 1) / 2];
   for (const Measurement& run : runs) {
     result.ok = result.ok && run.ok;
     result.peakKib = std::max(result.peakKib, run.peakKib);
   }
   return result;
+}
+
+std::string Seconds(const Measurement& m) {
+  if (!m.ok) return "failed";
+  char text[32];
+  std::snprintf(text, sizeof text, "%.4f s", m.seconds);
+  return text;
+}
+
+std::string Ratio(const Measurement& a, const Measurement& b) {
+  if (!a.ok || !b.ok || b.seconds <= 0) return "";
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f", a.seconds / b.seconds);
+  return text;
 }
 
 bool BenchOneSize(const std::filesystem::path& folder, const char* label, std::uint64_t length) {
@@ -194,14 +204,13 @@ bool BenchOneSize(const std::filesystem::path& folder, const char* label, std::u
     patch.push_back(MeasureInChild([&] { Patch(gif); }));
     patched = patched && LooksPatched(gif, length) && LooksPatched(saved, length);
   }
-  Print(label, "PatchSavedGif (in place)", Best(patch));
-  Print(label, "cp", Best(cp));
-  Print(label, "std::filesystem::copy_file", Best(copyFile));
-  Print(label, "read/write loop, 64 KiB", Best(copyLoop));
-  Print(label, "save, block in place, fsync", Best(saveWithBlock));
-  Print(label, "save, no block, fsync", Best(save));
-  Print(label, "block in place, plain file", Best(plainWrite));
-  Print(label, "cp, then sync of the copy", Best(cpSync));
+  const Measurement savedWithBlock = Median(saveWithBlock), copiedAndSynced = Median(cpSync);
+  const Measurement plain = Median(plainWrite), copied = Median(cp), patchedInPlace = Median(patch);
+  std::printf("| %s | %s | %s | %s | %s | %s | %s | %s | %s / %s | %s | %ld KiB |\n", label,
+              Seconds(savedWithBlock).c_str(), Seconds(copiedAndSynced).c_str(),
+              Ratio(savedWithBlock, copiedAndSynced).c_str(), Seconds(Median(save)).c_str(), Seconds(plain).c_str(),
+              Seconds(copied).c_str(), Ratio(plain, copied).c_str(), Seconds(Median(copyFile)).c_str(),
+              Seconds(Median(copyLoop)).c_str(), Seconds(patchedInPlace).c_str(), patchedInPlace.peakKib);
   std::filesystem::remove(gif);
   std::filesystem::remove(copy);
   std::filesystem::remove(saved);
@@ -213,12 +222,14 @@ bool BenchOneSize(const std::filesystem::path& folder, const char* label, std::u
 
 int main(int argc, char** argv) {
   const std::filesystem::path folder = argc > 1 ? argv[1] : "/tmp";
-  std::printf("best of %d runs, files warm in the page cache; the saves hold the encoded file in memory\n"
-              "(its bytes count in their peak) and make it durable (fsync) as the program's saves do;\n"
-              "peak RSS per child process\n",
-              kRuns);
-  std::printf("%-6s %-28s %11s %13s\n", "file", "operation", "time", "peak RSS");
-  Print("-", "empty child (baseline)", MeasureInChild([] {}));
+  std::printf("Medians of %d runs, files warm in the page cache; the saves hold the encoded file in memory (its\n"
+              "bytes count in their peak) and make it durable as the program's saves do (fsync, rename, the\n"
+              "folder's fsync); peak memory per child process, an empty one taking %ld KiB.\n\n",
+              kRuns, MeasureInChild([] {}).peakKib);
+  std::printf("| File | Save, block in place (atomic, durable) | cp, then sync | Save / cp and sync | Save without the "
+              "block | Block in place, plain file | cp | Plain file / cp | Kernel copy / 64 KiB loop | "
+              "PatchSavedGif in place (tests only) | Patch's peak memory |\n");
+  std::printf("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
   bool ok = BenchOneSize(folder, "5 MB", 5'000'000) && BenchOneSize(folder, "50 MB", 50'000'000);
   return ok ? 0 : 1;
 }

@@ -13,17 +13,24 @@
 # Goals: the smooth-edge PNG's error at least 4 times below the GIF's and below ImageMagick's on every
 # page colour, with at least 99 % of the logo's opaque pixels fully opaque.
 #
-# Speed: a 4000 x 3000 (12-megapixel) photograph-like PNG and a logo of that size, opened, reduced to 256
-# colours and written by vitrello-batch (white, or the colour nearest it, transparent) as a palette PNG
-# and as a smooth-edge PNG, beside `pngquant --nofs 256` on the same file, which also reads, reduces and
-# writes; medians of RUNS runs. Goal: within 1.5 times of pngquant.
-# Usage: bench/png_edges.sh [BUILD_FOLDER] [RUNS]   (default build/ and 5; work files in BUILD/bench-png)
+# Speed: a real 4000 x 3000 (12-megapixel) photograph as PNG (Debian's wallpaper packages) and a logo
+# of that size, opened, reduced to 256 colours and written by vitrello-batch (white, or the colour
+# nearest it, transparent) as a palette PNG and as a smooth-edge PNG, beside `pngquant --nofs 256` on the
+# same file, which also reads, reduces and writes, run both on one thread (OMP_NUM_THREADS=1) and with
+# its OpenMP threads; medians of RUNS runs. With BENCH_BEFORE naming the build folder of an earlier
+# version, its vitrello-batch runs too, for the file sizes and times before. Goals: the palette PNG
+# within 1.5 times of pngquant's time, the smooth-edge PNG within 1 time of it (pngquant's faster way
+# each time), the smooth-edge file at most 10 % larger than before.
+# Usage: [BENCH_BEFORE=OLD_BUILD] bench/png_edges.sh [BUILD_FOLDER] [RUNS]
+#   (default build/ and 5; work files in BUILD/bench-png)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$top/build}" && pwd)
 runs=${2:-5}
 batch="$build/bin/vitrello-batch"
+source "$top/bench/common.sh"
 "$top/bench/build.sh" "$build" vitrello-batch >&2
+before=${BENCH_BEFORE:+$(cd "$BENCH_BEFORE" && pwd)/bin/vitrello-batch}
 for tool in "$batch" convert-im6.q16 /usr/bin/python3 chromium pngquant; do
   if ! command -v "$tool" >/dev/null; then
     echo "png_edges: $tool is missing (scripts/install-deps.sh bench)" >&2
@@ -141,9 +148,9 @@ EOF
 
 # --- Speed of a 12-megapixel PNG ----------------------------------------------------------------------
 echo
-im -seed 4242 -size 4000x3000 plasma:fractal -blur 0x2 -attenuate 0.4 +noise Gaussian "PNG24:$work/large/photo.png"
+magick_policy "$work/magick"
+photograph "${photographs[0]}" 4000 3000 "$work/large/photo.png"
 im "$work/masters/white.png" -resize 4000x3000! -background white -flatten -alpha off "PNG24:$work/large/logo.png"
-median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 timed() {  # prints the wall time of one run of the command, in seconds
   local start end
   start=$(date +%s.%N)
@@ -151,33 +158,50 @@ timed() {  # prints the wall time of one run of the command, in seconds
   end=$(date +%s.%N)
   awk -v s="$start" -v e="$end" 'BEGIN { printf "%.3f\n", e - s }'
 }
-printf "| Picture | Tool | Wall (s), median of %d | File (MB) | Wall: ours / pngquant |\n" "$runs"
-echo "|---|---|---:|---:|---:|"
+tools=(palette smooth pngquant pngquant-threads)
+[ -n "$before" ] && tools=(palette-before smooth-before "${tools[@]}")
+declare -A label=([palette]="vitrello-batch -o OUT.png" [smooth]="vitrello-batch --smooth-edges -o OUT.png"
+                  [palette-before]="vitrello-batch -o OUT.png, before" [smooth-before]="vitrello-batch --smooth-edges -o OUT.png, before"
+                  [pngquant]="pngquant --nofs 256, OMP_NUM_THREADS=1" [pngquant-threads]="pngquant --nofs 256, its OpenMP threads")
+load_at_start=$(load_note)
+declare -A wall=() size=()
 for picture in photo logo; do
   in="$work/large/$picture.png"
-  declare -A wall=()
-  for tool in palette smooth pngquant; do
+  cat "$in" >/dev/null
+  for tool in "${tools[@]}"; do
     out="$work/large/$picture-$tool.png"
     case $tool in
       palette) command=("$batch" -q --force --transparent white -o "$out" "$in") ;;
       smooth) command=("$batch" -q --force --transparent white --smooth-edges -o "$out" "$in") ;;
-      pngquant) command=(pngquant --nofs --force --output "$out" 256 "$in") ;;
+      palette-before) command=("$before" -q --force --transparent white -o "$out" "$in") ;;
+      smooth-before) command=("$before" -q --force --transparent white --smooth-edges -o "$out" "$in") ;;
+      pngquant) command=(env OMP_NUM_THREADS=1 pngquant --nofs --force --output "$out" 256 "$in") ;;
+      pngquant-threads) command=(pngquant --nofs --force --output "$out" 256 "$in") ;;
     esac
-    wall[$tool]=$(for _ in $(seq "$runs"); do timed "${command[@]}"; done | median)
+    wall[$picture.$tool]=$(for _ in $(seq "$runs"); do timed "${command[@]}"; done | median)
+    size[$picture.$tool]=$(stat -c %s "$out")
   done
-  for tool in palette smooth pngquant; do
-    case $tool in
-      palette) label="vitrello-batch -o OUT.png" ;;
-      smooth) label="vitrello-batch --smooth-edges -o OUT.png" ;;
-      pngquant) label="pngquant --nofs 256" ;;
-    esac
-    size=$(stat -c %s "$work/large/$picture-$tool.png")
-    ratio=""
-    if [ $tool != pngquant ]; then
-      ratio=$(awk -v a="${wall[$tool]}" -v b="${wall[pngquant]}" 'BEGIN { printf "%.2f", a / b }')
-    fi
-    printf "| 4000 x 3000 %s | %s | %.3f | %.2f | %s |\n" "$picture" "$label" "${wall[$tool]}" \
-      "$(awk -v s="$size" 'BEGIN { print s / 1e6 }')" "$ratio"
-  done
-  unset wall
 done
+printf "Medians of %d runs; %s at the start, %s at the end.\n\n" "$runs" "$load_at_start" "$(load_note)"
+echo "| Picture | Tool, as run | Wall (s) | File (MB) | Wall: ours / pngquant's faster way |"
+echo "|---|---|---:|---:|---:|"
+verdict=()
+for picture in photo logo; do
+  peer=$(awk -v a="${wall[$picture.pngquant]}" -v b="${wall[$picture.pngquant-threads]}" 'BEGIN { print (a < b ? a : b) }')
+  for tool in "${tools[@]}"; do
+    ratio=""
+    case $tool in pngquant*) ;; *) ratio=$(awk -v a="${wall[$picture.$tool]}" -v b="$peer" 'BEGIN { printf "%.2f", a / b }') ;; esac
+    printf "| 4000 x 3000 %s | %s | %.3f | %.2f | %s |\n" "$picture" "${label[$tool]}" "${wall[$picture.$tool]}" \
+      "$(awk -v s="${size[$picture.$tool]}" 'BEGIN { print s / 1e6 }')" "$ratio"
+  done
+  verdict+=("$(awk -v p="${wall[$picture.palette]}" -v s="${wall[$picture.smooth]}" -v q="$peer" -v n="$picture" 'BEGIN {
+    printf "- %s: palette PNG %.2f of pngquant'"'"'s time (at most 1.5): %s; smooth-edge PNG %.2f (at most 1): %s", n, p / q,
+      (p <= 1.5 * q ? "met" : "MISSED"), s / q, (s <= q ? "met" : "MISSED") }')")
+  if [ -n "$before" ]; then
+    verdict+=("$(awk -v a="${size[$picture.smooth]}" -v b="${size[$picture.smooth-before]}" -v n="$picture" 'BEGIN {
+      printf "- %s: smooth-edge file %.3f of its size before (at most 1.10): %s", n, a / b, (a <= 1.1 * b ? "met" : "MISSED") }')")
+  fi
+done
+echo
+echo "Goals:"
+printf '%s\n' "${verdict[@]}"

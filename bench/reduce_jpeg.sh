@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Open image's heavy path on a 4000 x 3000 photograph-like JPEG, ours against ImageMagick: load, reduce to
-# 256 colours, write a BMP. Prints each one's wall time and peak memory, the ratios, and the size of the
+# Open image's heavy path on a real 4000 x 3000 photograph as JPEG (Debian's wallpaper packages), ours
+# against ImageMagick: load, reduce to 256 colours, write a BMP. Prints each one's wall time and peak memory, the ratios, and the size of the
 # decoded image as RGBA for reference. Goals: a third of ImageMagick's time at most, and a peak memory of
 # at most three times the RGBA image.
 # Usage: bench/reduce_jpeg.sh [BUILD_FOLDER]   (default: build/, made by scripts/build.sh)
@@ -9,6 +9,7 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$top/build}" && pwd)
 program="$build/bin/bench_reduce_jpeg"
+source "$top/bench/common.sh"
 "$top/bench/build.sh" "$build" bench_reduce_jpeg >&2
 for tool in /usr/bin/time convert-im6.q16; do
   if ! command -v "$tool" >/dev/null; then
@@ -19,14 +20,10 @@ done
 
 work="$build/bench-reduce-jpeg"
 mkdir -p "$work"
-photo="$work/photo-4000x3000.jpg"
-if [ ! -s "$photo" ]; then
-  # Clouds of colour at every scale, softened like a lens, with sensor grain: close to a million colours.
-  echo "reduce_jpeg: making $photo" >&2
-  convert-im6.q16 -seed 4242 -size 4000x3000 plasma:fractal -blur 0x2 -attenuate 0.4 +noise Gaussian \
-    -quality 90 "$photo.tmp.jpg"
-  mv "$photo.tmp.jpg" "$photo"
-fi
+magick_policy "$work/magick"
+photo="$work/${photographs[0]}-4000x3000.jpg"
+photograph "${photographs[0]}" 4000 3000 "$photo"
+echo "At the start: $(load_note)."
 
 width=4000
 height=3000

@@ -2,16 +2,17 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The lossless WebP save beside the PNG of the same pixels: file size and time.
 #
-# Pictures: three photographs of the lomiri-wallpapers package (a dragonfly against the sky, a bridge's
-# cables against the sky, a bird on a tree before a blurred background), each at 1600 x 1200 and 4000 x
-# 3000, the sky or background around the colour of pixel 0,0 picked with --transparent COLOUR --fuzz 8
-# --connected (a photograph's neighbouring pixels differ, so a press there finds two colours); the four
-# logos of bench/logo_masters.sh flattened on their background (480 x 320), with the first also at
-# 4000 x 3000, picked at 0,0 (--connected for the logo with its background's colour inside). Each goes through
-# vitrello-batch as a palette PNG, a smooth-edge PNG (--smooth-edges), a WebP (-o OUT.webp: the palette
-# PNG's pixels) and a smooth-edge WebP (the smooth-edge PNG's pixels); and the smooth-edge PNG through
-# `cwebp -lossless`, as its users run it, the peer for the RGBA WebP. vitrello-batch's times are a whole
-# run (open, reduction, pick, save); cwebp's reads the PNG and writes the WebP. Medians of RUNS runs.
+# Pictures: three photographs of the lomiri-wallpapers-16.04 and -20.04 packages (a dragonfly against the
+# sky, a bridge's cables against the sky, a bird on a tree before a blurred background), each at 1600 x
+# 1200 and 4000 x 3000, the sky or background around the colour of pixel 0,0 picked with --transparent
+# COLOUR --fuzz 8 --connected (a photograph's neighbouring pixels differ, so a press there finds two
+# colours); the four logos of bench/logo_masters.sh flattened on their background (480 x 320), with the
+# first also at 4000 x 3000, picked at 0,0 (--connected for the logo with its background's colour inside).
+# Each goes through vitrello-batch as a palette PNG, a smooth-edge PNG (--smooth-edges), a WebP (-o
+# OUT.webp: the palette PNG's pixels) and a smooth-edge WebP (the smooth-edge PNG's pixels); and the
+# smooth-edge PNG through `cwebp -lossless`, as its users run it, the peer for the RGBA WebP.
+# vitrello-batch's times are a whole run (open, reduction, pick, save); cwebp's reads the PNG and writes
+# the WebP. Medians of RUNS runs.
 # Goals: each WebP smaller than the PNG of the same pixels; the smooth-edge WebP within 1 % of cwebp's
 # file (which may change the colours under transparent pixels, ours keeps them) and its whole run no
 # slower than cwebp's. The WebP's time beside the PNG's is shown, not a goal: see the effort table.
@@ -35,7 +36,7 @@ for tool in "$batch" convert-im6.q16 cwebp dwebp /usr/bin/python3; do
 done
 for photo in Dragonfly_by_Bolly Bridge_by_Sander_Klootwijk Kleiber_by_Lukas_Baubkus; do
   if [ ! -s "$photos/$photo.jpg" ]; then
-    echo "webp_save: $photos/$photo.jpg is missing (scripts/install-deps.sh bench: lomiri-wallpapers)" >&2
+    echo "webp_save: $photos/$photo.jpg is missing (scripts/install-deps.sh bench installs the wallpaper packages)" >&2
     exit 1
   fi
 done

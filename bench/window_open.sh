@@ -1,19 +1,22 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# The window's open of photographs of 3, 12 and 48 megapixels, from launch to the caption that names the
-# file, side by side with ImageMagick's reduction of the same file (convert-im6.q16 IN +dither -colors
-# 256 BMP3:OUT); then the time of one scroll step and one press on the opened 48-megapixel picture.
+# The window's open of a real photograph (Debian's wallpaper packages) scaled to 3, 12 and 48 megapixels,
+# from launch to the caption that names the file, side by side with ImageMagick's reduction of the same
+# file (convert-im6.q16 IN +dither -colors 256 BMP3:OUT); then the time of one scroll step and one press
+# on the opened 48-megapixel picture.
 # The window runs under Xvfb (1280 x 1024, 96 DPI) and is watched with xdotool; its peak memory is read
 # from /proc when the caption appears, and the toolkit's own is the peak of the same launch with a 4 x 3
 # picture. Goals: the 2000 x 1500 photograph opens in at most 0.25 of ImageMagick's time; at least 3 times
 # faster than ImageMagick on the 4000 x 3000 photograph; a peak of at most 3 times the 48 MB RGBA picture
-# plus the toolkit's own; the 8000 x 6000 photograph opens.
+# plus the toolkit's own; the 8000 x 6000 photograph opens; the 4000 x 3000 photograph in at most 0.4 s
+# and at most 0.15 of ImageMagick's time.
 # Usage: [BENCH_REPEATS=3] bench/window_open.sh [BUILD_FOLDER]   (default build/, from scripts/build.sh)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$top/build}" && pwd)
 program="$build/bin/vitrello"
 steps="$build/bin/bench_view_steps"
+source "$top/bench/common.sh"
 "$top/bench/build.sh" "$build" vitrello bench_view_steps >&2
 for tool in Xvfb xdotool /usr/bin/time convert-im6.q16; do
   if ! command -v "$tool" >/dev/null; then
@@ -24,30 +27,16 @@ done
 repeats=${BENCH_REPEATS:-3}
 work="$build/bench-window-open"
 mkdir -p "$work"
+# The window remembers the files it opens: in a settings folder of the benchmark's, not the user's.
+export XDG_CONFIG_HOME="$work/config"
 
 # ImageMagick's stock resource policy sends a picture of this size to a disk cache; give it room, so that
 # it is measured at its best.
-mkdir -p "$work/magick"
-cat >"$work/magick/policy.xml" <<'EOF'
-<policymap>
-  <policy domain="resource" name="memory" value="8GiB"/>
-  <policy domain="resource" name="map" value="8GiB"/>
-  <policy domain="resource" name="area" value="1GP"/>
-  <policy domain="resource" name="width" value="64KP"/>
-  <policy domain="resource" name="height" value="64KP"/>
-  <policy domain="resource" name="disk" value="16GiB"/>
-</policymap>
-EOF
-export MAGICK_CONFIGURE_PATH="$work/magick"
+magick_policy "$work/magick"
 
-photo() {  # WIDTH HEIGHT: clouds of colour at every scale, softened like a lens, with sensor grain
-  local file="$work/photo-$1x$2.jpg"
-  if [ ! -s "$file" ]; then
-    echo "window_open: making $file" >&2
-    convert-im6.q16 -seed 4242 -size "$1x$2" plasma:fractal -blur 0x2 -attenuate 0.4 +noise Gaussian \
-      -quality 90 "$file.tmp.jpg"
-    mv "$file.tmp.jpg" "$file"
-  fi
+photo() {  # WIDTH HEIGHT: the photograph at that size
+  local file="$work/${photographs[0]}-$1x$2.jpg"
+  photograph "${photographs[0]}" "$1" "$2" "$file"
   echo "$file"
 }
 small="$work/small.bmp"
@@ -105,6 +94,7 @@ measure_magick() {  # FILE -> "median seconds, median peak KiB"
   echo "$seconds $kib"
 }
 
+load_at_start=$(load_note)
 read -r base_s base_kib < <(measure_window "$small")
 read -r w2_s w2_kib < <(measure_window "$photo2k")
 read -r m2_s m2_kib < <(measure_magick "$photo2k")
@@ -125,8 +115,13 @@ awk -v bs="$base_s" -v bk="$base_kib" -v w2s="$w2_s" -v w2k="$w2_kib" -v m2s="$m
   printf "| | ImageMagick +dither -colors 256 | %.3f | %.1f | | |\n", m4s, m4k * mb
   printf "| 8000 x 6000 JPEG | window, launch to caption | %.3f | %.1f | %.2f | %.2f |\n", w8s, w8k * mb, m8s / w8s, (w8k - bk) * 1024 / 192e6
   printf "| | ImageMagick +dither -colors 256 | %.3f | %.1f | | |\n", m8s, m8k * mb
-  printf "\nGoals: 2000 x 1500, window / ImageMagick %.2f (at most 0.25): %s; 4000 x 3000, ImageMagick / window %.2f (at least 3): %s\n", \
-    w2s / m2s, (w2s / m2s <= 0.25 ? "met" : "MISSED"), m4s / w4s, (m4s / w4s >= 3 ? "met" : "MISSED")
+  printf "\nGoals:\n"
+  printf "- 2000 x 1500, window / ImageMagick %.2f (at most 0.25): %s\n", w2s / m2s, (w2s / m2s <= 0.25 ? "met" : "MISSED")
+  printf "- 4000 x 3000, window %.3f s (at most 0.4): %s; window / ImageMagick %.2f (at most 0.15): %s\n", w4s, \
+    (w4s <= 0.4 ? "met" : "MISSED"), w4s / m4s, (w4s / m4s <= 0.15 ? "met" : "MISSED")
+  printf "- 8000 x 6000: peak less the toolkit %.2f x RGBA (at most 3): %s\n", (w8k - bk) * 1024 / 192e6, \
+    ((w8k - bk) * 1024 / 192e6 <= 3 ? "met" : "MISSED")
 }'
+echo "Medians of $repeats runs; $load_at_start at the start, $(load_note) at the end."
 echo
 QT_QPA_PLATFORM=offscreen "$steps" "$photo8k" 2>/dev/null

@@ -12,6 +12,7 @@
 #include "cli/batch_runner.h"
 #include "cli/color_names.h"
 #include "reduction/picture_colors.h"
+#include "transparency/automatic_choice.h"
 #include "transparency/gif_transparency.h"
 
 namespace vitrello::batch {
@@ -30,23 +31,14 @@ std::string ColorRow(int row, std::int32_t color, std::optional<int> index, cons
          ", green " + Decimal(rgb.green) + ", blue " + Decimal(rgb.blue);
 }
 
-// Why colour 1 of a press that found two colours has no palette entry.
-std::string WhyNoColor1(const BackgroundPick& pick, Point at) {
-  if (pick.color1 == kPointOutsidePicture) {
-    return "pixel " + PointText({at.x + 1, at.y}) + " lies outside the picture";
-  }
-  return "its colour has no palette entry";
-}
+// Why colour 1 of a press that found two colours has no palette entry (colour 1 lies inside the picture:
+// PressAt refuses a pixel outside it, and takes the pixel to the left on the last column).
+std::string WhyNoColor1() { return "its colour has no palette entry"; }
 
 // Refuses a press that found two colours; `remedy` follows the reason.
-[[noreturn]] void RaiseTwoColours(const BackgroundPick& pick, Point at, const std::string& remedy) {
-  if (pick.color1 == kPointOutsidePicture) {
-    throw Refusal("colour 1 at " + PointText({at.x + 1, at.y}) +
-                  " lies outside the picture, so the background counts as two colours; choose a pixel left of "
-                  "the last column");
-  }
+[[noreturn]] void RaiseTwoColours(const BackgroundPick& pick, const std::string& remedy) {
   std::string reason = "the background has two colours" + remedy;
-  if (!pick.index1) reason += " (colour 1: " + WhyNoColor1(pick, at) + ")";
+  if (!pick.index1) reason += " (colour 1: " + WhyNoColor1() + ")";
   throw Refusal(reason);
 }
 
@@ -59,9 +51,9 @@ std::int16_t ChosenIndex(const BackgroundPick& pick, Point at) {
 }
 
 // The working bitmap's colour table rewritten by a background button, and the table read back from it.
-void Flatten(OpenedPicture& opened, int button, const BackgroundPick& pick, Point at) {
+void Flatten(OpenedPicture& opened, int button, const BackgroundPick& pick) {
   if (button == kNeighbourButton && pick.index0 && !pick.index1) {
-    throw Refusal("there is no neighbour colour to take (colour 1: " + WhyNoColor1(pick, at) + ")");
+    throw Refusal("there is no neighbour colour to take (colour 1: " + WhyNoColor1() + ")");
   }
   ApplyBackgroundButton(opened.table, button, pick);
   StorePaletteTable(opened.table, opened.shown);
@@ -73,6 +65,59 @@ void Flatten(OpenedPicture& opened, int button, const BackgroundPick& pick, Poin
 std::string MergedNote(const MergedColors& merged, const char* when) {
   return std::string("its two nearest colours were merged ") + when + " (index " + Decimal(merged.freed) +
          " now shows the colour of index " + Decimal(merged.kept) + ") to keep a palette entry free for --connected";
+}
+
+// The texts joined by "; ", none for no text.
+std::optional<std::string> Joined(const std::vector<std::string>& texts) {
+  if (texts.empty()) return std::nullopt;
+  std::string joined = texts.front();
+  for (std::size_t i = 1; i < texts.size(); ++i) joined += "; " + texts[i];
+  return joined;
+}
+
+// A percentage as the report shows it, in tenths rounded down: "15.6 %".
+std::string PercentText(double percent) {
+  const auto tenths = static_cast<std::int64_t>(percent * 10 + 1e-9);
+  return Decimal(tenths / 10) + "." + Decimal(tenths % 10) + " %";
+}
+
+// --transparent auto: the colour that covers most of the border, within the tolerance (the automatic one
+// with --fuzz auto); refused when that covers less than half of the border.
+Rgb BorderBackground(const Image& shown, const ConvertChoices& choices, std::vector<std::string>& chosen) {
+  const BorderColor border = MostCommonBorderColor(shown);
+  const double tolerance =
+      choices.automaticSimilar ? AutomaticTolerance(shown, border.color) : choices.similar.tolerancePercent;
+  const std::uint64_t covered = BorderPixelsWithin(shown, border.color, tolerance);
+  const std::string share = PercentText(100.0 * static_cast<double>(covered) / static_cast<double>(border.border));
+  if (2 * covered < border.border) {
+    throw Refusal("--transparent auto: no colour covers half of the picture's border (the most common, " +
+                  ColorText(border.color) + ", covers " + share + "); name the background with --transparent "
+                  "COLOUR or --at X,Y");
+  }
+  chosen.push_back("background " + ColorText(border.color) + ", " + share + " of the border");
+  return border.color;
+}
+
+// --fuzz auto: the choices found from the picture for the background at the pressed pixel, or of the
+// transparent index's colour; only the connected background when --connected is given.
+SimilarColors AutomaticSimilar(const Image& shown, const SimilarBackground& similar, std::int16_t transpIndex,
+                               bool connectedGiven) {
+  SimilarColors choices =
+      similar.pressed ? AutomaticChoices(shown, *similar.pressed)
+                      : AutomaticChoicesOfColor(shown, shown.palette[static_cast<std::size_t>(transpIndex)]);
+  choices.connected = choices.connected || connectedGiven;
+  return choices;
+}
+
+// The note on an animation of which the output keeps the first frame alone, unless asked to.
+std::optional<std::string> FramesNote(const std::string& outPath, const OpenedAnimation& opened) {
+  const std::int32_t frames = opened.animation.frameCount;
+  if (frames <= 1 || SavesEveryFrame(outPath, opened)) return std::nullopt;
+  std::string note = "only the first of its " + Decimal(frames) + " frames is written";
+  if (IsGifPath(outPath)) return note + ": they are too many to keep together";
+  if (IsPngPath(outPath)) return note + ": this system's libpng writes no animated PNG (APNG)";
+  if (IsWebpPath(outPath)) return note + ": a WebP output is a still picture";
+  return note + ": the format holds one picture";
 }
 
 }  // namespace
@@ -91,7 +136,9 @@ BackgroundPick PressAt(const OpenedPicture& opened, Point at) {
     throw Refusal("pixel " + PointText(at) + " lies outside the " + Decimal(shown.width) + " x " +
                   Decimal(shown.height) + " picture");
   }
-  return PickBackground(opened.table, PackedColorAt(shown, at.x, at.y), PackedColorAt(shown, at.x + 1, at.y));
+  const std::int32_t color0 = PackedColorAt(shown, at.x, at.y);
+  return PickBackground(opened.table, color0,
+                        NeighbourColor(color0, PackedColorAt(shown, at.x + 1, at.y), PackedColorAt(shown, at.x - 1, at.y)));
 }
 
 int NearestUsedIndex(const Image& picture, Rgb color) {
@@ -116,18 +163,23 @@ int NearestUsedIndex(const Image& picture, Rgb color) {
   return static_cast<int>(*nearest);
 }
 
-std::optional<std::string> ConvertToTransparentImage(ImagingComponent& component, const std::string& input,
-                                                     const ConvertChoices& choices, const std::string& outPath,
-                                                     ExistingTarget existing) {
+ConvertOutcome ConvertToTransparentImage(ImagingComponent& component, const std::string& input,
+                                         const ConvertChoices& choices, const std::string& outPath,
+                                         ExistingTarget existing) {
   OpenedPicture opened = OpenPicture(component, input, choices.similar.connected);
+  if (choices.firstFrameOnly) opened.animation = {};
   std::vector<std::string> notes;
-  if (std::optional<std::int32_t> frames = component.FirstFrameOnly()) {
+  std::vector<std::string> chosen;
+  if (std::optional<std::int32_t> frames = component.FirstFrameOnly(); frames && !choices.firstFrameOnly) {
     notes.push_back("an animated WebP of " + Decimal(*frames) + " frames; only its first frame is converted");
   }
   if (opened.merged) notes.push_back(MergedNote(*opened.merged, "at the open"));
   SimilarBackground similar{choices.similar, std::nullopt};
   std::int16_t transpIndex = 0;
-  if (choices.transparent) {
+  if (choices.borderBackground) {
+    const Rgb border = BorderBackground(opened.shown, choices, chosen);
+    transpIndex = static_cast<std::int16_t>(NearestUsedIndex(opened.shown, border));
+  } else if (choices.transparent) {
     transpIndex = static_cast<std::int16_t>(NearestUsedIndex(opened.shown, *choices.transparent));
     const Rgb taken = opened.shown.palette[static_cast<std::size_t>(transpIndex)];
     if (!(taken == *choices.transparent)) {
@@ -137,16 +189,20 @@ std::optional<std::string> ConvertToTransparentImage(ImagingComponent& component
   } else {
     BackgroundPick pick = PressAt(opened, choices.at);
     if (IsTwoColorBackground(pick.color0, pick.color1)) {
-      // On the last column no button helps: colour 1 stays outside the picture.
-      if (!choices.flatten || pick.color1 == kPointOutsidePicture) RaiseTwoColours(pick, choices.at, "; use --flatten");
-      Flatten(opened, *choices.flatten, pick, choices.at);
+      if (!choices.flatten) RaiseTwoColours(pick, "; use --flatten");
+      Flatten(opened, *choices.flatten, pick);
       pick = PressAt(opened, choices.at);
       if (IsTwoColorBackground(pick.color0, pick.color1)) {
-        RaiseTwoColours(pick, choices.at, std::string(" after --flatten ") + kButtonNames[*choices.flatten]);
+        RaiseTwoColours(pick, std::string(" after --flatten ") + kButtonNames[*choices.flatten]);
       }
     }
     transpIndex = ChosenIndex(pick, choices.at);
     similar.pressed = PixelPoint{choices.at.x, choices.at.y};
+  }
+  if (choices.automaticSimilar) {
+    similar.choices = AutomaticSimilar(opened.shown, similar, transpIndex, choices.similar.connected);
+    chosen.push_back("tolerance " + PercentText(similar.choices.tolerancePercent) + ", " +
+                     (similar.choices.connected ? "only the connected background" : "the whole picture"));
   }
 
   component.ImagePicture(WithLowestIndices(std::move(opened.shown)));
@@ -154,18 +210,16 @@ std::optional<std::string> ConvertToTransparentImage(ImagingComponent& component
   const GifPatchInput patch{opened.width, opened.height, transpIndex, opened.source.aspect, true};
   std::uint8_t sourcePacked = opened.source.packed;
   std::optional<MergedColors> merged =
-      SaveWithTransparency(component, outPath, patch, sourcePacked, existing, similar, choices.edges);
+      SaveWithTransparency(component, outPath, patch, sourcePacked, existing, similar, choices.edges, opened.animation);
   if (merged) notes.push_back(MergedNote(*merged, "at the save"));
-  if (notes.empty()) return std::nullopt;
-  std::string note = notes.front();
-  for (std::size_t i = 1; i < notes.size(); ++i) note += "; " + notes[i];
-  return note;
+  if (std::optional<std::string> frames = FramesNote(outPath, opened.animation)) notes.push_back(*frames);
+  return ConvertOutcome{Joined(notes), Joined(chosen)};
 }
 
-std::string DetailPanelText(const BackgroundPick& pick, Point at) {
+std::string DetailPanelText(const BackgroundPick& pick) {
   bool two = IsTwoColorBackground(pick.color0, pick.color1);
   std::string text = ColorRow(0, pick.color0, pick.index0, "its colour has no palette entry") + "\n";
-  text += ColorRow(1, pick.color1, pick.index1, two ? WhyNoColor1(pick, at) : "the same colour as colour 0") + "\n";
+  text += ColorRow(1, pick.color1, pick.index1, two ? WhyNoColor1() : "the same colour as colour 0") + "\n";
   if (two) return text + "background: two colours; use --flatten\n";
   if (!pick.index0) return text + "background: one colour without a palette entry\n";
   return text + "background: one colour, index " + Decimal(*pick.index0) + "\n";

@@ -53,6 +53,9 @@ int ParseFlatten(std::string_view text) {
   Fail("--flatten: \"" + std::string(text) + "\" is not one of white, grey, black, neighbour");
 }
 
+// The value that lets the command choose from each picture, for --fuzz and --transparent.
+constexpr std::string_view kAutomatic = "auto";
+
 // A percentage from 0 to 100: digits with an optional fraction, an optional "%" after them.
 double ParseFuzz(std::string_view text) {
   std::string_view number = text.ends_with('%') ? text.substr(0, text.size() - 1) : text;
@@ -63,7 +66,8 @@ double ParseFuzz(std::string_view text) {
     if (error != std::errc() || end != number.data() + number.size()) value = -1;
   }
   if (!(value >= 0 && value <= kMaxTolerancePercent)) {
-    Fail("--fuzz: \"" + std::string(text) + "\" is not a tolerance from 0 to 100 (a percentage such as 5 or 2.5)");
+    Fail("--fuzz: \"" + std::string(text) +
+         "\" is not a tolerance from 0 to 100 (a percentage such as 5 or 2.5) or auto");
   }
   return value;
 }
@@ -72,9 +76,17 @@ Rgb ParseTransparent(std::string_view text) {
   std::optional<Rgb> color = ParseColor(text);
   if (!color) {
     Fail("--transparent: \"" + std::string(text) +
-         "\" is not a colour (a CSS colour name such as white, #rrggbb, or r,g,b or rgb(r,g,b) from 0 to 255)");
+         "\" is not a colour (a CSS colour name such as white, #rrggbb, or r,g,b or rgb(r,g,b) from 0 to 255) "
+         "or auto");
   }
   return *color;
+}
+
+// --frames all|first: whether an animation keeps its first frame alone.
+bool ParseFrames(std::string_view text) {
+  if (text == "all") return false;
+  if (text == "first") return true;
+  Fail("--frames: \"" + std::string(text) + "\" is not one of all, first");
 }
 
 int ParseJobs(std::string_view text) {
@@ -87,7 +99,7 @@ int ParseJobs(std::string_view text) {
 
 enum class Option {
   kAt, kFlatten, kFuzz, kConnected, kTransparent, kOutput, kOutDir, kForce, kJobs, kQuiet, kVerbose, kInfo,
-  kCancelTransparency, kHelp, kVersion, kPng, kSmoothEdges, kWebp
+  kCancelTransparency, kHelp, kVersion, kPng, kSmoothEdges, kWebp, kFrames
 };
 
 // The groups --help shows the options in, in its order.
@@ -108,10 +120,11 @@ constexpr OptionName kOptionNames[] = {
     {Option::kAt, "at", 0, true, Group::kBackground, "X,Y", "the background pixel (default 0,0, the top left)"},
     {Option::kFlatten, "flatten", 0, true, Group::kBackground, "white|grey|black|neighbour",
      "make a two-colour background one colour"},
-    {Option::kFuzz, "fuzz", 0, true, Group::kBackground, "PERCENT", "also colours within PERCENT (0 to 100) of it"},
+    {Option::kFuzz, "fuzz", 0, true, Group::kBackground, "PERCENT",
+     "also colours within PERCENT (0 to 100), or auto"},
     {Option::kConnected, "connected", 0, false, Group::kBackground, "", "only the background around the pixel"},
     {Option::kTransparent, "transparent", 0, true, Group::kBackground, "COLOUR",
-     "the background by colour (white, #rgb, rgb(R,G,B))"},
+     "the background by colour (white, #rgb), or auto"},
     {Option::kOutput, "output", 'o', true, Group::kOutput, "OUT.gif|OUT.png|OUT.webp",
      "the output of one FILE; \"-\" is standard output"},
     {Option::kOutDir, "out-dir", 0, true, Group::kOutput, "DIR", "the folder for the outputs of many FILEs"},
@@ -128,6 +141,8 @@ constexpr OptionName kOptionNames[] = {
     {Option::kSmoothEdges, "smooth-edges", 0, false, Group::kOutput, "",
      "write RGBA outputs whose edges blend into any page"},
     {Option::kWebp, "webp", 0, false, Group::kOutput, "", "write lossless WebP files in place of GIF files"},
+    {Option::kFrames, "frames", 0, true, Group::kOutput, "all|first",
+     "all frames of an animation, or the first alone"},
 };
 
 const OptionName& NameOf(Option option) {
@@ -252,9 +267,15 @@ class Parser {
     switch (option) {
       case Option::kAt: options_.at = ParsePoint("--at", value); break;
       case Option::kFlatten: options_.flatten = ParseFlatten(value); break;
-      case Option::kFuzz: options_.similar.tolerancePercent = ParseFuzz(value); break;
+      case Option::kFuzz:
+        options_.automaticFuzz = value == kAutomatic;
+        options_.similar.tolerancePercent = options_.automaticFuzz ? 0 : ParseFuzz(value);
+        break;
       case Option::kConnected: options_.similar.connected = true; break;
-      case Option::kTransparent: options_.transparent = ParseTransparent(value); break;
+      case Option::kTransparent:
+        options_.borderBackground = value == kAutomatic;
+        options_.transparent = options_.borderBackground ? std::nullopt : std::optional(ParseTransparent(value));
+        break;
       case Option::kOutput:
         options_.output = value;
         if (value.empty()) Fail("-o needs a file name");
@@ -277,6 +298,7 @@ class Parser {
       case Option::kPng: options_.png = true; break;
       case Option::kSmoothEdges: options_.smoothEdges = true; break;
       case Option::kWebp: options_.webp = true; break;
+      case Option::kFrames: options_.firstFrameOnly = ParseFrames(value); break;
     }
   }
 
@@ -297,7 +319,7 @@ class Parser {
       const char* mode = options.mode == Mode::kInfo ? "--info" : "--cancel-transparency";
       for (Option other : {Option::kAt, Option::kFlatten, Option::kOutput, Option::kOutDir, Option::kForce,
                            Option::kFuzz, Option::kConnected, Option::kTransparent, Option::kPng,
-                           Option::kSmoothEdges, Option::kWebp}) {
+                           Option::kSmoothEdges, Option::kWebp, Option::kFrames}) {
         if (WasGiven(other)) Fail(std::string(mode) + " cannot be combined with " + Shown(other));
       }
       if (options.mode == Mode::kInfo && WasGiven(Option::kJobs)) Fail("--info cannot be combined with -j");
@@ -308,7 +330,7 @@ class Parser {
       }
       return;
     }
-    if (options.transparent) {
+    if (options.transparent || options.borderBackground) {
       for (Option other : {Option::kAt, Option::kFlatten}) {
         if (WasGiven(other)) {
           Fail("--transparent picks the background by its colour; it cannot be combined with " + Shown(other));

@@ -23,10 +23,14 @@ struct BatchOptions {
   Point at;                       // --at, or --info's point
   std::optional<int> flatten;     // --flatten, as a background button index
   SimilarColors similar;          // --fuzz PERCENT and --connected
+  bool automaticFuzz = false;     // --fuzz auto: the tolerance, and without --connected the connected
+                                  // choice, found from each picture
   std::optional<Rgb> transparent; // --transparent COLOUR: the background by its colour, not at a pixel
+  bool borderBackground = false;  // --transparent auto: the colour that covers most of the border
   bool png = false;               // --png: PNG outputs (named .png under --out-dir, PNG on standard output)
   bool smoothEdges = false;       // --smooth-edges: RGBA PNG or WebP outputs whose edges blend into any page
   bool webp = false;              // --webp: lossless WebP outputs, as --png names PNG outputs
+  bool firstFrameOnly = false;    // --frames first: an animation's first frame alone
   std::string output;             // -o: one input's output
   std::string outDir;             // --out-dir: many inputs' folder
   bool force = false;             // --force: replace existing outputs

@@ -14,9 +14,11 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include "base/conversions.h"
 #include "base/runtime_error.h"
+#include "cli/output_files.h"
 #include "picture/image.h"
 #include "reduction/reduction_threads.h"
 
@@ -41,12 +43,13 @@ class Report {
     std::lock_guard lock(mutex_);
     ++done_;
     if (failure) ++failed_;
-    std::optional<std::string> line = failure;
-    if (!line && outcome.note && !quiet_) line = outcome.note;
-    if (!line && successes_) line = outcome.done;
-    if (line) {
-      if (progress_) std::fputs(kClearLine, stderr);
-      std::fprintf(stderr, "%s: %s: %s\n", kProgramName, ShownName(file).c_str(), OneLine(*line).c_str());
+    std::vector<std::string> lines;
+    if (failure) lines.push_back(*failure);
+    if (!failure && outcome.note && !quiet_) lines.push_back(*outcome.note);
+    if (!failure && successes_) lines.push_back(outcome.done);
+    if (!lines.empty() && progress_) std::fputs(kClearLine, stderr);
+    for (const std::string& line : lines) {
+      std::fprintf(stderr, "%s: %s: %s\n", kProgramName, ShownName(file).c_str(), OneLine(line).c_str());
     }
     ShowProgress();
   }
@@ -151,6 +154,7 @@ std::size_t RunFiles(const std::vector<std::string>& files, int jobs, const File
   std::size_t threads = std::min<std::size_t>(static_cast<std::size_t>(std::max(jobs, 1)), files.size());
   const std::vector<std::size_t> order = StartingOrder(files, threads);
   std::atomic<std::size_t> next{0};
+  OutputRounds rounds;
   auto worker = [&] {
     for (std::size_t taken = next++; taken < files.size(); taken = next++) {
       const std::size_t index = order[taken];
@@ -163,6 +167,21 @@ std::size_t RunFiles(const std::vector<std::string>& files, int jobs, const File
         outcome = task(component, index);
       } catch (...) {
         failure = FailureReason(files[index]);
+      }
+      if (!failure && !outcome.written.empty()) {
+        std::vector<PendingWrite> written = std::move(outcome.written);
+        auto ended = [&report, &files, index, done = std::move(outcome.done), note = std::move(outcome.note)](
+                         std::exception_ptr error) {
+          std::optional<std::string> failure;
+          try {
+            if (error) std::rethrow_exception(error);
+          } catch (...) {
+            failure = FailureReason(files[index]);
+          }
+          report.Ended(files[index], failure, FileOutcome{done, note, {}});
+        };
+        rounds.Hand(std::move(written), ended);
+        continue;
       }
       report.Ended(files[index], failure, outcome);
     }
@@ -177,6 +196,7 @@ std::size_t RunFiles(const std::vector<std::string>& files, int jobs, const File
   }
   worker();
   for (std::thread& thread : workers) thread.join();
+  rounds.Finish();
   report.Finish();
   return report.FailedCount();
 }

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/atomic_file.h"
 #include "cli/memory_budget.h"
 #include "imagefiles/imaging_component.h"
 
@@ -40,10 +41,12 @@ std::string ShownName(std::string_view file);
 enum class Verbosity { kQuiet, kNormal, kVerbose };
 
 // What a file's work says when it succeeds: what a verbose report shows of it, and a note that every
-// report but a quiet one shows (a file left as it was, and why).
+// report but a quiet one shows (a file left as it was, and why); and the outputs it wrote that wait for
+// their names (DeferredWrites), the file succeeding only once they have them.
 struct FileOutcome {
   std::string done;
   std::optional<std::string> note;
+  std::vector<PendingWrite> written;
 };
 
 // The work on file `index`; a run-time error or a Refusal it raises fails that file alone.
@@ -53,11 +56,12 @@ using FileTask = std::function<FileOutcome(ImagingComponent& component, std::siz
 int ProcessorCount();
 
 // Runs task for every file on min(jobs, files) threads, taking the files in order on one thread and the
-// largest first on several. Each failure, and each note unless kQuiet, is reported on standard error as
-// "vitrello-batch: FILE: REASON" when it happens, the reason not naming FILE again; with kVerbose each
-// success as "vitrello-batch: FILE: WHAT". With a budget, each file's task first reserves what opening
-// the file may take (JobMemoryEstimate), so that the jobs together stay within it. Returns the number of
-// files that failed.
+// largest first on several. The outputs the tasks leave waiting take their names in rounds
+// (OutputRounds), and a file with such outputs ends when its round does. Each failure, and each note
+// unless kQuiet, is reported on standard error as "vitrello-batch: FILE: REASON" when the file ends, the
+// reason not naming FILE again; with kVerbose each success as "vitrello-batch: FILE: WHAT". With a
+// budget, each file's task first reserves what opening the file may take (JobMemoryEstimate), so that
+// the jobs together stay within it. Returns the number of files that failed.
 std::size_t RunFiles(const std::vector<std::string>& files, int jobs, const FileTask& task,
                      Verbosity verbosity = Verbosity::kNormal, MemoryBudget* budget = nullptr);
 

@@ -3,6 +3,7 @@
 #include "cli/interrupt_cleanup.h"
 
 #include "base/atomic_file.h"
+#include "base/end_by_signal.h"
 
 #include <pthread.h>
 #include <signal.h>
@@ -38,13 +39,7 @@ void TakeSignals(sigset_t signals) {
   }
   ListMutex().lock();
   for (auto path = Listed().rbegin(); path != Listed().rend(); ++path) ::remove(path->c_str());
-  ::signal(signal, SIG_DFL);
-  sigset_t only;
-  sigemptyset(&only);
-  sigaddset(&only, signal);
-  ::pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
-  ::raise(signal);
-  std::_Exit(128 + signal);  // not reached: the signal's default action ends the process
+  EndBySignal(signal);
 }
 
 }  // namespace

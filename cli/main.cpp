@@ -39,7 +39,7 @@ int PrintInfo(const BatchOptions& options) {
     OpenedPicture opened = streams.OnInput(file, [&](const std::string& path) { return OpenPicture(component, path); });
     BackgroundPick pick = PressAt(opened, options.at);
     std::printf("%s at %lld,%lld\n%s", ShownName(file).c_str(), static_cast<long long>(options.at.x),
-                static_cast<long long>(options.at.y), DetailPanelText(pick, options.at).c_str());
+                static_cast<long long>(options.at.y), DetailPanelText(pick).c_str());
     return kExitAllDone;
   } catch (...) {
     ReportLine(ShownName(file) + ": " + FailureReason(file));
@@ -49,7 +49,7 @@ int PrintInfo(const BatchOptions& options) {
 
 int CancelAll(const BatchOptions& options) {
   auto cancel = [&](ImagingComponent&, std::size_t i) {
-    return FileOutcome{"transparency off", CancelTransparency(options.files[i])};
+    return FileOutcome{"transparency off", CancelTransparency(options.files[i]), {}};
   };
   return ExitFor(RunFiles(options.files, options.jobs, cancel, options.verbosity));
 }
@@ -80,6 +80,14 @@ bool HaveOutputFolder(const std::string& folder) {
   return true;
 }
 
+// A converted file as the report shows it: its output, with what the command chose itself, and the
+// written file that waits for its round (none for standard output).
+FileOutcome Converted(const std::string& output, const ConvertOutcome& converted,
+                      std::vector<PendingWrite> written = {}) {
+  return FileOutcome{converted.chosen ? output + " (" + *converted.chosen + ")" : output, converted.note,
+                     std::move(written)};
+}
+
 // For each file, the earlier file with the same output, or none.
 std::vector<std::optional<std::size_t>> SharedOutputs(const std::vector<std::string>& outputs) {
   std::map<std::filesystem::path, std::size_t> first;
@@ -104,18 +112,19 @@ int ConvertAll(const BatchOptions& options) {
   const std::vector<std::optional<std::size_t>> shared = SharedOutputs(outputs);
   const InputFiles inputs(options.files);
   const ConvertChoices choices{options.at, options.flatten, options.similar, options.transparent,
-                               options.smoothEdges ? PngEdges::kSmooth : PngEdges::kOneIndex};
+                               options.smoothEdges ? PngEdges::kSmooth : PngEdges::kOneIndex,
+                               options.automaticFuzz, options.borderBackground, options.firstFrameOnly};
   StandardStreams streams;
 
   auto convert = [&](ImagingComponent& component, std::size_t i) {
     const std::string& output = outputs[i];
     if (output == kStandardStream) {
       std::string written = streams.OutputFile(extension);
-      std::optional<std::string> note = streams.OnInput(options.files[i], [&](const std::string& input) {
+      ConvertOutcome converted = streams.OnInput(options.files[i], [&](const std::string& input) {
         return ConvertToTransparentImage(component, input, choices, written, ExistingTarget::kReplace);
       });
       streams.WriteStandardOutput(written);
-      return FileOutcome{"standard output", note};
+      return Converted("standard output", converted);
     }
     if (shared[i]) {
       throw Refusal("its output " + output + " is also the output of " + options.files[*shared[i]]);
@@ -125,18 +134,18 @@ int ConvertAll(const BatchOptions& options) {
     }
     struct stat existing {};
     if (::stat(output.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode)) RaiseFileError(EISDIR, output);
-    if (!options.force && ::lstat(output.c_str(), &existing) == 0) {
-      throw Refusal(ErrorTextWithDetail(kErrFileExists, output) + " (use --force to replace it)");
-    }
+    if (!options.force && ::lstat(output.c_str(), &existing) == 0) throw ExistingOutputRefusal(output);
     try {
-      std::optional<std::string> note = streams.OnInput(options.files[i], [&](const std::string& input) {
+      // The output waits, whole, for its round to make it durable and give it its name.
+      DeferredWrites deferred;
+      ConvertOutcome converted = streams.OnInput(options.files[i], [&](const std::string& input) {
         return ConvertToTransparentImage(component, input, choices, output,
                                          options.force ? ExistingTarget::kReplace : ExistingTarget::kKeep);
       });
-      return FileOutcome{output, note};
+      return Converted(output, converted, deferred.Take());
     } catch (const RuntimeError& failure) {
       // An output that appeared while its input was converted.
-      if (failure.Number() == kErrFileExists) throw Refusal(failure.Text() + " (use --force to replace it)");
+      if (failure.Number() == kErrFileExists) throw ExistingOutputRefusal(output);
       throw;
     }
   };

@@ -23,6 +23,11 @@ constexpr std::uint64_t kJobOverhead = 16 * kMiB;
 constexpr std::uint64_t kRgbaBytes = 4;
 constexpr std::uint64_t kPeakRgbaTimes = 3;
 constexpr std::uint64_t kUnknownSizeFileTimes = 8;
+// An animation's frames are held as read, with the frame being written, and each frame of the save is
+// composed on the screen in colours and a mask (four bytes a pixel for the screen, four for the screen
+// before the frame, three for its colours, one for its mask, one for its indices, and a few for the fill).
+constexpr std::uint64_t kFrameCopies = 2;
+constexpr std::uint64_t kComposedFrameBytes = 16;
 
 // A number from the first line of a file ("max" and what does not read as one give none).
 std::optional<std::uint64_t> NumberInFile(const std::string& path) {
@@ -114,7 +119,11 @@ std::uint64_t JobMemoryEstimate(const std::string& path) {
   std::uint64_t pixels = static_cast<std::uint64_t>(std::max<std::int64_t>(header->size.width, 0)) *
                          static_cast<std::uint64_t>(std::max<std::int64_t>(header->size.height, 0));
   if (pixels == 0) return kJobOverhead + kUnknownSizeFileTimes * header->bytesNeeded;
-  return kJobOverhead + kPeakRgbaTimes * kRgbaBytes * pixels + header->bytesNeeded;
+  std::uint64_t frames = 0;
+  if (header->framePixels > 0) {
+    frames = kFrameCopies * (header->framePixels + header->frames * kFrameOverhead) + kComposedFrameBytes * pixels;
+  }
+  return kJobOverhead + kPeakRgbaTimes * kRgbaBytes * pixels + header->bytesNeeded + frames;
 }
 
 }  // namespace vitrello::batch

@@ -57,7 +57,8 @@ class MemoryBudget {
 };
 
 // The most that converting the file at path may hold, as its header tells: three times its picture in
-// RGBA (what a decoder may take at most) and the bytes read; for a file whose header tells no size, eight
+// RGBA (what a decoder may take at most) and the bytes read, and for an animation whose frames are kept
+// those frames twice and what the save composes each on; for a file whose header tells no size, eight
 // times the file.
 std::uint64_t JobMemoryEstimate(const std::string& path);
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // BMP files read: the colour table, and pixel rows of 1 to 32 bits per pixel, uncompressed, RLE4, RLE8 or
-// bit fields, into a paletted or true-colour Image.
+// bit fields, into a paletted or true-colour Image; alpha is made opaque on one transparent colour, as a
+// PNG's is.
 #include "codecs/bmp_codec.h"
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "base/runtime_error.h"
+#include "codecs/alpha_flattening.h"
 #include "codecs/bmp_header.h"
 #include "codecs/byte_reader.h"
 
@@ -82,30 +84,56 @@ std::uint8_t MaskedComponent(std::uint32_t value, std::uint32_t mask) {
   return static_cast<std::uint8_t>((component * 255 + top / 2) / top);
 }
 
-void DecodeTrueColorRows(std::span<const std::uint8_t> data, const Header& header, Image& image) {
-  std::size_t stride = RowStride(header);
-  std::size_t bytesPerPixel = header.bitCount / 8;
-  bool plainBgr =
-      header.bitCount == 24 || header.masks == std::array<std::uint32_t, 3>{0xFF0000, 0xFF00, 0xFF};
+// The value of the pixel of `bytesPerPixel` bytes at `in`.
+std::uint32_t PixelValue(const std::uint8_t* in, std::size_t bytesPerPixel) {
+  std::uint32_t value = in[0] | (in[1] << 8);
+  if (bytesPerPixel == 4) value |= (static_cast<std::uint32_t>(in[2]) << 16) | (static_cast<std::uint32_t>(in[3]) << 24);
+  return value;
+}
+
+// Whether any pixel has alpha other than 0: a picture whose alpha is 0 throughout is opaque, as browsers
+// show it (writers leave the fourth byte 0, or fill an alpha mask with nothing).
+bool AnyAlpha(std::span<const std::uint8_t> data, const Header& header) {
+  if (header.alphaMask == 0) return false;
+  const std::size_t stride = RowStride(header);
+  const std::size_t bytesPerPixel = header.bitCount / 8;
   for (std::int64_t fileRow = 0; fileRow < header.height; ++fileRow) {
     const std::uint8_t* in = data.data() + static_cast<std::size_t>(fileRow) * stride;
-    std::uint8_t* out = image.pixels.data() + ImageRow(header, fileRow) * image.width * 3;
-    for (std::size_t x = 0; x < static_cast<std::size_t>(image.width); ++x, in += bytesPerPixel, out += 3) {
-      if (plainBgr) {
+    for (std::int64_t x = 0; x < header.width; ++x, in += bytesPerPixel) {
+      if ((PixelValue(in, bytesPerPixel) & header.alphaMask) != 0) return true;
+    }
+  }
+  return false;
+}
+
+// Red, green, blue (and alpha, with `withAlpha`) of each pixel of bit-field or 24-bit rows.
+void DecodeTrueColorRows(std::span<const std::uint8_t> data, const Header& header, bool withAlpha, Image& image) {
+  std::size_t stride = RowStride(header);
+  std::size_t bytesPerPixel = header.bitCount / 8;
+  std::size_t outBytes = withAlpha ? 4 : 3;
+  bool plainBgr =
+      header.bitCount == 24 || header.masks == std::array<std::uint32_t, 3>{0xFF0000, 0xFF00, 0xFF};
+  bool plainAlpha = plainBgr && header.alphaMask == 0xFF000000;
+  for (std::int64_t fileRow = 0; fileRow < header.height; ++fileRow) {
+    const std::uint8_t* in = data.data() + static_cast<std::size_t>(fileRow) * stride;
+    std::uint8_t* out = image.pixels.data() + ImageRow(header, fileRow) * image.width * outBytes;
+    for (std::size_t x = 0; x < static_cast<std::size_t>(image.width); ++x, in += bytesPerPixel, out += outBytes) {
+      if (plainBgr && (!withAlpha || plainAlpha)) {
         out[0] = in[2], out[1] = in[1], out[2] = in[0];
+        if (withAlpha) out[3] = in[3];
         continue;
       }
-      std::uint32_t value = in[0] | (in[1] << 8);
-      if (bytesPerPixel == 4)
-        value |= (static_cast<std::uint32_t>(in[2]) << 16) | (static_cast<std::uint32_t>(in[3]) << 24);
+      std::uint32_t value = PixelValue(in, bytesPerPixel);
       for (std::size_t c = 0; c < 3; ++c) out[c] = MaskedComponent(value, header.masks[c]);
+      if (withAlpha) out[3] = MaskedComponent(value, header.alphaMask);
     }
   }
 }
 
-// RLE8 and RLE4. Runs and literal runs stay inside one row; they may cover the row's padding (as
-// ImageMagick writes them), whose pixels are dropped. Pixels nothing sets, those a delta skips, stay
-// index 0. The data must reach the last row: it may end there without an end-of-bitmap mark, but not
+// RLE8 and RLE4. Runs and literal runs may cover the row's padding (as ImageMagick writes them), whose
+// pixels are dropped; a run that goes on past the padding is cut there, as browsers and Pillow cut it,
+// while a literal run must stay inside the row. Pixels nothing sets, those a delta skips,
+// stay index 0. The data must reach the last row: it may end there without an end-of-bitmap mark, but not
 // inside a command, and a mark before the last row ends the data before the picture. With no image,
 // the data is only checked, so that a file whose data does not hold its picture is refused before the
 // picture is allocated.
@@ -165,12 +193,13 @@ class RleDecoder {
   }
 
   void EncodedRun(std::size_t at, std::uint8_t count, std::uint8_t value) {
-    CheckRun(at, count);
+    const auto inRow = static_cast<int>(std::min<std::int64_t>(count, std::max<std::int64_t>(paddedWidth_ - x_, 0)));
+    CheckRun(at, inRow);
     if (image_ == nullptr) {
-      x_ += count;
+      x_ += inRow;
       return;
     }
-    for (int i = 0; i < count; ++i) Put(nibbles_ ? (i % 2 == 0 ? value >> 4 : value & 15) : value);
+    for (int i = 0; i < inRow; ++i) Put(nibbles_ ? (i % 2 == 0 ? value >> 4 : value & 15) : value);
   }
 
   void LiteralRun(std::size_t at, std::uint8_t count) {
@@ -243,8 +272,10 @@ Image DecodeBmp(std::span<const std::uint8_t> file) {
   std::size_t count = static_cast<std::size_t>(header.width) * static_cast<std::size_t>(header.height);
   if (header.bitCount > 8) {
     std::span<const std::uint8_t> data = UncompressedData(file, header);
-    image.pixels.resize(count * 3);
-    DecodeTrueColorRows(data, header, image);
+    const bool withAlpha = AnyAlpha(data, header);
+    image.pixels.resize(count * (withAlpha ? 4 : 3));
+    DecodeTrueColorRows(data, header, withAlpha, image);
+    if (withAlpha) FlattenOnto(image.pixels, TransparentColor(image.pixels));  // as a PNG's alpha is
     return image;
   }
   image.palette = ReadColorTable(in, header);

@@ -62,22 +62,37 @@ void CheckBitCountAndCompression(const Header& header) {
   }
 }
 
-// Reads the bit-field masks: from a V2 or later header, or after a 40-byte one.
+// The alpha mask of a 32-bit pixel, or 0 when it is no run of bits apart from the colour masks. (The
+// alpha of 16-bit pixels is left out, as it always has been.)
+std::uint32_t FittingAlphaMask(std::uint32_t alpha, const Header& header) {
+  const auto [red, green, blue] = header.masks;
+  std::uint32_t run = alpha == 0 ? 0 : alpha >> std::countr_zero(alpha);
+  bool contiguous = run != 0 && (run & (run + 1)) == 0;
+  return header.bitCount == 32 && contiguous && (alpha & (red | green | blue)) == 0 ? alpha : 0;
+}
+
+// Reads the bit-field masks, from a V2 or later header or after a 40-byte one, and the alpha mask of
+// 32-bit pixels: from a V3 or later header, after a 40-byte one with alpha bit fields, or the fourth byte
+// of an uncompressed pixel.
 void ReadMasks(ByteReader& in, std::span<const std::uint8_t> info, Header& header) {
   if (header.compression == kBiRgb) {
     header.masks = header.bitCount == 16 ? std::array<std::uint32_t, 3>{0x7C00, 0x03E0, 0x001F}
                                          : std::array<std::uint32_t, 3>{0xFF0000, 0x00FF00, 0x0000FF};
+    header.alphaMask = header.bitCount == 32 ? 0xFF000000 : 0;
     return;
   }
+  std::uint32_t alpha = 0;
   if (header.headerSize >= kV2HeaderSize) {
     for (std::size_t i = 0; i < 3; ++i) header.masks[i] = GetLe32(info, kMasksField + 4 * i);
+    if (header.headerSize >= kV3HeaderSize) alpha = GetLe32(info, kAlphaMaskField);
   } else {
     in.Seek(header.colorTableOffset, "bit-field masks");
     for (std::uint32_t& mask : header.masks) mask = in.Le32("bit-field masks");
-    if (header.compression == kBiAlphaBitfields) in.Le32("alpha bit-field mask");
+    if (header.compression == kBiAlphaBitfields) alpha = in.Le32("alpha bit-field mask");
     header.colorTableOffset = in.Offset();
   }
   CheckMasks(header.masks, header.bitCount);
+  header.alphaMask = FittingAlphaMask(alpha, header);
 }
 
 // Reads the fields of an info header, given zero-extended to 124 bytes.

@@ -45,13 +45,17 @@ struct Header {
   std::uint32_t compression = kBiRgb;
   std::uint32_t colorsUsed = 0;          // 0: 2^bitCount for paletted files
   std::array<std::uint32_t, 3> masks{};  // red, green, blue for 16 and 32 bits per pixel
+  // The alpha of 32-bit pixels: the mask a header states, or the fourth byte of an uncompressed pixel;
+  // 0 for none (also for 16-bit pixels, and for a mask that is no run of bits of its own).
+  std::uint32_t alphaMask = 0;
   std::size_t colorTableOffset = 0;      // right after the headers and masks
   std::size_t colorEntrySize = 4;        // 3 in OS/2 1.x files
   std::uint32_t pixelOffset = 0;
 };
 
 // Reads the file header, the info header and the bit-field masks; raises 481 (naming the fault) for a
-// header that is not a BMP's or that this decoder does not read.
+// header that is not a BMP's or that this decoder does not read. An alpha mask that does not fit is left
+// out, as files with no alpha had it before it was read.
 Header ReadHeader(ByteReader& in);
 
 // Raises unless the pixel data starts after the headers and inside the file.

@@ -41,6 +41,7 @@ constexpr std::size_t kXPelsField = 24;        // s32: horizontal resolution, pi
 constexpr std::size_t kYPelsField = 28;        // s32
 constexpr std::size_t kClrUsedField = 32;      // u32: colour table entries, 0 for 2^bits
 constexpr std::size_t kMasksField = 40;        // u32 x 3: red, green, blue masks in V2 and later headers
+constexpr std::size_t kAlphaMaskField = 52;    // u32: the alpha mask in V3 and later headers
 
 // The file offset of an info header field.
 constexpr std::size_t FileOffset(std::size_t field) { return kInfoHeaderOffset + field; }

@@ -5,6 +5,8 @@
 
 #include <cstring>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "base/byte_file.h"
 
@@ -147,6 +149,18 @@ void UprightPlacement::Place(const std::uint8_t* rows, std::uint32_t firstRow, s
     if (pixelBytes_ == 1) PlaceRow<1>(from, storedWidth_, to, columnStep_, upright);
     else PlaceRow<3>(from, storedWidth_, to, columnStep_, upright);
   }
+}
+
+void TurnUpright(Image& image, Orientation orientation) {
+  if (orientation == Orientation::kAsStored) return;
+  const auto width = static_cast<std::uint32_t>(image.width);
+  const auto height = static_cast<std::uint32_t>(image.height);
+  const UprightPlacement placement(orientation, width, height, image.IsPaletted() ? 1 : 3);
+  std::vector<std::uint8_t> upright(image.pixels.size());
+  placement.Place(image.pixels.data(), 0, height, upright.data());
+  image.pixels = std::move(upright);
+  image.width = static_cast<std::int32_t>(placement.UprightWidth());
+  image.height = static_cast<std::int32_t>(placement.UprightHeight());
 }
 
 }  // namespace vitrello

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The EXIF orientation of a JPEG file, and the placement of its stored rows that shows the picture
-// upright, as browsers and photo viewers show it.
+// The EXIF orientation of a JPEG file (whose values TIFF's Orientation tag shares), and the placement of
+// stored rows that shows the picture upright, as browsers and photo viewers show it.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <span>
+
+#include "picture/image.h"
 
 namespace vitrello {
 
@@ -53,5 +55,10 @@ class UprightPlacement {
   std::int64_t columnStep_ = 1;  // pixels to the next stored column's place
   std::int64_t rowStep_ = 0;     // pixels to the next stored row's place
 };
+
+// Turns a picture stored in `orientation` upright: its pixels (an index or red, green, blue each) placed
+// anew, width and height swapped for orientations 5-8. Nothing changes for kAsStored. Never raises but
+// for memory.
+void TurnUpright(Image& image, Orientation orientation);
 
 }  // namespace vitrello

@@ -41,6 +41,7 @@ ImageFormat FormatOfBytes(std::span<const std::uint8_t> file) {
   if (StartsWith(file, {'B', 'M'})) return ImageFormat::kBmp;
   if (StartsWith(file, {0xFF, 0xD8, 0xFF})) return ImageFormat::kJpeg;
   if (StartsWith(file, {'I', 'I', '*', 0}) || StartsWith(file, {'M', 'M', 0, '*'})) return ImageFormat::kTiff;
+  if (StartsWith(file, {'I', 'I', '+', 0}) || StartsWith(file, {'M', 'M', 0, '+'})) return ImageFormat::kTiff;  // BigTIFF
   if (IsPcx(file)) return ImageFormat::kPcx;
   if (StartsWith(file, {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A})) return ImageFormat::kPng;
   if (IsWebp(file)) return ImageFormat::kWebp;

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // TIFF files read through libtiff: the first directory of a file read from memory (palette and
-// greyscale images of up to 8 bits as paletted images, everything else libtiff can decode as true
-// colour). The directory is checked before libtiff sees the file (tiff_directory.h).
+// greyscale images of up to 8 bits as paletted images, deeper greyscale and CIE L*a*b* turned into
+// colours here, everything else libtiff can decode as true colour), turned upright as its Orientation
+// tag asks. The directory is checked before libtiff sees the file (tiff_directory.h).
 #include "codecs/tiff_codec.h"
 
 #include <tiffio.h>
@@ -17,8 +18,10 @@
 #include <utility>
 
 #include "base/runtime_error.h"
+#include "codecs/exif_orientation.h"
 #include "codecs/tiff_directory.h"
 #include "codecs/tiff_memory.h"
+#include "codecs/tiff_samples.h"
 
 namespace vitrello {
 namespace {
@@ -36,7 +39,14 @@ struct Layout {
   std::uint16_t bitsPerSample = 1;
   std::uint16_t samplesPerPixel = 1;
   std::uint16_t photometric = PHOTOMETRIC_MINISBLACK;
-  std::uint16_t orientation = ORIENTATION_TOPLEFT;
+  std::uint16_t sampleFormat = SAMPLEFORMAT_UINT;
+  std::uint16_t planar = PLANARCONFIG_CONTIG;
+  Orientation orientation = Orientation::kAsStored;
+
+  // The bits of one pixel's samples side by side: all of them when they are stored contiguously.
+  std::uint64_t BitsPerPixel() const {
+    return std::uint64_t{bitsPerSample} * (planar == PLANARCONFIG_CONTIG ? samplesPerPixel : 1);
+  }
 };
 
 Layout ReadLayout(TIFF* tiff) {
@@ -47,7 +57,14 @@ Layout ReadLayout(TIFF* tiff) {
   }
   TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &layout.bitsPerSample);
   TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &layout.samplesPerPixel);
-  TIFFGetFieldDefaulted(tiff, TIFFTAG_ORIENTATION, &layout.orientation);
+  TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLEFORMAT, &layout.sampleFormat);
+  TIFFGetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &layout.planar);
+  std::uint16_t orientation = ORIENTATION_TOPLEFT;
+  TIFFGetFieldDefaulted(tiff, TIFFTAG_ORIENTATION, &orientation);
+  // The tag's values are the EXIF ones; libtiff refuses any other and keeps 1.
+  if (orientation >= ORIENTATION_TOPLEFT && orientation <= ORIENTATION_LEFTBOT) {
+    layout.orientation = static_cast<Orientation>(orientation);
+  }
   if (!TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &layout.photometric)) {
     // As libtiff's own RGBA reader guesses.
     layout.photometric = layout.samplesPerPixel == 1 ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB;
@@ -125,21 +142,22 @@ void ForEachTileRow(TIFF* tiff, const Layout& layout, TileSize tiles, const Erro
 void ReadTiles(TIFF* tiff, const Layout& layout, std::span<std::uint8_t> rows, std::size_t rowBytes,
                const ErrorCapture& errors) {
   const TileSize tiles = TileSizeOf(tiff);
-  if (tiles.width == 0 || tiles.length == 0 || (std::uint64_t{tiles.width} * layout.bitsPerSample) % 8 != 0) {
+  if (tiles.width == 0 || tiles.length == 0 || (tiles.width * layout.BitsPerPixel()) % 8 != 0) {
     RaiseInvalidPicture(kFormat, "tiles of " + std::to_string(tiles.width) + " x " + std::to_string(tiles.length) +
                                      " pixels do not start on whole bytes");
   }
   const std::size_t tileRowBytes = TIFFTileRowSize64(tiff);
   ForEachTileRow(tiff, layout, tiles, errors, [&](const std::uint8_t* stored, std::uint32_t y, std::uint32_t x) {
-    std::size_t start = std::size_t{x} * layout.bitsPerSample / 8;
+    std::size_t start = x * layout.BitsPerPixel() / 8;
     std::memcpy(rows.data() + y * rowBytes + start, stored, std::min(tileRowBytes, rowBytes - start));
   });
 }
 
-// The samples of every row, top to bottom as stored, rows of whole bytes; one sample per pixel.
+// The samples of every row, top to bottom as stored, rows of whole bytes; the samples of a pixel side by
+// side.
 std::vector<std::uint8_t> ReadPackedRows(TIFF* tiff, const Layout& layout, const ErrorCapture& errors) {
   std::uint64_t rowBytes = TIFFScanlineSize64(tiff);
-  std::uint64_t expected = (std::uint64_t{layout.width} * layout.bitsPerSample + 7) / 8;
+  std::uint64_t expected = (layout.width * layout.BitsPerPixel() + 7) / 8;
   if (rowBytes != expected) {
     RaiseInvalidPicture(kFormat, "rows of " + std::to_string(rowBytes) + " bytes where " +
                                      std::to_string(expected) + " were expected");
@@ -152,31 +170,6 @@ std::vector<std::uint8_t> ReadPackedRows(TIFF* tiff, const Layout& layout, const
     ReadStrips(tiff, layout, rows, rowBytes, errors);
   }
   return rows;
-}
-
-// Mirrors the rows as libtiff's RGBA reader does for the orientation tag, so both roads agree.
-void ApplyOrientation(Image& image, std::uint16_t orientation, std::size_t pixelBytes) {
-  bool mirror = orientation == ORIENTATION_TOPRIGHT || orientation == ORIENTATION_RIGHTTOP ||
-                orientation == ORIENTATION_BOTRIGHT || orientation == ORIENTATION_RIGHTBOT;
-  bool flip = orientation == ORIENTATION_BOTRIGHT || orientation == ORIENTATION_RIGHTBOT ||
-              orientation == ORIENTATION_BOTLEFT || orientation == ORIENTATION_LEFTBOT;
-  std::size_t width = static_cast<std::size_t>(image.width);
-  std::size_t height = static_cast<std::size_t>(image.height);
-  std::size_t rowBytes = width * pixelBytes;
-  std::uint8_t* pixels = image.pixels.data();
-  if (mirror) {
-    for (std::uint8_t* row = pixels; row < pixels + height * rowBytes; row += rowBytes) {
-      std::reverse(row, row + rowBytes);  // reverses the pixels, and the bytes inside each
-      if (pixelBytes == 3) {
-        for (std::uint8_t* pixel = row; pixel < row + rowBytes; pixel += 3) std::swap(pixel[0], pixel[2]);
-      }
-    }
-  }
-  if (flip) {
-    for (std::size_t y = 0; y < height / 2; ++y) {
-      std::swap_ranges(pixels + y * rowBytes, pixels + (y + 1) * rowBytes, pixels + (height - 1 - y) * rowBytes);
-    }
-  }
 }
 
 // A colormap entry in 8 bits: the high byte, which gives back the 8-bit level both of maps written as
@@ -243,27 +236,44 @@ Image DecodePaletted(TIFF* tiff, const Layout& layout, const ErrorCapture& error
       for (std::size_t x = whole * perByte; x < width; ++x) out[x] = expanded[row[x / perByte] * perByte + x % perByte];
     }
   }
-  ApplyOrientation(image, layout.orientation, 1);
+  TurnUpright(image, layout.orientation);
   return image;
 }
 
-// A 16-bit greyscale image, each level rounded to 8 bits (libtiff's RGBA reader would cut it).
-Image DecodeGrey16(TIFF* tiff, const Layout& layout, const ErrorCapture& errors) {
+// A true-colour picture of the stored samples, each pixel's turned into red, green, blue by `convert`,
+// then turned upright.
+template <class Convert>
+Image DecodeSamples(TIFF* tiff, const Layout& layout, const ErrorCapture& errors, Convert&& convert) {
   std::vector<std::uint8_t> rows = ReadPackedRows(tiff, layout, errors);
   Image image;
   image.width = static_cast<std::int32_t>(layout.width);
   image.height = static_cast<std::int32_t>(layout.height);
-  std::size_t count = std::size_t{layout.width} * layout.height;
-  image.pixels.resize(count * 3);
-  for (std::size_t i = 0; i < count; ++i) {
-    std::uint16_t sample = 0;
-    std::memcpy(&sample, rows.data() + 2 * i, 2);  // libtiff has put the samples in this machine's order
-    if (layout.photometric == PHOTOMETRIC_MINISWHITE) sample = static_cast<std::uint16_t>(65535 - sample);
-    auto level = static_cast<std::uint8_t>((sample + 128) / 257);
-    std::fill_n(image.pixels.begin() + static_cast<std::ptrdiff_t>(3 * i), 3, level);
-  }
-  ApplyOrientation(image, layout.orientation, 3);
+  image.pixels.resize(std::size_t{layout.width} * layout.height * 3);
+  SampleRows samples{rows, rows.size() / layout.height, layout.width, layout.height, layout.bitsPerSample,
+                     layout.samplesPerPixel, layout.sampleFormat == SAMPLEFORMAT_INT};
+  convert(samples, image.pixels.data());
+  rows = {};
+  TurnUpright(image, layout.orientation);
   return image;
+}
+
+// A greyscale image of 9 to 32 bits a sample, each level scaled to 8 bits (libtiff's RGBA reader would
+// cut 16-bit levels and refuse the others).
+Image DecodeDeepGrey(TIFF* tiff, const Layout& layout, const ErrorCapture& errors) {
+  const bool whiteIsZero = layout.photometric == PHOTOMETRIC_MINISWHITE;
+  return DecodeSamples(tiff, layout, errors,
+                       [&](const SampleRows& rows, std::uint8_t* rgb) { GreyToRgb(rows, whiteIsZero, rgb); });
+}
+
+// A CIE L*a*b* image as sRGB, relative to the file's white point (D50 when it states none); libtiff's RGBA
+// reader would take D50's white for D65's and tint every colour.
+Image DecodeCieLab(TIFF* tiff, const Layout& layout, const ErrorCapture& errors) {
+  float* white = nullptr;
+  const bool stated = TIFFGetField(tiff, TIFFTAG_WHITEPOINT, &white) && white != nullptr && white[0] > 0 &&
+                      white[1] > 0 && white[0] + white[1] < 1;
+  const LabToSrgb convert(stated ? white[0] : LabToSrgb::kD50X, stated ? white[1] : LabToSrgb::kD50Y);
+  return DecodeSamples(tiff, layout, errors,
+                       [&](const SampleRows& rows, std::uint8_t* rgb) { LabToRgb(rows, convert, rgb); });
 }
 
 // libtiff's RGBA raster values, alpha dropped, as the picture's red, green, blue.
@@ -277,57 +287,75 @@ void PutRgb(const std::uint8_t* raster, std::size_t count, std::uint8_t* out) {
   }
 }
 
+// libtiff's RGBA reader, giving the rows as stored: top to bottom and none mirrored, whatever the
+// orientation tag says, for the picture is turned upright afterwards.
+class StoredRgbaReader {
+ public:
+  StoredRgbaReader(TIFF* tiff, const ErrorCapture& errors) : errors_(errors) {
+    char reason[1024] = "";
+    if (!TIFFRGBAImageBegin(&reader_, tiff, 1, reason)) RaiseInvalidPicture(kFormat, errors.Or(OneLine(reason)));
+    reader_.orientation = ORIENTATION_TOPLEFT;
+    reader_.req_orientation = ORIENTATION_TOPLEFT;
+  }
+  ~StoredRgbaReader() { TIFFRGBAImageEnd(&reader_); }
+  StoredRgbaReader(const StoredRgbaReader&) = delete;
+  StoredRgbaReader& operator=(const StoredRgbaReader&) = delete;
+
+  // Decodes `count` stored rows from `firstRow` on into `raster`, a value a pixel.
+  void Get(std::uint32_t firstRow, std::uint32_t count, std::uint32_t* raster) {
+    reader_.row_offset = static_cast<int>(firstRow);
+    reader_.col_offset = 0;
+    if (!TIFFRGBAImageGet(&reader_, raster, reader_.width, count)) {
+      RaiseInvalidPicture(kFormat, errors_.Or("the image data cannot be decoded"));
+    }
+  }
+
+ private:
+  TIFFRGBAImage reader_{};
+  const ErrorCapture& errors_;
+};
+
 // The whole picture at once, through libtiff's RGBA reader: the raster becomes the picture's pixels in
-// place, so that the picture is never held twice.
+// place, so that a picture stored upright is never held twice.
 Image DecodeTrueColorWhole(TIFF* tiff, const Layout& layout, const ErrorCapture& errors) {
   std::size_t count = std::size_t{layout.width} * layout.height;
   Image image;
   image.width = static_cast<std::int32_t>(layout.width);
   image.height = static_cast<std::int32_t>(layout.height);
   image.pixels.resize(count * sizeof(std::uint32_t));  // operator new's memory suits 32-bit values
-  auto* raster = reinterpret_cast<std::uint32_t*>(image.pixels.data());
-  if (!TIFFReadRGBAImageOriented(tiff, layout.width, layout.height, raster, ORIENTATION_TOPLEFT, 1)) {
-    RaiseInvalidPicture(kFormat, errors.Or("the image data cannot be decoded"));
-  }
+  StoredRgbaReader(tiff, errors).Get(0, layout.height, reinterpret_cast<std::uint32_t*>(image.pixels.data()));
   PutRgb(image.pixels.data(), count, image.pixels.data());
   image.pixels.resize(count * 3);
+  TurnUpright(image, layout.orientation);
   return image;
 }
 
-// A picture of several strips, one strip at a time through a raster of one strip. A picture stored
-// top-down has its memory reserved at once but taken as the strips are decoded, so that data that end
-// early cost only what they gave; one stored bottom-up is filled from its last row.
+// A picture of several strips, one strip at a time through a raster of one strip, each put in its
+// upright place. A picture stored upright has its memory reserved at once but taken as the strips are
+// decoded, so that data that end early cost only what they gave; one stored turned needs all its places
+// at once.
 Image DecodeTrueColorByStrips(TIFF* tiff, const Layout& layout, std::uint32_t rowsPerStrip, const ErrorCapture& errors) {
-  char reason[1024] = "";
-  TIFFRGBAImage reader{};
-  if (!TIFFRGBAImageBegin(&reader, tiff, 1, reason)) RaiseInvalidPicture(kFormat, errors.Or(OneLine(reason)));
-  struct Ender {
-    TIFFRGBAImage* reader;
-    ~Ender() { TIFFRGBAImageEnd(reader); }
-  } ender{&reader};
-  reader.req_orientation = ORIENTATION_TOPLEFT;
-  const bool bottomUp = layout.orientation == ORIENTATION_BOTRIGHT || layout.orientation == ORIENTATION_BOTLEFT ||
-                        layout.orientation == ORIENTATION_RIGHTBOT || layout.orientation == ORIENTATION_LEFTBOT;
+  StoredRgbaReader reader(tiff, errors);
+  const UprightPlacement placement(layout.orientation, layout.width, layout.height, 3);
   const std::size_t rowBytes = std::size_t{layout.width} * 3;
   const std::size_t total = rowBytes * layout.height;
   std::vector<std::uint32_t> band(std::size_t{rowsPerStrip} * layout.width);
+  auto* bandBytes = reinterpret_cast<std::uint8_t*>(band.data());
   Image image;
-  image.width = static_cast<std::int32_t>(layout.width);
-  image.height = static_cast<std::int32_t>(layout.height);
+  image.width = static_cast<std::int32_t>(placement.UprightWidth());
+  image.height = static_cast<std::int32_t>(placement.UprightHeight());
   image.pixels.reserve(total);
-  if (bottomUp) image.pixels.resize(total);
+  if (!placement.AsStored()) image.pixels.resize(total);
   for (std::uint32_t row = 0; row < layout.height; row += rowsPerStrip) {
     std::uint32_t rows = std::min(rowsPerStrip, layout.height - row);
-    reader.row_offset = static_cast<int>(row);
-    reader.col_offset = 0;
-    if (!TIFFRGBAImageGet(&reader, band.data(), layout.width, rows)) {
-      RaiseInvalidPicture(kFormat, errors.Or("the image data cannot be decoded"));
+    reader.Get(row, rows, band.data());
+    if (placement.AsStored()) {
+      image.pixels.resize((std::size_t{row} + rows) * rowBytes);
+      PutRgb(bandBytes, std::size_t{rows} * layout.width, image.pixels.data() + row * rowBytes);
+    } else {
+      PutRgb(bandBytes, std::size_t{rows} * layout.width, bandBytes);
+      placement.Place(bandBytes, row, rows, image.pixels.data());
     }
-    std::size_t firstRow = bottomUp ? layout.height - row - rows : row;  // a bottom-up band comes flipped
-    std::size_t end = (firstRow + rows) * rowBytes;
-    if (image.pixels.size() < end) image.pixels.resize(end);
-    PutRgb(reinterpret_cast<const std::uint8_t*>(band.data()), std::size_t{rows} * layout.width,
-           image.pixels.data() + firstRow * rowBytes);
   }
   return image;
 }
@@ -384,17 +412,15 @@ Image DecodeCmyk16(TIFF* tiff, const Layout& layout, const ErrorCapture& errors)
       for (std::uint32_t r = 0; r < rows; ++r) convertRow(strip.data() + r * rowBytes, row + r, 0, layout.width);
     }
   }
-  ApplyOrientation(image, layout.orientation, 3);
+  TurnUpright(image, layout.orientation);
   return image;
 }
 
 bool IsCmyk16Layout(TIFF* tiff, const Layout& layout) {
-  std::uint16_t planar = PLANARCONFIG_CONTIG;
   std::uint16_t inkSet = INKSET_CMYK;
-  TIFFGetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &planar);
   TIFFGetFieldDefaulted(tiff, TIFFTAG_INKSET, &inkSet);
   return layout.photometric == PHOTOMETRIC_SEPARATED && inkSet == INKSET_CMYK && layout.bitsPerSample == 16 &&
-         layout.samplesPerPixel >= 4 && planar == PLANARCONFIG_CONTIG &&
+         layout.samplesPerPixel >= 4 && layout.planar == PLANARCONFIG_CONTIG &&
          TIFFScanlineSize64(tiff) == std::uint64_t{layout.width} * layout.samplesPerPixel * 2;
 }
 
@@ -405,9 +431,20 @@ bool IsPalettedLayout(const Layout& layout) {
   return indexed && layout.samplesPerPixel == 1 && (bits == 1 || bits == 2 || bits == 4 || bits == 8);
 }
 
-bool IsGrey16Layout(const Layout& layout) {
+// Greyscale of more than 8 bits a sample, unsigned or signed (16-bit samples of any other format are
+// taken as unsigned, as they always have been).
+bool IsDeepGreyLayout(const Layout& layout) {
+  bool integer = layout.sampleFormat == SAMPLEFORMAT_UINT || layout.sampleFormat == SAMPLEFORMAT_INT ||
+                 layout.sampleFormat == SAMPLEFORMAT_VOID;
   return (layout.photometric == PHOTOMETRIC_MINISBLACK || layout.photometric == PHOTOMETRIC_MINISWHITE) &&
-         layout.samplesPerPixel == 1 && layout.bitsPerSample == 16;
+         layout.samplesPerPixel == 1 && layout.bitsPerSample > 8 && layout.bitsPerSample <= 32 &&
+         (integer || layout.bitsPerSample == 16);
+}
+
+bool IsCieLabLayout(const Layout& layout) {
+  return layout.photometric == PHOTOMETRIC_CIELAB && (layout.bitsPerSample == 8 || layout.bitsPerSample == 16) &&
+         layout.samplesPerPixel >= 3 && layout.planar == PLANARCONFIG_CONTIG &&
+         layout.sampleFormat != SAMPLEFORMAT_IEEEFP;
 }
 
 }  // namespace
@@ -422,7 +459,8 @@ Image DecodeTiff(std::span<const std::uint8_t> file) {
   CheckTileSize(tiff.get());
   CheckStrilesHoldData(tiff.get(), layout.height, stated);
   if (IsPalettedLayout(layout)) return DecodePaletted(tiff.get(), layout, errors);
-  if (IsGrey16Layout(layout)) return DecodeGrey16(tiff.get(), layout, errors);
+  if (IsDeepGreyLayout(layout)) return DecodeDeepGrey(tiff.get(), layout, errors);
+  if (IsCieLabLayout(layout)) return DecodeCieLab(tiff.get(), layout, errors);
   if (IsCmyk16Layout(tiff.get(), layout)) return DecodeCmyk16(tiff.get(), layout, errors);
   return DecodeTrueColor(tiff.get(), layout, errors);
 }

@@ -5,6 +5,7 @@
 #include "imagefiles/imaging_component.h"
 
 #include <algorithm>
+#include <climits>
 #include <span>
 #include <utility>
 #include <vector>
@@ -130,6 +131,12 @@ void ImagingComponent::ImageFile(const std::string& path) {
     file.ReadStart(bytes, header.bytesNeeded, kMaxFileBytes);
     if (bytes.size() > header.bytesNeeded) bytes.resize(header.bytesNeeded);  // what the start read past it
     decoded = Decode(format, bytes);
+    // Frames that are not kept are not read either: the header has counted them.
+    if (header.framePixels == 0 && header.frames > static_cast<std::uint64_t>(decoded.animation.frameCount)) {
+      decoded.animation.frameCount = static_cast<std::int32_t>(std::min<std::uint64_t>(header.frames, INT32_MAX));
+    }
+    // An animated WebP's later frames are not read; the picture stays a still one, of which
+    // FirstFrameOnly tells.
     if (format == ImageFormat::kWebp) frames = WebpFrameCount(bytes);
   } catch (RuntimeError& error) {
     // A decoder raises on bytes; its refusal concerns the file they came from.
@@ -251,6 +258,9 @@ Image Checked(Image picture) {
 
 void ImagingComponent::ImagePicture(Image picture) { image_ = Checked(std::move(picture)); }
 
-void ImagingComponent::PasteClipboard(Image bitmap) { image_ = Checked(std::move(bitmap)); }
+void ImagingComponent::PasteClipboard(Image bitmap) {
+  image_ = Checked(std::move(bitmap));
+  firstFrameOnly_.reset();
+}
 
 }  // namespace vitrello

@@ -8,6 +8,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/atomic_file.h"
@@ -43,13 +44,15 @@ class ImagingComponent {
   // or too large costs no more. Raises 53 for a missing file, 481 for an empty, unknown or broken file, 7
   // when over 1 GiB would have to be read or memory runs out, 75 for what is not a regular file, others
   // as RaiseFileError; the current image then stays. The file errors, the refusals (481) and the 1 GiB
-  // limit carry path as the file they concern.
+  // limit carry path as the file they concern. Of a GIF animation the header shows too large to keep,
+  // the first frame alone is read, and animation.frameCount is the header's count of its frames; an
+  // animated WebP's picture keeps frameCount 1 (its frames are not kept) and FirstFrameOnly counts them.
   void ImageFile(const std::string& path);
   // The declared size of the picture that the last ImageFile refused as too large to open; none when
   // the last load succeeded or failed for another reason.
   std::optional<PictureSize> RefusedSize() const { return refusedSize_; }
   // The frames of the animation of which the last ImageFile loaded only the first (an animated WebP);
-  // none when it loaded a still picture or failed.
+  // none when it loaded a still picture or failed, or a paste came since.
   std::optional<std::int32_t> FirstFrameOnly() const { return firstFrameOnly_; }
 
   // Palette entries of a paletted image, 16777216 for a true-colour one, 0 with no image.
@@ -88,7 +91,8 @@ class ImagingComponent {
 
   // The picture becomes the current image; an empty picture raises 481 and the image stays.
   void ImagePicture(Image picture);
-  // The clipboard's bitmap, as the caller read it, becomes the current image; as ImagePicture.
+  // The clipboard's bitmap, as the caller read it, becomes the current image; as ImagePicture, and it
+  // comes from no file: FirstFrameOnly is none.
   void PasteClipboard(Image bitmap);
 
   // Ends the editing of the current image before a save; nothing to do here.
@@ -100,6 +104,8 @@ class ImagingComponent {
   std::int32_t PixelHeight() const { return image_.height; }
 
   const Image& Current() const { return image_; }
+  // The frames of the current image, which keeps its pixels and frameCount 1.
+  Animation TakeAnimation() { return std::exchange(image_.animation, Animation{}); }
 
  private:
   Image image_;

@@ -61,9 +61,12 @@ std::optional<MergedColors> KeepOneEntryFree(ImagingComponent& component) {
 
 void OpenForPress(ImagingComponent& component, const std::string& path, OpenWorkspace& workspace,
                   bool keepEntryFree) {
+  OpenedAnimation animation{component.TakeAnimation(), {}, component.PixelWidth(), component.PixelHeight()};
+  workspace.KeepAnimation({});
   BringTo256Colors(component, workspace);
 
   workspace.Arm();
+  animation.firstColors = component.Current().palette;
   const std::optional<MergedColors> merged = keepEntryFree ? KeepOneEntryFree(component) : std::nullopt;
   const std::int16_t height = ToInt16(component.PixelHeight());
   const std::int16_t width = ToInt16(component.PixelWidth());
@@ -71,6 +74,7 @@ void OpenForPress(ImagingComponent& component, const std::string& path, OpenWork
   workspace.SaveWorkingBitmap(component);
   workspace.Yield();
   workspace.ShowWorkingBitmap();
+  workspace.KeepAnimation(std::move(animation));
   workspace.Yield();
   workspace.FillPaletteTable();
   workspace.ReadyForPress(merged);

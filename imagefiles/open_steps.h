@@ -10,8 +10,10 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "imagefiles/animated_save.h"
 #include "imagefiles/imaging_component.h"
 #include "palette/palette_table.h"
 #include "picture/image.h"
@@ -39,6 +41,9 @@ class OpenWorkspace {
   virtual void SaveWorkingBitmap(ImagingComponent& component) = 0;
   // Reads the working bitmap back as the shown picture.
   virtual void ShowWorkingBitmap() = 0;
+  // The frames of the file the shown picture comes from, for the save; none (frameCount 1) until the
+  // open shows its picture.
+  virtual void KeepAnimation(OpenedAnimation animation) = 0;
   // The shown picture as the view hands it over: WithLowestIndices of what the working bitmap holds.
   virtual Image ViewImage() const = 0;
   // Writes the component's image as the working GIF, and loads it back into the component.
@@ -71,11 +76,12 @@ void BringTo256Colors(ImagingComponent& component, OpenWorkspace& workspace);
 // merge; none when an entry was spare already.
 std::optional<MergedColors> KeepOneEntryFree(ImagingComponent& component);
 
-// The open of path after the component has loaded it, in this order: the colour steps (BringTo256Colors,
-// their failures skipped); the end-at-the-first-failure policy armed; with keepEntryFree,
-// KeepOneEntryFree; the pixel size; the working bitmap written, a yield, the working bitmap shown, a
-// yield; the palette table filled; the front end made ready for the press; and for a path ending in
-// ".gif" (any letter case), its screen descriptor bytes read. The first failing step after the colour
+// The open of path after the component has loaded it, in this order: the file's frames taken from the
+// component and the front end's kept ones dropped; the colour steps (BringTo256Colors, their failures
+// skipped); the end-at-the-first-failure policy armed; with keepEntryFree, KeepOneEntryFree; the pixel
+// size; the working bitmap written, a yield, the working bitmap shown and the frames kept with the
+// palette the colour steps gave, a yield; the palette table filled; the front end made ready for the
+// press; and for a path ending in ".gif" (any letter case), its screen descriptor bytes read. The first failing step after the colour
 // steps raises and ends the open; what the steps before it gave stays with the workspace.
 void OpenForPress(ImagingComponent& component, const std::string& path, OpenWorkspace& workspace,
                   bool keepEntryFree);
@@ -88,6 +94,7 @@ struct OpenedPicture {
   std::int16_t height = 0;
   SourceScreenBytes source;    // of a source whose name ends in ".gif"; 0 and 0 otherwise
   std::optional<MergedColors> merged;  // the two nearest colours merged to keep an entry free
+  OpenedAnimation animation;   // the file's frames
 };
 
 // The working bitmap and GIF as the pictures they hold, kept in memory: what the component's SaveImage
@@ -101,6 +108,7 @@ class MemoryWorkspace : public OpenWorkspace {
   void Yield() override {}
   void SaveWorkingBitmap(ImagingComponent& component) override;
   void ShowWorkingBitmap() override;
+  void KeepAnimation(OpenedAnimation animation) override { opened_.animation = std::move(animation); }
   Image ViewImage() const override { return WithLowestIndices(opened_.shown); }
   void SaveWorkingGif(ImagingComponent& component) override;
   void LoadWorkingGif(ImagingComponent& component) override;

@@ -27,12 +27,13 @@ PixelMask SimilarPixels(const Image& picture, std::int16_t transpIndex, const Si
              : TransparentPixelsOfColor(picture, picture.palette[static_cast<std::size_t>(transpIndex)], similar.choices);
 }
 
-// The component's image rewritten so that the similar background alone uses the transparent index.
+// The component's image rewritten so that the similar background alone uses the transparent index; mask
+// becomes its pixels.
 std::optional<MergedColors> WithSimilarBackground(ImagingComponent& component, std::int16_t transpIndex,
-                                                  const SimilarBackground& similar) {
+                                                  const SimilarBackground& similar, PixelMask& mask) {
   if (!HasTransparentEntry(component, transpIndex)) return std::nullopt;
   Image picture = component.Current();
-  const PixelMask mask = SimilarPixels(picture, transpIndex, similar);
+  mask = SimilarPixels(picture, transpIndex, similar);
   std::optional<MergedColors> merged = WriteTransparentPixels(picture, mask, transpIndex);
   component.ImagePicture(std::move(picture));
   return merged;
@@ -70,20 +71,35 @@ void FinishForSave(ImagingComponent& component) {
   component.FinishImage();
 }
 
+bool SavesEveryFrame(std::string_view path, const OpenedAnimation& opened) {
+  return IsGifPath(path) && opened.animation.KeepsFrames();
+}
+
 std::optional<MergedColors> SaveWithTransparency(ImagingComponent& component, const std::string& path,
                                                  const GifPatchInput& input, std::uint8_t& sourcePacked,
                                                  ExistingTarget existing, const SimilarBackground& similar,
-                                                 PngEdges edges) {
+                                                 PngEdges edges, const OpenedAnimation& opened) {
   component.IoMode(2);
   const bool withAlpha = IsPngPath(path) || IsWebpPath(path);
   if (withAlpha && edges == PngEdges::kSmooth) {
     SaveSmoothEdges(component, path, input, existing, similar);
     return std::nullopt;
   }
+  const bool animated = SavesEveryFrame(path, opened) && component.Current().width == opened.width &&
+                        component.Current().height == opened.height;
+  const std::vector<Rgb> handedColors = animated ? component.Current().palette : std::vector<Rgb>{};
   std::optional<MergedColors> merged;
+  PixelMask firstMask;
   const bool transparent = IsGifPath(path) || withAlpha;
   if (transparent && input.backgroundChosen && !similar.choices.IsExact()) {
-    merged = WithSimilarBackground(component, input.transpIndex, similar);
+    merged = WithSimilarBackground(component, input.transpIndex, similar, firstMask);
+  }
+  if (animated) {
+    const std::int16_t index = input.backgroundChosen ? input.transpIndex : kNoTranspIndex;
+    const FirstFrameSaved first{component.Current(), handedColors,           index,
+                                similar.choices,     similar.pressed.has_value(), std::move(firstMask)};
+    WriteAnimatedGif(path, first, opened, input, sourcePacked, existing);
+    return merged;
   }
   if (withAlpha) {
     std::optional<std::uint8_t> index;

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "base/atomic_file.h"
+#include "imagefiles/animated_save.h"
 #include "imagefiles/imaging_component.h"
 #include "transparency/gif_transparency.h"
 #include "transparency/similar_colors.h"
@@ -40,6 +41,9 @@ bool IsPngPath(std::string_view path);
 // Whether a save to path writes WebP: its last extension is ".webp" in any letter case.
 bool IsWebpPath(std::string_view path);
 
+// Whether a save to path writes every frame of an opened animation: a GIF path, and frames kept.
+bool SavesEveryFrame(std::string_view path, const OpenedAnimation& opened);
+
 // Writes the component's image to path in the format of its extension, all before the file takes path's
 // name: path ends as the complete file or stays exactly as it was. An existing file at path is handled
 // as `existing` says. With a chosen background (input.backgroundChosen and an index of the palette):
@@ -53,12 +57,15 @@ bool IsWebpPath(std::string_view path);
 //   TransparentPixelsOfColor) gives use the transparent index and no other pixel does. With kSmooth the
 //   component's image becomes the RGBA PNG's colours.
 // Without one, a GIF's patch marks no index, and a PNG or WebP is fully opaque (with kSmooth of alpha
-// 255). Raises as SaveImage and PatchSavedGif, naming path. Returns the merge of two colours that the
-// rewrite needed to keep the other pixels of the transparent colour opaque, if any.
+// 255). With `opened` an animation whose frames were kept, a GIF path gets them all (WriteAnimatedGif), the
+// component's image being the first; any other path gets the component's image alone. Raises as
+// SaveImage and PatchSavedGif, naming path. Returns the merge of two colours that the rewrite needed to
+// keep the other pixels of the transparent colour opaque, if any.
 std::optional<MergedColors> SaveWithTransparency(ImagingComponent& component, const std::string& path,
                                                  const GifPatchInput& input, std::uint8_t& sourcePacked,
                                                  ExistingTarget existing = ExistingTarget::kReplace,
                                                  const SimilarBackground& similar = {},
-                                                 PngEdges edges = PngEdges::kOneIndex);
+                                                 PngEdges edges = PngEdges::kOneIndex,
+                                                 const OpenedAnimation& opened = {});
 
 }  // namespace vitrello

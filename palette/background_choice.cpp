@@ -38,6 +38,11 @@ EntrySet EntriesOfTheColorsOf(const PaletteTable& table, std::initializer_list<s
 
 bool IsTwoColorBackground(std::int32_t color0, std::int32_t color1) { return color0 != color1; }
 
+std::int32_t NeighbourColor(std::int32_t color0, std::int32_t right, std::int32_t left) {
+  if (right != kPointOutsidePicture || color0 == kPointOutsidePicture) return right;
+  return left != kPointOutsidePicture ? left : color0;
+}
+
 BackgroundPick PickBackground(const PaletteTable& table, std::int32_t color0, std::int32_t color1) {
   BackgroundPick pick;
   pick.color0 = color0;

@@ -12,7 +12,7 @@
 
 namespace vitrello {
 
-// What a press finds: colour 0 at the pressed pixel and colour 1 at the pixel to its right, as packed
+// What a press finds: colour 0 at the pressed pixel and colour 1 beside it (NeighbourColor), as packed
 // colours (kPointOutsidePicture outside the picture), each with the lowest palette index of that colour.
 struct BackgroundPick {
   std::int32_t color0 = kPointOutsidePicture;
@@ -23,6 +23,12 @@ struct BackgroundPick {
 
 // Whether a press found two colours: the packed colours differ (their indices are not compared).
 bool IsTwoColorBackground(std::int32_t color0, std::int32_t color1);
+
+// Colour 1 of a press, from the colours of the pixels to the right and to the left of the pressed one:
+// the right one; on the picture's last column, where that lies outside the picture, the left one; in a
+// picture one pixel wide, where both lie outside it, colour 0 itself. A press outside the picture keeps
+// the right one (outside too).
+std::int32_t NeighbourColor(std::int32_t color0, std::int32_t right, std::int32_t left);
 
 // Looks colour 0 up, and colour 1 when it differs, in the table.
 BackgroundPick PickBackground(const PaletteTable& table, std::int32_t color0, std::int32_t color1);

@@ -21,6 +21,7 @@ class PaletteTable {
   // A row outside 0-3 or an index outside 0-255 raises 9 "Subscript out of range".
   std::int32_t& operator()(int row, int index) { return cells_[Checked(row, 4)][Checked(index, kEntries)]; }
   std::int32_t operator()(int row, int index) const { return cells_[Checked(row, 4)][Checked(index, kEntries)]; }
+  friend bool operator==(const PaletteTable&, const PaletteTable&) = default;
 
  private:
   static std::size_t Checked(int value, int limit) {

@@ -17,6 +17,10 @@ void RaiseInvalidPicture(std::string_view format, std::string_view detail) {
   Raise(kErrInvalidPicture, std::string(format) + ": " + std::string(detail));
 }
 
+bool AnimationFits(std::uint64_t framePixels, std::uint64_t frames) {
+  return frames <= kMaxAnimationBytes / kFrameOverhead && framePixels <= kMaxAnimationBytes - frames * kFrameOverhead;
+}
+
 bool PictureSizeOpens(PictureSize size) {
   return size.width >= 1 && size.height >= 1 && size.width <= kMaxImageSide && size.height <= kMaxImageSide &&
          size.width <= kMaxImagePixels / size.height;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The engine's picture: width, height, and either a palette of up to 256 entries with one 8-bit index per
-// pixel, or 24-bit red, green, blue pixels. Rows run top-down, without padding.
+// pixel, or 24-bit red, green, blue pixels. Rows run top-down, without padding. A picture of an animation
+// is its first frame on the whole screen, and keeps the animation's frames beside it.
 #pragma once
 
 #include <cstdint>
@@ -39,6 +40,51 @@ constexpr Rgb UnpackRgb(std::int32_t packed) {
   return Rgb{byte(0), byte(8), byte(16)};
 }
 
+// What becomes of a frame's rectangle before the next frame is drawn: the disposal method of a GIF's
+// Graphic Control Extension.
+enum class FrameDisposal : std::uint8_t {
+  kUnspecified = 0,  // as kKeep
+  kKeep = 1,         // the frame stays, and the next one is drawn over it
+  kBackground = 2,   // its rectangle is cleared to transparent
+  kPrevious = 3,     // the screen goes back to what it was before the frame was drawn
+};
+
+inline constexpr std::int32_t kNoTransparentIndex = -1;
+inline constexpr std::int32_t kPlaysOnce = -1;
+
+// One frame of an animation: a rectangle of paletted pixels placed on the screen.
+struct Frame {
+  std::int32_t left = 0;
+  std::int32_t top = 0;
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+  // What its indices stand for: the frame's own colour table, else the file's global one.
+  std::vector<Rgb> palette;
+  // width * height indices, rows top-down (an interlaced file's rows already in their places).
+  std::vector<std::uint8_t> pixels;
+  // The index whose pixels leave the screen as it is; kNoTransparentIndex (-1) for none.
+  std::int32_t transparentIndex = kNoTransparentIndex;
+  // Hundredths of a second before the next frame.
+  std::int32_t delay = 0;
+  FrameDisposal disposal = FrameDisposal::kUnspecified;
+};
+
+// The frames of a file and how they repeat.
+struct Animation {
+  // How many frames the file holds: 1 for a still picture.
+  std::int32_t frameCount = 1;
+  // Every frame, the first included, when the file holds more than one and they are kept; empty for a
+  // still picture, for frames too large to keep, and for a format whose later frames are not read.
+  std::vector<Frame> frames;
+  // The count of the file's loop extension: 0 for ever, N for N more times; kPlaysOnce (-1): none.
+  std::int32_t loops = kPlaysOnce;
+  // The colour the picture shows around its first frame, the screen's background colour.
+  Rgb background;
+
+  bool IsAnimated() const { return frameCount > 1; }
+  bool KeepsFrames() const { return frames.size() > 1; }
+};
+
 struct Image {
   std::int32_t width = 0;
   std::int32_t height = 0;
@@ -46,6 +92,8 @@ struct Image {
   std::vector<Rgb> palette;
   // Paletted: width * height indices. True colour: width * height * 3 bytes, red, green, blue.
   std::vector<std::uint8_t> pixels;
+  // Of a file of several frames: its frames, the picture being the first; frameCount 1 otherwise.
+  Animation animation;
 
   bool IsPaletted() const { return !palette.empty(); }
   bool Empty() const { return width == 0 || height == 0; }
@@ -56,6 +104,14 @@ struct Image {
 constexpr std::int64_t kMaxImagePixels = std::int64_t{8192} * 8192 * 2;
 // The largest width and height: pixel sizes are kept in 16 bits.
 constexpr std::int64_t kMaxImageSide = 32767;
+
+// The most that an animation's frames may hold to be kept beside its picture, counting each frame as
+// its pixels and kFrameOverhead for its table and fields: as much as the largest picture's indices.
+constexpr std::uint64_t kMaxAnimationBytes = kMaxImagePixels;
+constexpr std::uint64_t kFrameOverhead = 1024;
+
+// Whether frames of these pixels in all, so many of them, are kept (kMaxAnimationBytes).
+bool AnimationFits(std::uint64_t framePixels, std::uint64_t frames);
 
 // A declared picture size, as a decoder reads it from a header.
 struct PictureSize {
@@ -69,6 +125,10 @@ struct PictureSize {
 struct FileHeader {
   PictureSize size;
   std::uint64_t bytesNeeded = 0;
+  // How many frames the file holds (1 for a still picture), and the pixels of those the open keeps beside
+  // the picture, each at its own size (0 when it keeps none).
+  std::uint64_t frames = 1;
+  std::uint64_t framePixels = 0;
 };
 
 // The bytes of a file's start that the header checks see: every format's headers fit.

@@ -5,7 +5,8 @@
 #   test     the tests' libraries and tools, the package and desktop checks among them (scripts/test.sh)
 #   fuzz     clang with libFuzzer, for the decoders' fuzz targets (scripts/test.sh, scripts/fuzz.sh)
 #   package  making the Debian package with cpack
-#   bench    the benchmarks' tools and the peer programs they are timed against (bench/)
+#   bench    the benchmarks' tools, the peer programs they are timed against, and the photographs they
+#            work on (Debian's wallpaper packages) (bench/)
 # It names the packages before installing them, and uses sudo when not run as root.
 set -euo pipefail
 
@@ -18,12 +19,12 @@ declare -A purposes=(
   [package]="dpkg-dev file"
   [test]="googletest libgtest-dev libqt6test6
           xvfb xauth x11-apps xdotool fonts-liberation2
-          netpbm imagemagick gifsicle libjpeg-turbo-progs webp python3 python3-pil chromium time
+          netpbm imagemagick gifsicle libjpeg-turbo-progs libtiff-tools webp python3 python3-pil chromium time strace
           dpkg-dev file lintian desktop-file-utils appstream librsvg2-bin man-db groff-base
           gtk-update-icon-cache libxml2-utils git"
   [fuzz]="clang libclang-rt-14-dev"
-  [bench]="time imagemagick gifsicle pngquant libjpeg-turbo-progs webp lomiri-wallpapers python3 python3-pil chromium xvfb xauth
-           xdotool"
+  [bench]="time imagemagick gifsicle pngquant libjpeg-turbo-progs webp python3 python3-pil chromium xvfb xauth
+           xdotool ukui-wallpapers lomiri-wallpapers-16.04 lomiri-wallpapers-20.04"
 )
 
 if [ $# -eq 0 ]; then

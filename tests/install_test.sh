@@ -2,8 +2,9 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the build into a temporary prefix and starts the installed program under Xvfb. As an ordinary
 # user: it must come up, open a start-up file with its working files in the user's cache folder, open its
-# help file on F1, and give each window started beside it working files of its own (cleared when that
-# window ends, or by a later window after a crash). As the user who installed it (root in CI), for whom
+# help file on F1, give each window started beside it working files of its own (cleared when that
+# window ends, or by a later window after a crash), paste in one window a picture copied in another
+# through the X clipboard, and keep its recent files and size in the user's settings. As the user who installed it (root in CI), for whom
 # the program folder is writable, it must still keep its working files out of the prefix, so that
 # removing the installed files leaves nothing behind.
 # Every process it starts ends with it: at its end, whether it passes or fails, and by the parent-death
@@ -82,7 +83,8 @@ export DISPLAY=:$number
 
 # Starts the installed program as the ordinary user on a start-up file; its process id in $program.
 start_as_user() {
-  "${user[@]}" HOME="$home" XDG_CACHE_HOME="$home/.cache" QT_QPA_PLATFORM=xcb "$prefix/bin/vitrello" "$1" &
+  "${user[@]}" HOME="$home" XDG_CACHE_HOME="$home/.cache" XDG_CONFIG_HOME="$home/.config" QT_QPA_PLATFORM=xcb \
+    "$prefix/bin/vitrello" "$1" &
   program=$!
   started+=("$program")
 }
@@ -143,14 +145,29 @@ test ! -e "$crashed"
 [ "$(size_of "$(own_bitmaps)")" = 40x20 ]
 exit_program "$window" "$third"
 [ -z "$(find "$cache/windows" -mindepth 1 -type d)" ]
+# Edit > Copy in one window, Edit > Paste in another: the picture goes through the X clipboard.
+xdotool windowfocus --sync "$main"
+xdotool key ctrl+c
+start_as_user ""
+pasting=$program
+window=$(find_window '^Vitrello v4.2$')
+xdotool windowfocus --sync "$window"
+xdotool key ctrl+v
+window=$(find_window '^Vitrello v4.2  Pasted image$')
+exit_program "$window" "$pasting"
+echo "a picture copied in one window was pasted in another"
 exit_program "$main" "$first"
 [ "$(size_of "$cache/TEMP.BMP")" = 20x10 ]
 echo "a second window used working files of its own, and its folder went when it ended"
+# The files opened and the window's size are kept in the user's settings.
+grep -q "^recentFiles=.*third.bmp" "$home/.config/vitrello/vitrello.conf"
+grep -q "^windowSize=" "$home/.config/vitrello/vitrello.conf"
+echo "the user's settings keep the recent files and the window's size"
 
 # The user who installed the program may write its folder; its working files still go to the cache.
 installer_home=$work/installer
 mkdir -p "$installer_home"
-HOME="$installer_home" XDG_CACHE_HOME="$installer_home/.cache" QT_QPA_PLATFORM=xcb \
+HOME="$installer_home" XDG_CACHE_HOME="$installer_home/.cache" XDG_CONFIG_HOME="$installer_home/.config" QT_QPA_PLATFORM=xcb \
   "${dies_with_test[@]}" "$prefix/bin/vitrello" "$home/installer.bmp" &
 installer=$!
 started+=("$installer")

@@ -357,7 +357,104 @@
     </message>
     <message>
         <source>  The file is a WebP animation of %1 frames: only its first frame is opened and saved.</source>
-        <translation>  Die Datei ist eine WebP-Animation mit %1 Bildern: Nur ihr erstes Bild wird geöffnet und gespeichert.</translation>
+        <translation>  Die Datei ist eine WebP-Animation mit %1 Einzelbildern: Nur ihr erstes Einzelbild wird geöffnet und gespeichert.</translation>
+    </message>
+    <message>
+        <source>  Similar Colors, chosen from the picture: a tolerance of %1 %, only the background around the pressed point.</source>
+        <translation>  Ähnliche Farben, aus dem Bild bestimmt: Toleranz %1 %, nur der Hintergrund um den angeklickten Punkt.</translation>
+    </message>
+    <message>
+        <source>  Similar Colors, chosen from the picture: a tolerance of %1 %, in the whole picture.</source>
+        <translation>  Ähnliche Farben, aus dem Bild bestimmt: Toleranz %1 %, im ganzen Bild.</translation>
+    </message>
+    <message>
+        <source>&amp;Recent</source>
+        <translation>&amp;Zuletzt geöffnet</translation>
+    </message>
+    <message>
+        <source>&amp;Save</source>
+        <translation>&amp;Speichern</translation>
+    </message>
+    <message>
+        <source>&amp;Edit</source>
+        <translation>&amp;Bearbeiten</translation>
+    </message>
+    <message>
+        <source>&amp;Undo</source>
+        <translation>&amp;Rückgängig</translation>
+    </message>
+    <message>
+        <source>&amp;Redo</source>
+        <translation>&amp;Wiederherstellen</translation>
+    </message>
+    <message>
+        <source>&amp;Copy</source>
+        <translation>&amp;Kopieren</translation>
+    </message>
+    <message>
+        <source>&amp;Paste</source>
+        <translation>&amp;Einfügen</translation>
+    </message>
+    <message>
+        <source>Only the first of the %1 files dropped was opened.</source>
+        <translation>Von den %1 abgelegten Dateien wurde nur die erste geöffnet.</translation>
+    </message>
+    <message>
+        <source>Pasted image</source>
+        <translation>Eingefügtes Bild</translation>
+    </message>
+    <message>
+        <source>The clipboard holds no picture to paste.</source>
+        <translation>Die Zwischenablage enthält kein Bild zum Einfügen.</translation>
+    </message>
+    <message>
+        <source>  This animation has %1 frames, more than can be kept together: only the first is shown and saved.</source>
+        <translation>  Diese Animation hat %1 Einzelbilder, mehr als sich zusammen behalten lassen: Nur das erste wird gezeigt und gespeichert.</translation>
+    </message>
+    <message>
+        <source>  This animation has %1 frames: the press picks the background on the first, and a GIF save makes it transparent in every frame.</source>
+        <translation>  Diese Animation hat %1 Einzelbilder: Der Klick wählt den Hintergrund im ersten, und beim Speichern als GIF wird er in jedem Einzelbild transparent.</translation>
+    </message>
+    <message>
+        <source>  Only the first of the %1 frames has been saved.</source>
+        <translation>  Nur das erste der %1 Einzelbilder wurde gespeichert.</translation>
+    </message>
+    <message>
+        <source>  Only the first of the %1 frames has been saved: this system&apos;s libpng writes no animated PNG (APNG); save as GIF to keep them all.</source>
+        <translation>  Nur das erste der %1 Einzelbilder wurde gespeichert: Die libpng dieses Systems schreibt kein animiertes PNG (APNG); speichern Sie als GIF, um alle zu behalten.</translation>
+    </message>
+    <message>
+        <source>  Only the first of the %1 frames has been saved: the format holds one picture; save as GIF to keep them all.</source>
+        <translation>  Nur das erste der %1 Einzelbilder wurde gespeichert: Das Format fasst ein einziges Bild; speichern Sie als GIF, um alle zu behalten.</translation>
+    </message>
+    <message>
+        <source>&amp;View</source>
+        <translation>&amp;Ansicht</translation>
+    </message>
+    <message>
+        <source>Zoom &amp;In</source>
+        <translation>Ver&amp;größern</translation>
+    </message>
+    <message>
+        <source>Zoom &amp;Out</source>
+        <translation>Ver&amp;kleinern</translation>
+    </message>
+    <message>
+        <source>&amp;Actual Size</source>
+        <translation>&amp;Originalgröße</translation>
+    </message>
+    <message>
+        <source>&amp;Fit to Window</source>
+        <translation>An &amp;Fenster anpassen</translation>
+    </message>
+    <message>
+        <source> (%1 %)</source>
+        <extracomment>The window&apos;s title after the caption while the picture is zoomed; %1 is the zoom in per cent.</extracomment>
+        <translation> (%1 %)</translation>
+    </message>
+    <message>
+        <source>  Only the first of the %1 frames has been saved: a WebP save writes a still picture; save as GIF to keep them all.</source>
+        <translation>  Nur das erste der %1 Einzelbilder wurde gespeichert: Beim Speichern als WebP entsteht ein Standbild; speichern Sie als GIF, um alle zu behalten.</translation>
     </message>
 </context>
 <context>
@@ -415,6 +512,10 @@ Installieren Sie Vitrello neu, um sie wiederherzustellen.</translation>
     <message>
         <source>At 0 % only the pressed colour becomes transparent.</source>
         <translation>Bei 0 % wird nur die angeklickte Farbe transparent.</translation>
+    </message>
+    <message>
+        <source>&amp;Automatic: the tolerance and the background found from the picture</source>
+        <translation>&amp;Automatisch: Toleranz und Hintergrund aus dem Bild bestimmt</translation>
     </message>
 </context>
 <context>

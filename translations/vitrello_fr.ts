@@ -359,6 +359,103 @@
         <source>  The file is a WebP animation of %1 frames: only its first frame is opened and saved.</source>
         <translation>  Le fichier est une animation WebP de %1 images&#xa0;: seule sa première image est ouverte et enregistrée.</translation>
     </message>
+    <message>
+        <source>  Similar Colors, chosen from the picture: a tolerance of %1 %, only the background around the pressed point.</source>
+        <translation>  Couleurs similaires, choisies d’après l’image&#xa0;: tolérance de %1&#xa0;%, seulement l’arrière-plan autour du point cliqué.</translation>
+    </message>
+    <message>
+        <source>  Similar Colors, chosen from the picture: a tolerance of %1 %, in the whole picture.</source>
+        <translation>  Couleurs similaires, choisies d’après l’image&#xa0;: tolérance de %1&#xa0;%, dans toute l’image.</translation>
+    </message>
+    <message>
+        <source>&amp;Recent</source>
+        <translation>Fichiers &amp;récents</translation>
+    </message>
+    <message>
+        <source>&amp;Save</source>
+        <translation>&amp;Enregistrer</translation>
+    </message>
+    <message>
+        <source>&amp;Edit</source>
+        <translation>&amp;Édition</translation>
+    </message>
+    <message>
+        <source>&amp;Undo</source>
+        <translation>&amp;Annuler</translation>
+    </message>
+    <message>
+        <source>&amp;Redo</source>
+        <translation>&amp;Rétablir</translation>
+    </message>
+    <message>
+        <source>&amp;Copy</source>
+        <translation>&amp;Copier</translation>
+    </message>
+    <message>
+        <source>&amp;Paste</source>
+        <translation>C&amp;oller</translation>
+    </message>
+    <message>
+        <source>Only the first of the %1 files dropped was opened.</source>
+        <translation>Des %1 fichiers déposés, seul le premier a été ouvert.</translation>
+    </message>
+    <message>
+        <source>Pasted image</source>
+        <translation>Image collée</translation>
+    </message>
+    <message>
+        <source>The clipboard holds no picture to paste.</source>
+        <translation>Le presse-papiers ne contient aucune image à coller.</translation>
+    </message>
+    <message>
+        <source>  This animation has %1 frames, more than can be kept together: only the first is shown and saved.</source>
+        <translation>  Cette animation compte %1 images, plus qu’il n’est possible d’en garder ensemble&#xa0;: seule la première est affichée et enregistrée.</translation>
+    </message>
+    <message>
+        <source>  This animation has %1 frames: the press picks the background on the first, and a GIF save makes it transparent in every frame.</source>
+        <translation>  Cette animation compte %1 images&#xa0;: le clic choisit l’arrière-plan sur la première, et l’enregistrement en GIF le rend transparent dans chaque image.</translation>
+    </message>
+    <message>
+        <source>  Only the first of the %1 frames has been saved.</source>
+        <translation>  Seule la première des %1 images a été enregistrée.</translation>
+    </message>
+    <message>
+        <source>  Only the first of the %1 frames has been saved: this system&apos;s libpng writes no animated PNG (APNG); save as GIF to keep them all.</source>
+        <translation>  Seule la première des %1 images a été enregistrée&#xa0;: la libpng de ce système n’écrit pas de PNG animé (APNG)&#xa0;; enregistrez en GIF pour les garder toutes.</translation>
+    </message>
+    <message>
+        <source>  Only the first of the %1 frames has been saved: the format holds one picture; save as GIF to keep them all.</source>
+        <translation>  Seule la première des %1 images a été enregistrée&#xa0;: le format ne contient qu’une image&#xa0;; enregistrez en GIF pour les garder toutes.</translation>
+    </message>
+    <message>
+        <source>&amp;View</source>
+        <translation>Affic&amp;hage</translation>
+    </message>
+    <message>
+        <source>Zoom &amp;In</source>
+        <translation>Zoom &amp;avant</translation>
+    </message>
+    <message>
+        <source>Zoom &amp;Out</source>
+        <translation>Zoom a&amp;rrière</translation>
+    </message>
+    <message>
+        <source>&amp;Actual Size</source>
+        <translation>&amp;Taille réelle</translation>
+    </message>
+    <message>
+        <source>&amp;Fit to Window</source>
+        <translation>A&amp;juster à la fenêtre</translation>
+    </message>
+    <message>
+        <source> (%1 %)</source>
+        <extracomment>The window&apos;s title after the caption while the picture is zoomed; %1 is the zoom in per cent.</extracomment>
+        <translation> (%1 %)</translation>
+    </message>
+    <message>
+        <source>  Only the first of the %1 frames has been saved: a WebP save writes a still picture; save as GIF to keep them all.</source>
+        <translation>  Seule la première des %1 images a été enregistrée&#xa0;: l’enregistrement en WebP écrit une image fixe&#xa0;; enregistrez en GIF pour les garder toutes.</translation>
+    </message>
 </context>
 <context>
     <name>vitrello::HelpWindow</name>
@@ -415,6 +512,10 @@ Réinstallez Vitrello pour le rétablir.</translation>
     <message>
         <source>At 0 % only the pressed colour becomes transparent.</source>
         <translation>À 0&#xa0;%, seule la couleur cliquée devient transparente.</translation>
+    </message>
+    <message>
+        <source>&amp;Automatic: the tolerance and the background found from the picture</source>
+        <translation>A&amp;utomatique&#xa0;: tolérance et arrière-plan trouvés d’après l’image</translation>
     </message>
 </context>
 <context>

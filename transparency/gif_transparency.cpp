@@ -43,22 +43,8 @@ std::uint8_t IndexOrZero(std::int16_t index) {
                                std::to_string(offset));
 }
 
-// Bytes 6-12 as the patch writes them: the screen size, the packed fields (sourcePacked adjusted), the
-// background index and the aspect byte.
-std::array<std::uint8_t, kAspectRatioOffset + 1 - kScreenWidthOffset> ScreenDescriptorFields(
-    const GifPatchInput& input, std::uint8_t& sourcePacked) {
-  std::array<std::uint8_t, kAspectRatioOffset + 1 - kScreenWidthOffset> fields{};
-  PutLe16(fields, kScreenWidthOffset - kScreenWidthOffset, static_cast<std::uint16_t>(input.imageWidth));
-  PutLe16(fields, kScreenHeightOffset - kScreenWidthOffset, static_cast<std::uint16_t>(input.imageHeight));
-  sourcePacked = PatchedPackedFields(sourcePacked);
-  fields[kScreenPackedOffset - kScreenWidthOffset] = sourcePacked;
-  fields[kBackgroundIndexOffset - kScreenWidthOffset] = IndexOrZero(input.transpIndex);
-  fields[kAspectRatioOffset - kScreenWidthOffset] = input.sourceAspect;
-  return fields;
-}
-
 void WriteScreenDescriptor(ByteFile& file, const GifPatchInput& input, std::uint8_t& sourcePacked) {
-  file.WriteAt(kScreenWidthOffset, ScreenDescriptorFields(input, sourcePacked));
+  file.WriteAt(kScreenWidthOffset, PatchedScreenFields(input, sourcePacked));
 }
 
 // The number of spaces that pad a tail of this length (from 781 on) to whole blocks: 1 to 8.
@@ -94,46 +80,73 @@ void InsertBlock(ByteFile& file, const TransparencyBlock& block) {
   file.WriteAt(kFirstBlockOffset, block.Bytes());
 }
 
-// Where the walk of a GIF's blocks to its first image ends.
-struct FirstImageControl {
-  bool broken = false;                        // a block runs past the end or is of no known kind
-  std::optional<std::uint64_t> flagsOffset;  // the packed fields of the control block for the first image
+// What the walk of a GIF's blocks finds: the packed fields of the control block that applies to each
+// image, the first image's apart.
+struct ImageControls {
+  bool broken = false;  // a block before the first image runs past the end or is of no known kind
+  std::optional<std::uint64_t> first;  // none: the first image has no control block, or there is no image
+  std::vector<std::uint64_t> later;    // of the later images that have one
 };
 
-// Walks the blocks from the end of the global colour table to the first image separator, skipping every
-// extension by its sub-blocks; a Graphic Control Extension applies to the next image unless a plain text
-// block takes it first. A file that ends with its trailer before any image has none.
-FirstImageControl FindFirstImageControl(ByteFile& file) {
+// Walks the blocks from the end of the global colour table to the trailer, skipping every extension and
+// image by its sub-blocks; a Graphic Control Extension applies to the next image unless a plain text
+// block takes it first. A file that ends with its trailer before any image has none; a broken block after
+// the first image ends the walk there.
+ImageControls FindImageControls(ByteFile& file) {
   const std::uint64_t length = file.Length();
   auto byteAt = [&](std::uint64_t offset) -> std::optional<std::uint8_t> {
     if (offset >= length) return std::nullopt;
     return file.ReadByteAt(offset);
   };
-  const FirstImageControl broken{.broken = true, .flagsOffset = std::nullopt};
+  // The offset after the sub-blocks that start at `at`, up to and with the empty one; none past the end.
+  auto afterSubBlocks = [&](std::uint64_t at) -> std::optional<std::uint64_t> {
+    while (true) {
+      std::optional<std::uint8_t> size = byteAt(at);
+      if (!size) return std::nullopt;
+      at += 1 + *size;
+      if (*size == 0) return at;
+    }
+  };
+  ImageControls found;
+  bool imageSeen = false;
+  auto end = [&]() {
+    found.broken = !imageSeen;
+    return found;
+  };
   std::optional<std::uint8_t> packed = byteAt(kScreenPackedOffset);
-  if (!packed) return broken;
+  if (!packed) return end();
   std::uint64_t offset = kScreenDescriptorEnd;
   if (*packed & kGlobalTableFlag) offset += std::uint64_t{3} << ((*packed & kTableSizeBits) + 1);
   std::optional<std::uint64_t> control;
   while (true) {
     std::optional<std::uint8_t> introducer = byteAt(offset);
-    if (introducer == kImageSeparator) return {.broken = false, .flagsOffset = control};
-    if (introducer == kTrailer) return {};
+    if (introducer == kTrailer) return found;
+    if (introducer == kImageSeparator) {
+      if (!imageSeen) found.first = control;
+      if (imageSeen && control) found.later.push_back(*control);
+      imageSeen = true;
+      control.reset();
+      constexpr std::uint64_t kDescriptorSize = 10;  // separator, position, size, packed fields
+      std::optional<std::uint8_t> imagePacked = byteAt(offset + kDescriptorSize - 1);
+      if (!imagePacked) return end();
+      std::uint64_t data = offset + kDescriptorSize + 1;  // after the LZW minimum code size
+      if (*imagePacked & kGlobalTableFlag) data += std::uint64_t{3} << ((*imagePacked & kTableSizeBits) + 1);
+      std::optional<std::uint64_t> after = afterSubBlocks(data);
+      if (!after) return end();
+      offset = *after;
+      continue;
+    }
     std::optional<std::uint8_t> label = byteAt(offset + 1);
-    if (introducer != kExtensionIntroducer || !label) return broken;
-    std::uint64_t subBlock = offset + 2;
+    if (introducer != kExtensionIntroducer || !label) return end();
+    const std::uint64_t subBlock = offset + 2;
     if (*label == kGraphicControlLabel && byteAt(subBlock) == kGraphicControlSize) {
       control = subBlock + 1;
     } else if (*label == kPlainTextLabel) {
       control.reset();
     }
-    while (true) {  // the sub-blocks, up to and with the empty one that ends them
-      std::optional<std::uint8_t> size = byteAt(subBlock);
-      if (!size) return broken;
-      subBlock += 1 + *size;
-      if (*size == 0) break;
-    }
-    offset = subBlock;
+    std::optional<std::uint64_t> after = afterSubBlocks(subBlock);
+    if (!after) return end();
+    offset = *after;
   }
 }
 
@@ -151,6 +164,17 @@ TransparencyBlock MakeTransparencyBlock(const GifPatchInput& input) {
   block.packedFields = input.backgroundChosen ? kTransparencyOn : 0x00;
   block.transparentIndex = IndexOrZero(input.transpIndex);
   return block;
+}
+
+ScreenFields PatchedScreenFields(const GifPatchInput& input, std::uint8_t& sourcePacked) {
+  ScreenFields fields{};
+  PutLe16(fields, kScreenWidthOffset - kScreenWidthOffset, static_cast<std::uint16_t>(input.imageWidth));
+  PutLe16(fields, kScreenHeightOffset - kScreenWidthOffset, static_cast<std::uint16_t>(input.imageHeight));
+  sourcePacked = PatchedPackedFields(sourcePacked);
+  fields[kScreenPackedOffset - kScreenWidthOffset] = sourcePacked;
+  fields[kBackgroundIndexOffset - kScreenWidthOffset] = IndexOrZero(input.transpIndex);
+  fields[kAspectRatioOffset - kScreenWidthOffset] = input.sourceAspect;
+  return fields;
 }
 
 std::uint8_t PatchedPackedFields(std::uint8_t sourcePacked) {
@@ -188,7 +212,7 @@ void WritePatchedGif(ByteFile& file, std::span<const std::uint8_t> saved, const 
   if (saved.size() <= kFirstBlockOffset) RaiseTooShort(file, saved.size(), kFirstBlockOffset);
   std::array<std::uint8_t, kFirstBlockOffset> head{};
   std::copy_n(saved.begin(), head.size(), head.begin());
-  const auto fields = ScreenDescriptorFields(input, sourcePacked);
+  const auto fields = PatchedScreenFields(input, sourcePacked);
   std::copy(fields.begin(), fields.end(), head.begin() + kScreenWidthOffset);
   const std::uint8_t first = saved[kFirstBlockOffset];
   if (first != kImageSeparator && first != kExtensionIntroducer) {
@@ -230,30 +254,32 @@ void GifTransparencyFile::ClearTransparencyFlag() {
 }
 
 GifTransparency GifTransparencyFile::FindTransparency() {
-  transparencyFlags_.reset();
+  transparencyFlags_.clear();
   if (!StartsWithGif89a()) return GifTransparency::kNotGif89a;
+  ImageControls controls = FindImageControls(file_);
   if (HasThePatchsLayout()) {
-    if (!HasTransparencyOn()) return GifTransparency::kOff;
-    transparencyFlags_ = kBlockFlagsOffset;
-    return GifTransparency::kOn;
+    if (HasTransparencyOn()) transparencyFlags_.push_back(kBlockFlagsOffset);
+  } else if (controls.broken) {
+    return GifTransparency::kNotGif89a;
+  } else if (controls.first && (file_.ReadByteAt(*controls.first) & kTransparentColorFlag)) {
+    transparencyFlags_.push_back(*controls.first);
   }
-  FirstImageControl control = FindFirstImageControl(file_);
-  if (control.broken) return GifTransparency::kNotGif89a;
-  if (!control.flagsOffset || !(file_.ReadByteAt(*control.flagsOffset) & kTransparentColorFlag)) {
-    return GifTransparency::kOff;
+  for (std::uint64_t flags : controls.later) {
+    if (file_.ReadByteAt(flags) & kTransparentColorFlag) transparencyFlags_.push_back(flags);
   }
-  transparencyFlags_ = control.flagsOffset;
-  return GifTransparency::kOn;
+  return transparencyFlags_.empty() ? GifTransparency::kOff : GifTransparency::kOn;
 }
 
 void GifTransparencyFile::ClearTransparency() {
-  if (!transparencyFlags_) {
+  if (transparencyFlags_.empty()) {
     Raise(kErrInvalidCall, file_.Path() +
                                " has no transparency found to clear");
   }
-  const std::uint8_t flags = file_.ReadByteAt(*transparencyFlags_);
-  file_.WriteByteAt(*transparencyFlags_, static_cast<std::uint8_t>(flags & ~kTransparentColorFlag));
-  transparencyFlags_.reset();
+  for (std::uint64_t offset : transparencyFlags_) {
+    const std::uint8_t flags = file_.ReadByteAt(offset);
+    file_.WriteByteAt(offset, static_cast<std::uint8_t>(flags & ~kTransparentColorFlag));
+  }
+  transparencyFlags_.clear();
 }
 
 void GifTransparencyFile::Close() { file_.Close(); }

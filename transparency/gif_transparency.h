@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "base/byte_file.h"
 
@@ -59,6 +60,12 @@ TransparencyBlock MakeTransparencyBlock(const GifPatchInput& input);
 // low three bits 7 (256 entries).
 std::uint8_t PatchedPackedFields(std::uint8_t sourcePacked);
 
+// Bytes 6-12 of a saved GIF as the patch writes them: the screen size, the packed fields (sourcePacked
+// adjusted by PatchedPackedFields and written back), the background index (transpIndex, 0 outside 0-255)
+// and the aspect byte.
+using ScreenFields = std::array<std::uint8_t, kAspectRatioOffset + 1 - kScreenWidthOffset>;
+ScreenFields PatchedScreenFields(const GifPatchInput& input, std::uint8_t& sourcePacked);
+
 // Makes the saved GIF at path a GIF 89a file whose block at 781 marks input.transpIndex transparent:
 // writes the screen descriptor fields at 6-12, then inserts the block before a 0x2C at 781 (moving the
 // tail up by 8 and padding with 1-8 spaces after it) or overwrites an extension at 781, and writes
@@ -79,8 +86,9 @@ void WritePatchedGif(ByteFile& file, std::span<const std::uint8_t> saved, const 
 // What Cancel Transparency finds in a file.
 enum class GifTransparency {
   kNotGif89a,  // the file does not start with "GIF89a", or its blocks before the first image are broken
-  kOff,        // the first image has no transparent colour
-  kOn,         // the first image's Graphic Control Extension marks a colour transparent
+  kOff,        // no image has a transparent colour
+  kOn,         // the Graphic Control Extension of an image (of the first, or of a frame after it) marks a
+               // colour transparent
 };
 
 // A saved GIF opened for reading and writing, to switch its transparency off. Opening raises 53 for a
@@ -89,14 +97,16 @@ class GifTransparencyFile {
  public:
   explicit GifTransparencyFile(const std::string& path);
 
-  // The transparency of the first image, found by reading only. In a file laid out as the patch writes
-  // it (a 256-entry global colour table, and at 781 the block as the patch writes it: 21 F9 04, flags 0
-  // or 1, terminator 0 at 788) that is the flags byte at 784, on when exactly 0x01. In any other GIF 89a
-  // the blocks are walked from the end of the global colour table to the first image, and the
-  // transparent colour flag (bit 0) of the Graphic Control Extension that applies to it counts.
+  // The transparency of the images, found by reading only. Of the first image: in a file laid out as the
+  // patch writes it (a 256-entry global colour table, and at 781 the block as the patch writes it: 21 F9
+  // 04, flags 0 or 1, terminator 0 at 788) the flags byte at 784, on when exactly 0x01; in any other GIF
+  // 89a the transparent colour flag (bit 0) of the Graphic Control Extension that applies to it, found by
+  // walking the blocks from the end of the global colour table. Of the frames of an animation after it:
+  // the flag of each one's control block, found by walking on to the trailer (a broken block ends the
+  // walk there).
   GifTransparency FindTransparency();
-  // Clears the transparent colour flag that FindTransparency last found on, keeping the other bits of
-  // its byte, the only byte that changes. Raises 5 when FindTransparency has found none on.
+  // Clears the transparent colour flags that FindTransparency last found on, keeping the other bits of
+  // their bytes, the only bytes that change. Raises 5 when FindTransparency has found none on.
   void ClearTransparency();
 
   // True when the file holds a whole block header up to 784 and the byte at 781 is 0x21; false for a
@@ -116,7 +126,7 @@ class GifTransparencyFile {
   bool HasThePatchsLayout();
 
   ByteFile file_;
-  std::optional<std::uint64_t> transparencyFlags_;  // the offset of the flags byte found on
+  std::vector<std::uint64_t> transparencyFlags_;  // the offsets of the flags bytes found on
 };
 
 }  // namespace vitrello

@@ -10,14 +10,6 @@ namespace vitrello {
 
 namespace {
 
-// The largest squared distance (dr^2 + dg^2 + db^2) within a tolerance of `percent`, exactly: with q the
-// tolerance in hundredths of a percent, d / (255 sqrt 3) <= q / 10000 is d^2 * 10^8 <= 3 * 255^2 * q^2.
-std::int64_t LargestSquaredDistance(double percent) {
-  const double held = std::clamp(std::isnan(percent) ? 0.0 : percent, 0.0, kMaxTolerancePercent);
-  const std::int64_t q = std::llround(held * 100);
-  return 3 * 255 * 255 * q * q / 100'000'000;
-}
-
 // Whether the pixel at an offset lies within the tolerance: a table per palette index for a paletted
 // picture (an index past the palette reads as black, as a press reads it), the distance itself for true
 // colour.
@@ -102,6 +94,14 @@ Rgb ColorAt(const Image& picture, PixelPoint at) {
 
 }  // namespace
 
+// With q the tolerance in hundredths of a percent, d / (255 sqrt 3) <= q / 10000 is
+// d^2 * 10^8 <= 3 * 255^2 * q^2.
+std::int64_t LargestSquaredDistance(double percent) {
+  const double held = std::clamp(std::isnan(percent) ? 0.0 : percent, 0.0, kMaxTolerancePercent);
+  const std::int64_t q = std::llround(held * 100);
+  return 3 * 255 * 255 * q * q / 100'000'000;
+}
+
 bool WithinTolerance(Rgb color, Rgb background, double percent) {
   return SquaredDistance(color, background) <= LargestSquaredDistance(percent);
 }
@@ -132,6 +132,28 @@ PixelMask TransparentPixelsOfColor(const Image& picture, Rgb background, const S
     if (picture.width > 1) edge.push_back(Seed{picture.width - 1, y});
   }
   if (!picture.Empty()) Fill(mask, picture, similar, std::move(edge));
+  return mask;
+}
+
+PixelMask TransparentPixelsFrom(const Image& picture, Rgb background, const PixelMask& first,
+                                const SimilarColors& choices) {
+  const Similar similar(picture, background, choices.tolerancePercent);
+  if (!choices.connected) return AllSimilar(picture, similar);
+  PixelMask mask(PixelCount(picture), 0);
+  if (first.size() != mask.size()) return mask;
+  // One seed at the start of each run of the first frame's pixels that are still similar.
+  std::vector<Seed> seeds;
+  for (std::int32_t y = 0; y < picture.height; ++y) {
+    const std::size_t row = static_cast<std::size_t>(y) * static_cast<std::size_t>(picture.width);
+    bool inRun = false;
+    for (std::int32_t x = 0; x < picture.width; ++x) {
+      const std::size_t at = row + static_cast<std::size_t>(x);
+      const bool here = first[at] != 0 && similar(at);
+      if (here && !inRun) seeds.push_back(Seed{x, y});
+      inRun = here;
+    }
+  }
+  Fill(mask, picture, similar, std::move(seeds));
   return mask;
 }
 

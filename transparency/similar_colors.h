@@ -25,6 +25,10 @@ struct SimilarColors {
 // The largest tolerance.
 inline constexpr double kMaxTolerancePercent = 100;
 
+// The largest squared distance (dr^2 + dg^2 + db^2) within `percent` (0-100, in hundredths; beyond is
+// held at 0 or 100), exactly.
+std::int64_t LargestSquaredDistance(double percent);
+
 // Whether colour lies within percent (0-100, in hundredths; beyond is held at 0 or 100) of background:
 // sqrt(dr^2 + dg^2 + db^2) / (255 sqrt 3) <= percent / 100, computed exactly.
 bool WithinTolerance(Rgb color, Rgb background, double percent);
@@ -46,5 +50,12 @@ PixelMask TransparentPixels(const Image& picture, PixelPoint pressed, const Simi
 // picture's edge (every edge pixel within the tolerance starts a fill), which is where a background
 // lies when nobody pressed on it.
 PixelMask TransparentPixelsOfColor(const Image& picture, Rgb background, const SimilarColors& choices);
+
+// The same in a later frame of an animation, for the choices that gave `first` in its first frame: the
+// pixels within the tolerance of background or, with `connected`, those reached through such pixels from
+// the pixels of `first` that still lie within it, so that the background is found wherever it stays,
+// also where something now covers the pressed pixel. With `connected`, a mask of another size gives none.
+PixelMask TransparentPixelsFrom(const Image& picture, Rgb background, const PixelMask& first,
+                                const SimilarColors& choices);
 
 }  // namespace vitrello

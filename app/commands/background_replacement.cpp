@@ -38,6 +38,7 @@ BackgroundPick CaptionedPick(const GIFForm& form) {
 }  // namespace
 
 void GIFForm::BackgroundbuttonClick(int index) {
+  UndoStep step(*this);
   ErrorRecord err;
   err.Arm();
   PaletteTable& table = state.PaletteTable;

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A press on the picture chooses the background colour that Save As makes transparent: the pressed
-// pixel (colour 0) and its right-hand neighbour (colour 1) are looked up in the palette table; one colour
-// becomes the transparent index, two colours must first be made one with a background button.
+// pixel (colour 0) and its right-hand neighbour (colour 1; on the last column the left-hand one) are
+// looked up in the palette table; one colour becomes the transparent index, two colours must first be
+// made one with a background button.
 #include <QAction>
 #include <QGroupBox>
 #include <QLabel>
@@ -89,7 +90,7 @@ void OfferTheSave(GIFForm& form) {
   if (form.MsgBox(GIFForm::tr(kSaveQuestion), kYesNoCancel + kQuestion) == kAnswerYes) {
     form.mnuSaveASClick();
   } else {
-    form.Instructions->setText(GIFForm::tr(kSaveQuestion));
+    form.Instructions->setText(form.SaveQuestionInstructions());
   }
 }
 
@@ -110,7 +111,12 @@ void ShowComponents(GIFForm& form) {
 
 }  // namespace
 
+QString GIFForm::SaveQuestionInstructions() const {
+  return tr(kSaveQuestion) + AutomaticChoiceNote(SavedSimilarColors()).trimmed();
+}
+
 void GIFForm::Picture1MouseDown(int /*button*/, int /*shift*/, double x, double y) {
+  UndoStep step(*this);
   ErrorRecord err;
   err.Arm();
   RunToEndBlock(err, [&] {
@@ -121,8 +127,11 @@ void GIFForm::Picture1MouseDown(int /*button*/, int /*shift*/, double x, double 
     EmptyColourCaptions(*this);
     state.ClickX = ToInt32(x);
     state.ClickY = ToInt32(y);
-    const BackgroundPick pick =
-        PickBackground(state.PaletteTable, ViewPointColor(x, y), ViewPointColor(x + state.PixelStepX, y));
+    // Colour 1 lies one screen pixel to the right; on the last column, one to the left.
+    const std::int32_t color0 = ViewPointColor(x, y);
+    const BackgroundPick pick = PickBackground(
+        state.PaletteTable, color0,
+        NeighbourColor(color0, ViewPointColor(x + state.PixelStepX, y), ViewPointColor(x - state.PixelStepX, y)));
     ShowColour0(*this, pick);
     for (int i : {0, 2, 3}) Backgroundbutton[i]->show();
     Label1->show();

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Options > Cancel Transparency: switches the transparency flag of the first image of the GIF 89a file
-// that the file dialog last named off again, after a question.
+// that the file dialog last named off again, and of every later frame of an animation, after a question.
 #include "app/main_window.h"
 #include "base/error_policy.h"
 #include "transparency/gif_transparency.h"

@@ -2,6 +2,8 @@
 // File > Save As: hands the displayed picture to the imaging component, which writes the file the user
 // names; a GIF target is then patched so that the chosen background is transparent, and a PNG or WebP
 // target gets it transparent too, with smooth edges when Options > Smooth Edges (PNG, WebP) is checked.
+// File > Save (Ctrl+S) writes the same way to the name the last Save As of this picture chose, without
+// the dialog.
 #include <QAction>
 #include <QGroupBox>
 #include <QLabel>
@@ -33,18 +35,6 @@ bool ConfirmSave(GIFForm& form) {
   return true;
 }
 
-// The displayed picture becomes the component's image: through the clipboard on a display of 8 bits
-// or fewer, else handed over directly.
-void HandOverPicture(GIFForm& form, int bitsPerPixel) {
-  if (bitsPerPixel <= 8) {
-    form.Platform().clipboard->SetBitmap(form.ViewImage());
-    std::optional<Image> pasted = form.Platform().clipboard->Bitmap();
-    if (!pasted) Raise(kErrInvalidPicture, "the clipboard holds no picture");
-    form.ImageMan1.PasteClipboard(std::move(*pasted));
-  } else {
-    form.ImageMan1.ImagePicture(form.ViewImage());
-  }
-}
 
 // The instruction line names the saved file and what to do next; the Background frame and the picture
 // are put away.
@@ -60,6 +50,7 @@ void ShowSaved(GIFForm& form, const QString& path, bool backgroundChosen, const 
     form.Instructions->setText(GIFForm::tr("The image has been saved as %1. ").arg(path));
   }
   if (merged) form.Instructions->setText(form.Instructions->text() + GIFForm::MergedColorsNote(*merged));
+  form.Instructions->setText(form.Instructions->text() + GIFForm::SavedFramesNote(path, form.state.Animation));
   form.Label1->hide();
   form.Label2->hide();
   form.Backgroundbox->setText(QString());
@@ -70,29 +61,64 @@ void ShowSaved(GIFForm& form, const QString& path, bool backgroundChosen, const 
 
 }  // namespace
 
-void GIFForm::mnuSaveASClick() {
+QString GIFForm::SavedFramesNote(const QString& path, const OpenedAnimation& opened) {
+  const std::int32_t frames = opened.animation.frameCount;
+  if (frames <= 1 || SavesEveryFrame(path.toStdString(), opened)) return QString();
+  if (IsGifPath(path.toStdString())) return tr("  Only the first of the %1 frames has been saved.").arg(frames);
+  if (IsPngPath(path.toStdString())) {
+    return tr("  Only the first of the %1 frames has been saved: this system's libpng writes no animated PNG "
+              "(APNG); save as GIF to keep them all.")
+        .arg(frames);
+  }
+  if (IsWebpPath(path.toStdString())) {
+    return tr("  Only the first of the %1 frames has been saved: a WebP save writes a still picture; save as GIF "
+              "to keep them all.")
+        .arg(frames);
+  }
+  return tr("  Only the first of the %1 frames has been saved: the format holds one picture; save as GIF to keep "
+            "them all.")
+      .arg(frames);
+}
+
+
+void GIFForm::mnuSaveASClick() { SaveAs(std::nullopt); }
+
+void GIFForm::mnuSaveClick() { SaveAs(savedPath_); }
+
+void GIFForm::SaveAs(const std::optional<QString>& target) {
+  UndoStep step(*this);
   ErrorRecord err;
   err.Arm();
   Outcome outcome = RunToEndBlock(err, [&] {
     Yellowbox->hide();
-    int bitsPerPixel = Platform().display->BitsPerPixel();
     if (!ConfirmSave(*this)) return StepsEnd::kEndRoutine;
-    HandOverPicture(*this, bitsPerPixel);
+    // The displayed picture becomes the component's image, handed over directly on a display of any
+    // depth: the user's clipboard stays as it was.
+    ImageMan1.ImagePicture(ViewImage());
     FinishForSave(ImageMan1);
     dialogcontrol.Filter = state.OpenFilter;
     dialogcontrol.CancelError = true;
-    dialogcontrol.ShowSave();
+    if (target) {
+      dialogcontrol.FileName = *target;
+    } else {
+      dialogcontrol.ShowSave();
+    }
     SetHourglass();
     QString path = dialogcontrol.FileName;
     // The background counts as chosen while Backgroundbox names it ("Index = " and the index).
     const GifPatchInput input{state.ImageWidth, state.ImageHeight, state.TranspIndex, state.SourceAspect,
                               !TrimSpaces(Backgroundbox->text().toStdString()).empty()};
+    const SimilarColors similar = SavedSimilarColors();
+    const QString automaticNote = AutomaticChoiceNote(similar);
     const std::optional<MergedColors> merged =
         SaveWithTransparency(ImageMan1, path.toStdString(), input, state.SourcePacked, ExistingTarget::kReplace,
-                             SimilarBackground{state.SimilarColors, PressedPixel()},
-                             state.SmoothEdges ? PngEdges::kSmooth : PngEdges::kOneIndex);
+                             SimilarBackground{similar, PressedPixel()},
+                             state.SmoothEdges ? PngEdges::kSmooth : PngEdges::kOneIndex, state.Animation);
     ShowSaved(*this, path, input.backgroundChosen, merged);
+    Instructions->setText(Instructions->text() + automaticNote);
     SetCaption(state.AppTitle);
+    savedPath_ = path;
+    RememberFolderOf(path);
     return StepsEnd::kRanThrough;
   });
   if (outcome == Outcome::kEnded) return;

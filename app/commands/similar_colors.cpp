@@ -1,14 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Options > Similar Colors and Options > Show Transparency: the tolerance and the connected choice that
-// Save As applies to the chosen background, and the view's preview of the pixels the save makes
-// transparent, drawn over the picture and never read back from it.
+// Save As applies to the chosen background (given in the dialog, or with Automatic found from the
+// picture for each press), and the view's preview of the pixels the save makes transparent, drawn over
+// the picture and never read back from it.
 #include <QAction>
 #include <QLabel>
+#include <QLocale>
 #include <cmath>
 
 #include "app/main_window.h"
 #include "app/similar_colors_dialog.h"
 #include "base/conversions.h"
+#include "transparency/automatic_choice.h"
 
 namespace vitrello {
 
@@ -16,6 +19,19 @@ namespace {
 
 // The help file's section on these two items.
 const QString kHelpSection = "similar";
+
+bool SamePicture(const Image& a, const Image& b) {
+  return a.width == b.width && a.height == b.height && a.palette == b.palette && a.pixels == b.pixels;
+}
+
+bool BackgroundChosen(const GIFForm& form) { return !TrimSpaces(form.Backgroundbox->text().toStdString()).empty(); }
+
+// After Automatic is switched on or off, the instruction line says what a press would say now.
+void ShowAutomaticChange(GIFForm& form, bool automaticBefore) {
+  if (form.state.AutomaticSimilarColors != automaticBefore && BackgroundChosen(form)) {
+    form.Instructions->setText(form.SaveQuestionInstructions());
+  }
+}
 
 }  // namespace
 
@@ -28,15 +44,22 @@ void GIFForm::mnuSimilarColorsClick() {
     return;
   }
   const SimilarColors before = state.SimilarColors;
-  auto* dialog = new SimilarColorsDialog(before, this);
+  const bool automaticBefore = state.AutomaticSimilarColors;
+  auto* dialog = new SimilarColorsDialog(before, automaticBefore, this);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   connect(dialog, &SimilarColorsDialog::ChoicesChanged, this, [this, dialog] {
+    const bool automatic = state.AutomaticSimilarColors;
     state.SimilarColors = dialog->Choices();
+    state.AutomaticSimilarColors = dialog->Automatic();
     ShowTransparencyPreview();
+    ShowAutomaticChange(*this, automatic);
   });
-  connect(dialog, &QDialog::rejected, this, [this, before] {
+  connect(dialog, &QDialog::rejected, this, [this, before, automaticBefore] {
+    const bool automatic = state.AutomaticSimilarColors;
     state.SimilarColors = before;
+    state.AutomaticSimilarColors = automaticBefore;
     ShowTransparencyPreview();
+    ShowAutomaticChange(*this, automatic);
   });
   connect(dialog, &SimilarColorsDialog::HelpRequested, this,
           [this] { services_.help->OpenAt(state.HelpFile, kHelpSection); });
@@ -52,13 +75,32 @@ PixelPoint GIFForm::PressedPixel() const {
 }
 
 void GIFForm::ShowTransparencyPreview() {
-  const bool chosen = !TrimSpaces(Backgroundbox->text().toStdString()).empty();
-  if (!mnuShowTransparency->isChecked() || !ViewHasPicture() || !chosen || state.TranspIndex < 0 ||
+  if (!mnuShowTransparency->isChecked() || !ViewHasPicture() || !BackgroundChosen(*this) || state.TranspIndex < 0 ||
       state.TranspIndex > 255) {
     Picture1->SetCheckered({});
     return;
   }
-  Picture1->SetCheckered(PixelsSavedTransparent(shownPicture_, state.TranspIndex, PressedPixel(), state.SimilarColors));
+  Picture1->SetCheckered(PixelsSavedTransparent(shownPicture_, state.TranspIndex, PressedPixel(), SavedSimilarColors()));
+}
+
+SimilarColors GIFForm::SavedSimilarColors() const {
+  if (!state.AutomaticSimilarColors) return state.SimilarColors;
+  const PixelPoint pressed = PressedPixel();
+  const bool known = automaticChoice_ && automaticChoice_->pressed.x == pressed.x &&
+                     automaticChoice_->pressed.y == pressed.y && SamePicture(automaticChoice_->picture, shownPicture_);
+  if (!known) automaticChoice_ = AutomaticChoice{shownPicture_, pressed, AutomaticChoices(shownPicture_, pressed)};
+  return automaticChoice_->chosen;
+}
+
+QString GIFForm::AutomaticChoiceNote(const SimilarColors& chosen) const {
+  if (!state.AutomaticSimilarColors || !BackgroundChosen(*this)) return QString();
+  const QString tolerance = QLocale().toString(chosen.tolerancePercent, 'f', 1);
+  if (chosen.connected) {
+    return tr("  Similar Colors, chosen from the picture: a tolerance of %1 %, only the background around the "
+              "pressed point.")
+        .arg(tolerance);
+  }
+  return tr("  Similar Colors, chosen from the picture: a tolerance of %1 %, in the whole picture.").arg(tolerance);
 }
 
 QString GIFForm::MergedColorsNote(const MergedColors& merged) {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Writing a file whole or not at all: what is refused before anything is written, what a failing fill
-// leaves, and the errors, which name the target and never the temporary file.
+// leaves, and the errors, which name the target and never the temporary file; writes that wait and are
+// committed together.
 #include "base/atomic_file.h"
 
 #include <gtest/gtest.h>
@@ -134,6 +135,79 @@ TEST(WriteFileAtomically, ReplaceKeepsTheReplacedFilesModeAndANewFileTakesTheUma
   ASSERT_EQ(::stat(dir.File("new.gif").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0666u & ~mask);
   EXPECT_EQ(FolderEntries(dir.Path()), (std::set<std::string>{"old.gif", "new.gif"}));
+}
+
+// The hidden temporary files in folder (".NAME.XXXXXX").
+std::set<std::string> TemporaryFiles(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const std::string& name : FolderEntries(folder)) {
+    if (name.starts_with(".")) names.insert(name);
+  }
+  return names;
+}
+
+TEST(DeferredWrites, WaitingWritesAreCompleteButHiddenUntilCommittedTogether) {
+  TempDir dir;
+  WriteBytes(dir.File("old.gif"), {7, 7});
+  std::vector<PendingWrite> waiting;
+  {
+    DeferredWrites deferred;
+    WriteFileAtomically(dir.File("old.gif"), Filler{{1, 2, 3}}.Fill());
+    WriteFileAtomically(dir.File("new.gif"), Filler{{4, 5}}.Fill(), ExistingTarget::kKeep);
+    waiting = deferred.Take();
+    EXPECT_TRUE(deferred.Take().empty());
+  }
+  ASSERT_EQ(waiting.size(), 2u);
+  EXPECT_EQ(waiting[0].Target(), dir.File("old.gif"));
+  EXPECT_EQ(waiting[1].Target(), dir.File("new.gif"));
+  // Each waits whole in its temporary file; the targets are as they were.
+  EXPECT_EQ(ReadBytes(dir.File("old.gif")), (Bytes{7, 7}));
+  EXPECT_FALSE(fs::exists(dir.Path() / "new.gif"));
+  std::multiset<Bytes> contents;
+  for (const std::string& name : TemporaryFiles(dir.Path())) contents.insert(ReadBytes(dir.File(name)));
+  EXPECT_EQ(contents, (std::multiset<Bytes>{{1, 2, 3}, {4, 5}}));
+
+  std::vector<std::exception_ptr> failures = CommitWrites(std::move(waiting));
+  ASSERT_EQ(failures.size(), 2u);
+  EXPECT_FALSE(failures[0]);
+  EXPECT_FALSE(failures[1]);
+  EXPECT_EQ(ReadBytes(dir.File("old.gif")), (Bytes{1, 2, 3}));
+  EXPECT_EQ(ReadBytes(dir.File("new.gif")), (Bytes{4, 5}));
+  EXPECT_EQ(FolderEntries(dir.Path()), (std::set<std::string>{"old.gif", "new.gif"}));
+
+  // Without DeferredWrites a write is done when it returns.
+  WriteFileAtomically(dir.File("now.gif"), Filler{{9}}.Fill());
+  EXPECT_EQ(ReadBytes(dir.File("now.gif")), Bytes{9});
+}
+
+TEST(DeferredWrites, AWriteThatCannotTakeItsNameFailsAloneAndOneNeverCommittedLeavesNothing) {
+  TempDir dir;
+  std::vector<PendingWrite> waiting;
+  {
+    DeferredWrites deferred;
+    WriteFileAtomically(dir.File("a.gif"), Filler{{1}}.Fill(), ExistingTarget::kKeep);
+    WriteFileAtomically(dir.File("b.gif"), Filler{{2}}.Fill(), ExistingTarget::kKeep);
+    WriteFileAtomically(dir.File("c.gif"), Filler{{3}}.Fill(), ExistingTarget::kKeep);
+    WriteFileAtomically(dir.File("dropped.gif"), Filler{{4}}.Fill());
+    waiting = deferred.Take();
+  }
+  ASSERT_EQ(waiting.size(), 4u);
+  waiting.pop_back();  // dropped.gif, never committed
+  EXPECT_EQ(TemporaryFiles(dir.Path()).size(), 3u);
+  // b.gif appears while the writes wait: its write, and it alone, is refused and its file stays.
+  WriteBytes(dir.File("b.gif"), {8});
+  std::vector<std::exception_ptr> failures = CommitWrites(std::move(waiting));
+  ASSERT_EQ(failures.size(), 3u);
+  EXPECT_FALSE(failures[0]);
+  ASSERT_TRUE(failures[1]);
+  std::string text;
+  EXPECT_EQ(ErrorNumberOf([&] { std::rethrow_exception(failures[1]); }, &text), kErrFileExists);
+  EXPECT_EQ(text, "File already exists: " + dir.File("b.gif"));
+  EXPECT_FALSE(failures[2]);
+  EXPECT_EQ(ReadBytes(dir.File("a.gif")), Bytes{1});
+  EXPECT_EQ(ReadBytes(dir.File("b.gif")), Bytes{8});
+  EXPECT_EQ(ReadBytes(dir.File("c.gif")), Bytes{3});
+  EXPECT_EQ(FolderEntries(dir.Path()), (std::set<std::string>{"a.gif", "b.gif", "c.gif"}));
 }
 
 }  // namespace

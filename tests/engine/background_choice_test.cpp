@@ -65,6 +65,24 @@ TEST_F(BackgroundChoiceTest, APressFindsTheLowestIndexOfEachColour) {
   }
 }
 
+// Colour 1 beside the pressed pixel: to its right, on the last column to its left, and in a picture one
+// pixel wide the pressed colour itself.
+TEST(NeighbourColor, IsTheRightPixelElseTheLeftOneElseThePressedOne) {
+  constexpr std::int32_t kOut = kPointOutsidePicture;
+  struct Case {
+    std::int32_t color0, right, left, expected;
+  };
+  const Case cases[] = {
+      {kColorA, kColorB, kPink, kColorB},   // inside: the pixel to the right
+      {kColorA, kOut, kPink, kPink},        // the last column: the pixel to the left
+      {kColorA, kOut, kOut, kColorA},       // one pixel wide: no neighbour, one colour
+      {kOut, kOut, kColorA, kOut},          // a point outside the picture stays outside
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(NeighbourColor(c.color0, c.right, c.left), c.expected) << c.color0 << " " << c.right << " " << c.left;
+  }
+}
+
 TEST_F(BackgroundChoiceTest, EveryEntryOfThePressedColoursTakesTheButtonsChange) {
   using Entry4 = std::array<std::int32_t, 4>;
   const Entry4 white{255, 255, 255, 16777215};

@@ -248,11 +248,15 @@ TEST_F(BatchCommandTest, ATwoColourBackgroundNeedsFlatten) {
   EXPECT_EQ(refused.output, "vitrello-batch: " + in + ": the background has two colours; use --flatten\n");
   EXPECT_FALSE(fs::exists(out));
 
-  // On the rightmost column colour 1 lies outside the picture: two colours, whatever the button.
-  CommandResult edge = BatchErrors("--at 23,0 --flatten white -o " + Quote(out) + " " + Quote(in));
+  // On the rightmost column colour 1 is the pixel to the left: two colours there too, which a button
+  // makes one.
+  CommandResult edge = BatchErrors("--at 23,0 -o " + Quote(out) + " " + Quote(in));
   EXPECT_EQ(edge.exitCode, 1);
-  EXPECT_EQ(edge.output, "vitrello-batch: " + in + ": colour 1 at 24,0 lies outside the picture, so the background "
-                         "counts as two colours; choose a pixel left of the last column\n");
+  EXPECT_EQ(edge.output, refused.output);
+  const std::string edgeOut = dir.File("edge.gif");
+  RunOrFail(Batch() + " --at 23,15 --flatten white -o " + Quote(edgeOut) + " " + Quote(in));
+  RgbaImage fromTheEdge = DecodeWithPillow(edgeOut);
+  for (int x = 20; x < 24; ++x) EXPECT_EQ(fromTheEdge.At(x, 15)[3], 0) << x;  // both colours are now white
 
   RunOrFail(Batch() + " --flatten white -o " + Quote(out) + " " + Quote(in));
   RgbaImage decoded = DecodeWithPillow(out);
@@ -274,6 +278,20 @@ Image RepeatedPaletteChecker() {
     }
   }
   return image;
+}
+
+// A press on the last column of a flat background compares it with the pixel to the left: one colour.
+TEST_F(BatchCommandTest, APressOnTheRightmostColumnOfAFlatBackgroundFindsOneColour) {
+  std::string in = Logo("flat.bmp");
+  std::string out = dir.File("flat.gif");
+  RunOrFail(Batch() + " --at 23,5 -o " + Quote(out) + " " + Quote(in));
+  RgbaImage decoded = DecodeWithPillow(out);
+  EXPECT_EQ(decoded.At(23, 5)[3], 0);
+  EXPECT_EQ(decoded.At(0, 0)[3], 0);
+  EXPECT_EQ(decoded.At(10, 8)[3], 255);  // the logo
+  CommandResult info = vitrello::testing::Run(Batch() + " --info 23,5 " + Quote(in));
+  EXPECT_NE(info.output.find("colour 1: empty (the same colour as colour 0)\nbackground: one colour"), std::string::npos)
+      << info.output;
 }
 
 TEST_F(BatchCommandTest, FlattenReachesEveryPixelOfAColourThatRepeatsInThePalette) {
@@ -379,8 +397,8 @@ TEST_F(BatchCommandTest, InfoPrintsTheDetailPanel) {
   const std::pair<const char*, std::string> cases[] = {
       {"0,0", "colour 0: " + a + "\ncolour 1: empty (the same colour as colour 0)\nbackground: one colour, index 0\n"},
       {"1,0", "colour 0: " + a + "\ncolour 1: " + b + "\nbackground: two colours; use --flatten\n"},
-      {"3,1", "colour 0: " + b + "\ncolour 1: empty (pixel 4,1 lies outside the picture)\n"
-              "background: two colours; use --flatten\n"},
+      // The last column: colour 1 is the pixel to the left.
+      {"3,1", "colour 0: " + b + "\ncolour 1: " + a + "\nbackground: two colours; use --flatten\n"},
   };
   for (const auto& [point, panel] : cases) {
     CommandResult result = vitrello::testing::Run(Batch() + " --info " + point + " " + Quote(in));

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -97,7 +98,7 @@ TEST_F(BatchConventionsTest, AmbiguousAndUnknownOptionsAreRefused) {
   const std::pair<std::string, std::string> cases[] = {
       {"--o out.gif", "option --o is ambiguous: --output, --out-dir"},
       {"--out out.gif", "option --out is ambiguous: --output, --out-dir"},
-      {"--f -o out.gif", "option --f is ambiguous: --flatten, --fuzz, --force"},
+      {"--f -o out.gif", "option --f is ambiguous: --flatten, --fuzz, --force, --frames"},
       {"--ver -o out.gif", "option --ver is ambiguous: --verbose, --version"},
       {"--outputs out.gif", "unknown option --outputs"},
       {"-x -o out.gif", "unknown option -x"},
@@ -296,6 +297,38 @@ TEST(RemovalList, AnInterruptedWriteLeavesNoTemporaryFileBehind) {
     EXPECT_EQ(EntriesIn(dir.Path().string()), 0u);
   }
   GTEST_FLAG_SET(death_test_style, style);
+}
+
+// Outputs that wait for their round, interrupted before it: those committed in an earlier round stay
+// whole, the waiting ones are neither there nor left behind as temporary files.
+TEST(RemovalList, AnInterruptBeforeARoundLeavesItsOutputsAbsentAndEarlierOnesWhole) {
+  const std::string style = GTEST_FLAG_GET(death_test_style);
+  GTEST_FLAG_SET(death_test_style, "fast");
+  TempDir dir;
+  const std::vector<std::uint8_t> contents(4096, 0x47);
+  auto write = [&](const std::string& name) {
+    WriteFileAtomically(dir.File(name), [&](ByteFile& file) { file.WriteAt(0, contents); });
+  };
+  EXPECT_EXIT(
+      {
+        batch::RemoveListedPathsOnInterrupt();
+        batch::RemoveTemporaryFilesOnInterrupt();
+        DeferredWrites deferred;
+        write("first.gif");
+        write("second.gif");
+        CommitWrites(deferred.Take());
+        write("third.gif");
+        write("fourth.gif");
+        ::kill(::getpid(), SIGTERM);
+        for (;;) ::pause();
+      },
+      ::testing::KilledBySignal(SIGTERM), "");
+  GTEST_FLAG_SET(death_test_style, style);
+  std::set<std::string> left;
+  for (const auto& entry : fs::directory_iterator(dir.Path())) left.insert(entry.path().filename());
+  EXPECT_EQ(left, (std::set<std::string>{"first.gif", "second.gif"}));
+  EXPECT_EQ(ReadBytes(dir.File("first.gif")), contents);
+  EXPECT_EQ(ReadBytes(dir.File("second.gif")), contents);
 }
 
 TEST(RemovalList, AListedPathGoesWhenASignalEndsTheProcessAndAnUnlistedOneStays) {

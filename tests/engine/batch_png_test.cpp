@@ -210,7 +210,8 @@ TEST_F(BatchPngTest, AWebpOutputHasThePixelsOfThePngOfTheSameChoices) {
   }
 }
 
-// An animated WebP converts its first frame, and a note says so; a still one has none, and -q drops it.
+// An animated WebP converts its first frame, and a note says so; a still one has none, and -q or
+// --frames first drops it.
 TEST_F(BatchPngTest, AnAnimatedWebpConvertsItsFirstFrameWithANote) {
   MakeLogo();
   const std::string second = dir.File("second.png");
@@ -232,6 +233,13 @@ TEST_F(BatchPngTest, AnAnimatedWebpConvertsItsFirstFrameWithANote) {
   RunOrFail("cwebp -quiet -lossless " + Quote(logo) + " -o " + Quote(still));
   EXPECT_EQ(BatchErrors("-o " + Quote(dir.File("still.png")) + " " + Quote(still)).output, "");
   EXPECT_EQ(BatchErrors("-q -o " + Quote(dir.File("quiet.png")) + " " + Quote(animation)).output, "");
+  // --frames first asks for the first frame alone: no note. A GIF output is a still picture, with this
+  // note alone.
+  EXPECT_EQ(BatchErrors("--frames first -o " + Quote(dir.File("asked.png")) + " " + Quote(animation)).output, "");
+  EXPECT_EQ(ReadBytes(dir.File("asked.png")), ReadBytes(out));
+  const std::string gif = dir.File("first.gif");
+  EXPECT_EQ(BatchErrors("-o " + Quote(gif) + " " + Quote(animation)).output, result.output);
+  EXPECT_EQ(DecodeFramesWithPillow(gif).frames.size(), 1u);
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// vitrello-batch's --fuzz, --connected and --transparent: their usage errors, a JPEG logo with the
-// background's colour inside it, the colour names beside Pillow's, and the notes on what was taken.
+// vitrello-batch's --fuzz, --connected and --transparent, and their auto: their usage errors, a JPEG logo
+// with the background's colour inside it, what auto finds and -v reports, a photograph-like picture
+// refused by --transparent auto, the colour names beside Pillow's, and the notes on what was taken.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "codecs/bmp_codec.h"
@@ -27,9 +29,16 @@ class BatchSimilarColorsTest : public ::testing::Test {
     RunOrFail(std::string(kImageMagick) + " " + Quote(layer) + " -background white -flatten -quality 85 " +
               Quote(jpeg));
   }
-  // "BACKGROUND LOGO": the share of the layer's background (alpha 0) in per mille that the GIF makes
-  // transparent, and the number of logo pixels (alpha 128 or more) it makes transparent.
-  std::string Shares(const std::string& gif) {
+  // The share of the layer's background (alpha 0) in per mille that the GIF makes transparent, and the
+  // number of logo pixels (alpha 128 or more) it makes transparent.
+  std::pair<int, int> Shares(const std::string& gif) {
+    std::istringstream shares(SharesText(gif));
+    std::pair<int, int> read{0, -1};
+    shares >> read.first >> read.second;
+    return read;
+  }
+  // The same as "BACKGROUND LOGO".
+  std::string SharesText(const std::string& gif) {
     return RunOrFail(std::string(kPython) + " -c 'import sys; from PIL import Image\n"
                      "layer = Image.open(sys.argv[1]).convert(\"RGBA\").getdata()\n"
                      "out = Image.open(sys.argv[2]).convert(\"RGBA\").getdata()\n"
@@ -79,6 +88,15 @@ TEST_F(BatchSimilarColorsTest, UsageErrorsExitWithTwoAndSaySo) {
       {"--info 1,1 --fuzz 5 " + Quote(in), "--info cannot be combined with --fuzz"},
       {"--info 1,1 --connected " + Quote(in), "--info cannot be combined with --connected"},
       {"--cancel-transparency --transparent white " + Quote(in), "cannot be combined with --transparent"},
+      {"--fuzz autos" + out, "--fuzz: \"autos\" is not a tolerance from 0 to 100 (a percentage such as 5 or 2.5) or auto"},
+      {"--fuzz Auto" + out, "is not a tolerance"},
+      {"--transparent automatic" + out, "--transparent: \"automatic\" is not a colour"},
+      {"--transparent auto --at 1,1" + out, "--transparent picks the background by its colour; it cannot be combined "
+                                            "with --at"},
+      {"--transparent auto --flatten white" + out, "cannot be combined with --flatten"},
+      {"--info 1,1 --fuzz auto " + Quote(in), "--info cannot be combined with --fuzz"},
+      {"--info 1,1 --transparent auto " + Quote(in), "--info cannot be combined with --transparent"},
+      {"--cancel-transparency --fuzz auto " + Quote(in), "cannot be combined with --fuzz"},
   };
   for (const Case& c : cases) {
     CommandResult result = BatchErrors(c.arguments);
@@ -87,7 +105,7 @@ TEST_F(BatchSimilarColorsTest, UsageErrorsExitWithTwoAndSaySo) {
     EXPECT_NE(result.output.find("Try 'vitrello-batch --help'"), std::string::npos) << c.arguments;
   }
   EXPECT_FALSE(fs::exists(dir.File("out.gif")));
-  for (const char* fuzz : {"0", "5", "5%", "2.5", "100"}) {
+  for (const char* fuzz : {"0", "5", "5%", "2.5", "100", "auto", "auto --transparent auto", "5 --transparent=auto"}) {
     EXPECT_EQ(BatchErrors(std::string("--force --fuzz ") + fuzz + out).exitCode, 0) << fuzz;
   }
 }
@@ -106,22 +124,80 @@ TEST_F(BatchSimilarColorsTest, TheConnectedBackgroundOfAJpegLogoLeavesTheWhiteIn
   RunOrFail(Batch() + " --transparent white --fuzz 10 --connected -o " + Quote(byColour) + " " + Quote(jpeg) +
             " 2>/dev/null");
 
-  std::istringstream exactShares(Shares(exact));
-  int exactBackground = 0;
-  exactShares >> exactBackground;
-  EXPECT_LT(exactBackground, 900) << "the JPEG's specks stay opaque at 0 %";
-  std::istringstream connectedShares(Shares(connected));
-  int background = 0;
-  int logoLost = -1;
-  connectedShares >> background >> logoLost;
+  EXPECT_LT(Shares(exact).first, 900) << "the JPEG's specks stay opaque at 0 %";
+  const auto [background, logoLost] = Shares(connected);
   EXPECT_GE(background, 995);
   EXPECT_EQ(logoLost, 0);
-  std::istringstream everywhereShares(Shares(everywhere));
-  everywhereShares >> background >> logoLost;
-  EXPECT_GE(background, 995);
-  EXPECT_GT(logoLost, 500) << "the white inside the logo";
+  const auto [everywhereBackground, everywhereLost] = Shares(everywhere);
+  EXPECT_GE(everywhereBackground, 995);
+  EXPECT_GT(everywhereLost, 500) << "the white inside the logo";
   // The background touches every edge: filled from the edge, it is the background filled from 0,0.
   EXPECT_EQ(ReadBytes(byColour), ReadBytes(connected));
+}
+
+// --transparent auto --fuzz auto finds the white background, its tolerance and that only the connected
+// background goes, and -v says so; the background's share and the logo as with the best setting.
+TEST_F(BatchSimilarColorsTest, AutoFindsTheBackgroundItsToleranceAndTheConnectedChoice) {
+  MakeLogoWithWhiteInside();
+  const std::string out = dir.File("out.gif");
+  const CommandResult result = BatchErrors("-v --transparent auto --fuzz auto -o " + Quote(out) + " " + Quote(jpeg));
+  EXPECT_EQ(result.exitCode, 0) << result.output;
+  const std::string line = "vitrello-batch: " + jpeg + ": " + out + " (background #ffffff, 100.0 % of the border; " +
+                           "tolerance ";
+  const std::size_t at = result.output.find(line);
+  ASSERT_NE(at, std::string::npos) << result.output;
+  double tolerance = 0;
+  std::istringstream(result.output.substr(at + line.size())) >> tolerance;
+  EXPECT_GT(tolerance, 10) << result.output;
+  EXPECT_NE(result.output.find(" %, only the connected background)\n", at), std::string::npos) << result.output;
+  const auto [background, logoLost] = Shares(out);
+  EXPECT_GE(background, 995);
+  EXPECT_EQ(logoLost, 0);
+
+  // Without -v nothing but notes; --fuzz auto at 0,0 takes the same tolerance.
+  const std::string pressed = dir.File("pressed.gif");
+  const CommandResult quiet = BatchErrors("--fuzz auto -o " + Quote(pressed) + " " + Quote(jpeg));
+  EXPECT_EQ(quiet.output.find("tolerance"), std::string::npos) << quiet.output;
+  EXPECT_EQ(ReadBytes(pressed), ReadBytes(out));
+}
+
+// --fuzz auto --connected: the tolerance found, the connected background given; --transparent auto alone
+// takes the exact colour of most of the border.
+TEST_F(BatchSimilarColorsTest, AutoKeepsWhatIsGiven) {
+  const std::string ring = dir.File("ring.bmp");
+  RunOrFail(std::string(kImageMagick) + " -size 80x60 xc:white -fill none -stroke '#1b998b' -strokewidth 3 " +
+            "-draw 'circle 40,30 40,8' BMP3:" + Quote(ring));
+  const std::string out = dir.File("out.gif");
+  CommandResult result = BatchErrors("-v --fuzz auto -o " + Quote(out) + " " + Quote(ring));
+  EXPECT_NE(result.output.find(" %, the whole picture)"), std::string::npos) << result.output;
+  EXPECT_EQ(DecodeWithPillow(out).At(40, 30)[3], 0) << "the ring's inside";
+  result = BatchErrors("-v -f --fuzz auto --connected -o " + Quote(out) + " " + Quote(ring));
+  EXPECT_NE(result.output.find(" %, only the connected background)"), std::string::npos) << result.output;
+  EXPECT_EQ(DecodeWithPillow(out).At(40, 30)[3], 255) << "the ring's inside";
+  result = BatchErrors("-v -f --transparent auto -o " + Quote(out) + " " + Quote(ring));
+  EXPECT_EQ(result.output, "vitrello-batch: " + ring + ": " + out + " (background #ffffff, 100.0 % of the border)\n");
+}
+
+// A photograph-like picture has no background: --transparent auto refuses it in one line, with or
+// without --fuzz auto, and writes nothing; the other files go on.
+TEST_F(BatchSimilarColorsTest, APictureWithoutABackgroundIsRefusedInOneLine) {
+  const std::string photo = dir.File("photo.jpg");
+  RunOrFail(std::string(kImageMagick) + " -seed 3 -size 160x120 plasma:fractal -blur 0x1 -quality 90 " + Quote(photo));
+  MakeLogoWithWhiteInside();
+  const std::string folder = dir.File("out");
+  for (const char* fuzz : {"", "--fuzz auto "}) {
+    const CommandResult result = BatchErrors(std::string("-f --transparent auto ") + fuzz + "--out-dir " +
+                                             Quote(folder) + " " + Quote(photo) + " " + Quote(jpeg));
+    EXPECT_EQ(result.exitCode, 1) << result.output;
+    const std::string line = "vitrello-batch: " + photo + ": --transparent auto: no colour covers half of the "
+                             "picture's border (the most common, #";
+    EXPECT_EQ(result.output.rfind(line, 0), 0u) << result.output;
+    EXPECT_NE(result.output.find("); name the background with --transparent COLOUR or --at X,Y\n"), std::string::npos)
+        << result.output;
+    EXPECT_EQ(result.output.find(photo, line.size()), std::string::npos) << "one line: " << result.output;
+    EXPECT_FALSE(fs::exists(folder + "/photo.gif"));
+    EXPECT_TRUE(fs::exists(folder + "/logo.gif"));
+  }
 }
 
 TEST_F(BatchSimilarColorsTest, KeepingAnEntryFreeForTheConnectedChoiceIsReported) {
@@ -136,6 +212,11 @@ TEST_F(BatchSimilarColorsTest, KeepingAnEntryFreeForTheConnectedChoiceIsReported
   EXPECT_EQ(result.exitCode, 0);
   const std::string note = "vitrello-batch: " + full + ": its two nearest colours were merged at the open (index ";
   EXPECT_EQ(result.output.rfind(note, 0), 0u) << result.output;
+  // -v reports the file's success as well, after its note.
+  const CommandResult verbose = BatchErrors("-v -f --connected -o " + Quote(dir.File("out.gif")) + " " + Quote(full));
+  EXPECT_EQ(verbose.output.rfind(note, 0), 0u) << verbose.output;
+  EXPECT_NE(verbose.output.find("\nvitrello-batch: " + full + ": " + dir.File("out.gif") + "\n"), std::string::npos)
+      << verbose.output;
 }
 
 // Every colour name takes exactly the pixels of the colour Pillow gives that name, without a note.

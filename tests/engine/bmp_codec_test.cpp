@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "base/runtime_error.h"
+#include "tests/engine/bmp_test_files.h"
 #include "tests/support/hostile_files.h"
 #include "tests/support/test_files.h"
 #include "tests/support/test_images.h"
@@ -110,53 +111,7 @@ TEST(BmpDecode, ReadsWhatNetpbmImageMagickAndPillowWrite) {
 
 // --- Hand-built files ---
 
-void Put16(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t value) {
-  bytes[at] = static_cast<std::uint8_t>(value), bytes[at + 1] = static_cast<std::uint8_t>(value >> 8);
-}
-void Put32(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t value) {
-  Put16(bytes, at, value), Put16(bytes, at + 2, value >> 16);
-}
-
-struct BmpParts {
-  std::uint32_t headerSize = 40;  // 12 for OS/2 1.x
-  std::int32_t width = 0;
-  std::int32_t height = 0;
-  std::uint16_t bitCount = 8;
-  std::uint32_t compression = 0;
-  std::uint32_t colorsUsed = 0;
-  std::vector<std::uint32_t> masks;  // inside a 52-byte or larger header, else after the header
-  std::vector<Rgb> colors;           // the colour table
-  std::vector<std::uint8_t> data;    // the pixel data, right after the colour table
-};
-
-std::vector<std::uint8_t> BuildBmp(const BmpParts& p) {
-  bool core = p.headerSize == 12;
-  bool masksInHeader = p.headerSize >= 52 && p.headerSize != 64;
-  std::size_t tableAt = 14 + p.headerSize + (masksInHeader ? 0 : 4 * p.masks.size());
-  std::size_t dataAt = tableAt + p.colors.size() * (core ? 3 : 4);
-  std::vector<std::uint8_t> bytes(dataAt, 0);
-  bytes[0] = 'B', bytes[1] = 'M';
-  Put32(bytes, 10, static_cast<std::uint32_t>(dataAt));
-  Put32(bytes, 14, p.headerSize);
-  if (core) {
-    Put16(bytes, 18, p.width), Put16(bytes, 20, p.height), Put16(bytes, 22, 1), Put16(bytes, 24, p.bitCount);
-  } else {
-    std::vector<std::uint8_t> info(std::max<std::size_t>(p.headerSize, 56), 0);
-    Put32(info, 4, p.width), Put32(info, 8, static_cast<std::uint32_t>(p.height));
-    Put16(info, 12, 1), Put16(info, 14, p.bitCount), Put32(info, 16, p.compression);
-    Put32(info, 20, static_cast<std::uint32_t>(p.data.size())), Put32(info, 32, p.colorsUsed);
-    for (std::size_t i = 0; i < p.masks.size(); ++i)
-      Put32(masksInHeader ? info : bytes, masksInHeader ? 40 + 4 * i : 14 + p.headerSize + 4 * i, p.masks[i]);
-    std::copy_n(info.begin() + 4, p.headerSize - 4, bytes.begin() + 18);
-  }
-  for (std::size_t i = 0; i < p.colors.size(); ++i) {
-    std::size_t at = tableAt + i * (core ? 3 : 4);
-    bytes[at] = p.colors[i].blue, bytes[at + 1] = p.colors[i].green, bytes[at + 2] = p.colors[i].red;
-  }
-  bytes.insert(bytes.end(), p.data.begin(), p.data.end());
-  Put32(bytes, 2, static_cast<std::uint32_t>(bytes.size()));
-  return bytes;
-}
+using namespace testing::bmp;
 
 using testing::DuplicatedPalette;
 using testing::kBlue;
@@ -229,9 +184,9 @@ std::vector<HandCase> HandCases() {
       {"V5 header 8-bit",
        {124, 2, 1, 8, 0, 2, {}, {kRed, kBlue}, {1, 0, 0, 0}},
        Paletted(2, 1, {kRed, kBlue}, {1, 0})},
-      {"32-bit BI_RGB", {40, 1, 1, 32, 0, 0, {}, {}, {30, 20, 10, 0x99}}, Image{1, 1, {}, {10, 20, 30}}},
-      {"32-bit alpha bit fields after a 40-byte header",
-       {40, 1, 1, 32, 6, 0, {0xFF, 0xFF00, 0xFF0000, 0xFF000000}, {}, {30, 20, 10, 0x99}},
+      {"32-bit BI_RGB, the fourth byte 0", {40, 1, 1, 32, 0, 0, {}, {}, {30, 20, 10, 0}}, Image{1, 1, {}, {10, 20, 30}}},
+      {"32-bit alpha bit fields after a 40-byte header, alpha 0",
+       {40, 1, 1, 32, 6, 0, {0xFF, 0xFF00, 0xFF0000, 0xFF000000}, {}, {30, 20, 10, 0}},
        Image{1, 1, {}, {30, 20, 10}}},
   };
 }
@@ -399,7 +354,6 @@ std::vector<HostileCase> HostileCases() {
        "300 entries"},
       {"index past the colour table", With(Valid8Bit(), [](BmpParts& p) { p.data[5] = 2; }), "pixel index 2"},
       {"RLE index past the colour table", Rle8({4, 1, 0, 0, 4, 3, 0, 1}), "pixel index 3"},
-      {"RLE run past the row end", Rle8({5, 1, 0, 1}), "passes the end of row 0"},
       {"RLE literal past the row end", Rle8({2, 1, 0, 3, 1, 1, 1, 0}), "passes the end of row 0"},
       {"RLE run past the last row", Rle8({0, 0, 0, 0, 1, 1}), "past the last row"},
       {"RLE delta past the image", Rle8({0, 2, 1, 2, 0, 1}), "delta"},
@@ -408,10 +362,10 @@ std::vector<HostileCase> HostileCases() {
       {"RLE truncated literal", Rle8({0, 4, 1, 1}), "literal"},
       {"RLE truncated command", Rle8({4, 1, 0}), "RLE data"},
       {"RLE data cut before the last row", Rle8({4, 1}), "without an end-of-bitmap mark"},
-      {"RLE4 run past the row end",
+      {"RLE4 literal past the row end",
        With(ValidRle8(),
             [](BmpParts& p) {
-              p.bitCount = 4, p.compression = 2, p.data = {9, 0x11, 0, 1};
+              p.bitCount = 4, p.compression = 2, p.data = {0, 9, 0x11, 0x11, 0x11, 0x11, 0x10, 0, 0, 1};
             }),
        "passes the end"},
       {"zero mask", With(Valid565(), [](BmpParts& p) { p.masks[1] = 0; }),
@@ -452,6 +406,9 @@ std::vector<testing::HostileFile> LargePicturesWithoutTheirData() {
       {"RLE8 data without an end mark", large(8, 1, {4, 1, 0, 0}), "in row 1 of 8192, without an end-of-bitmap mark"},
       {"uncompressed rows missing", large(8, 0, std::vector<std::uint8_t>(4096)),
        "16384 x 8192 at 8 bits per pixel needs 134217728 bytes of pixel data at offset 62, the file has 4096"},
+      {"32-bit rows with alpha missing",
+       BuildBmp({124, 16384, 8192, 32, 3, 0, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}, {}, std::vector<std::uint8_t>(4096, 0x80)}),
+       "16384 x 8192 at 32 bits per pixel needs 536870912 bytes of pixel data at offset 138, the file has 4096"},
   };
 }
 

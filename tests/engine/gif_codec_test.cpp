@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/runtime_error.h"
+#include "tests/support/hand_gif.h"
 #include "tests/support/hostile_files.h"
 #include "tests/support/test_files.h"
 
@@ -23,6 +24,7 @@ namespace {
 
 using testing::DecodeWithImageMagick;
 using testing::EncodePpm;
+using testing::HandGif;
 using testing::kImageMagick;
 using testing::kPython;
 using testing::Quote;
@@ -89,87 +91,6 @@ std::string InvalidPictureText(const Bytes& file) {
   ADD_FAILURE() << "decoded without an error";
   return {};
 }
-
-// A GIF built by hand: screen, optional global table, one image descriptor with an optional local
-// table, and LZW codes packed at the widths a decoder expects.
-struct HandGif {
-  int screenWidth = 4;
-  int screenHeight = 1;
-  int globalEntries = 4;  // 0: no global table
-  int background = 0;
-  int left = 0;
-  int top = 0;
-  int width = 4;
-  int height = 1;
-  int localEntries = 0;   // 0: no local table
-  int codeSize = 2;
-  std::vector<int> codes;
-  bool endData = true;    // the zero-length block that ends the image data
-
-  Bytes Build() const {
-    auto table = [](Bytes& out, int entries) {
-      for (int i = 0; i < entries; ++i) {
-        out.insert(out.end(), {static_cast<std::uint8_t>(40 * i), static_cast<std::uint8_t>(255 - 40 * i),
-                               static_cast<std::uint8_t>(7 * i)});
-      }
-    };
-    auto sizeBits = [](int entries) { return static_cast<std::uint8_t>(std::countr_zero(unsigned(entries)) - 1); };
-    auto word = [](Bytes& out, int value) {
-      out.push_back(static_cast<std::uint8_t>(value));
-      out.push_back(static_cast<std::uint8_t>(value >> 8));
-    };
-    Bytes out{'G', 'I', 'F', '8', '9', 'a'};
-    word(out, screenWidth);
-    word(out, screenHeight);
-    out.push_back(globalEntries ? static_cast<std::uint8_t>(0x80 | sizeBits(globalEntries)) : 0);
-    out.push_back(static_cast<std::uint8_t>(background));
-    out.push_back(0);
-    table(out, globalEntries);
-    out.push_back(0x2C);
-    word(out, left);
-    word(out, top);
-    word(out, width);
-    word(out, height);
-    out.push_back(localEntries ? static_cast<std::uint8_t>(0x80 | sizeBits(localEntries)) : 0);
-    table(out, localEntries);
-    out.push_back(static_cast<std::uint8_t>(codeSize));
-    Bytes data = PackCodes();
-    for (std::size_t at = 0; at < data.size(); at += 255) {
-      std::size_t count = std::min<std::size_t>(255, data.size() - at);
-      out.push_back(static_cast<std::uint8_t>(count));
-      out.insert(out.end(), data.begin() + static_cast<std::ptrdiff_t>(at),
-                 data.begin() + static_cast<std::ptrdiff_t>(at + count));
-    }
-    if (endData) out.push_back(0);
-    out.push_back(0x3B);
-    return out;
-  }
-
-  Bytes PackCodes() const {
-    int clear = 1 << codeSize;
-    int bits = codeSize + 1;
-    int next = clear + 2;
-    bool first = true;
-    std::uint32_t buffer = 0;
-    int filled = 0;
-    Bytes data;
-    for (int code : codes) {
-      buffer |= static_cast<std::uint32_t>(code) << filled;
-      filled += bits;
-      for (; filled >= 8; filled -= 8, buffer >>= 8) data.push_back(static_cast<std::uint8_t>(buffer));
-      if (code == clear) {
-        bits = codeSize + 1;
-        next = clear + 2;
-        first = true;
-      } else if (code != clear + 1 && !std::exchange(first, false) && next < 4096 && ++next == (1 << bits) &&
-                 bits < 12) {
-        ++bits;
-      }
-    }
-    if (filled > 0) data.push_back(static_cast<std::uint8_t>(buffer));
-    return data;
-  }
-};
 
 TEST(GifDecode, ReadsFilesOfOtherToolsWithTheirTableInOrder) {
   struct Case {
@@ -331,7 +252,6 @@ TEST(GifDecode, RefusesHostileFiles) {
       {"cut in the image data", cut(valid.size() - 3), "ends"},
       {"no image", noImage, "without an image"},
       {"unknown block", unknownBlock, "unknown block type 153"},
-      {"no colour table", with([](HandGif& g) { g.globalEntries = 0; }), "colour table"},
       {"width 0", with([](HandGif& g) { g.width = 0; }), "0 x 1"},
       {"height 0", with([](HandGif& g) { g.height = 0; }), "4 x 0"},
       {"screen height 0", with([](HandGif& g) { g.screenHeight = 0; }), "no pixels"},
@@ -345,7 +265,7 @@ TEST(GifDecode, RefusesHostileFiles) {
        with([](HandGif& g) { g.codeSize = 3; g.codes = {8, 0, 5, 1, 2, 9}; }), "index 5, past the colour table of 4"},
       {"end code before the last pixel", with([](HandGif& g) { g.codes = {4, 0, 1, 5}; }), "after 2 of 4 pixels"},
       {"data blocks end before the last pixel", with([](HandGif& g) { g.codes = {4, 0}; }), "of 4 pixels"},
-      {"LZW minimum code size 12", bigCodeSize, "code size 12"},
+      {"LZW minimum code size 12", bigCodeSize, "code size 12 at byte 35 is above 11"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

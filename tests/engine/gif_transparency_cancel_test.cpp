@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What Cancel Transparency finds in a file and what it clears: the block at 781 of the program's own
-// files, the first image's Graphic Control Extension of other GIF 89a files, and nothing in files that
-// are no GIF 89a.
+// files, the first image's Graphic Control Extension of other GIF 89a files and every later frame's of an
+// animation, and nothing in files that are no GIF 89a.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -158,6 +158,51 @@ TEST(FindTransparency, AFileFoundOnDecodesWithoutTransparencyAfterTheClear) {
   EXPECT_EQ(DecodeWithPillow(path).transparentIndex, 0);
   WriteBytes(path, CancelIn(ReadBytes(path)).after);
   EXPECT_EQ(DecodeWithPillow(path).transparentIndex, -1);
+}
+
+// An animation: every frame's control block counts, each cleared; a broken block after the first image
+// ends the walk there.
+TEST(FindTransparency, EveryFrameOfAnAnimationIsFoundAndCleared) {
+  const Bytes image{0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0x00, 0x02, 0x02, 0x44, 0x01, 0x00};
+  const Bytes first = Gif89a(4, {kLoop, Control(0x09)});  // disposal background, transparent
+  auto animation = [&](std::vector<Bytes> later) {
+    Bytes file(first.begin(), first.end() - 1);  // without its trailer
+    for (const Bytes& part : later) file.insert(file.end(), part.begin(), part.end());
+    file.push_back(0x3B);
+    return file;
+  };
+  const std::size_t firstFlags = AfterTable(4) + kLoop.size() + 3;
+  const std::size_t secondFlags = first.size() - 1 + 3;
+  const std::size_t thirdFlags = secondFlags + Control(0).size() + image.size();
+  struct Case {
+    const char* name;
+    Bytes file;
+    GifTransparency state;
+    std::vector<std::size_t> cleared;
+  };
+  const Case cases[] = {
+      {"every frame", animation({Control(0x09), image, Control(0x05), image}), GifTransparency::kOn,
+       {firstFlags, secondFlags, thirdFlags}},
+      {"a later frame without a control block", animation({image}), GifTransparency::kOn, {firstFlags}},
+      {"a broken block after the first frame", animation({Control(0x09), image, {0x21, 0xF9, 0x04}}),
+       GifTransparency::kOn, {firstFlags, secondFlags}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Found found = CancelIn(c.file);
+    EXPECT_EQ(found.state, c.state);
+    Bytes expected = c.file;
+    for (std::size_t at : c.cleared) expected[at] = static_cast<std::uint8_t>(expected[at] & ~1);
+    EXPECT_EQ(found.after, expected);
+  }
+  // Off in the first frame and on in the second: on, and the second's flag alone clears.
+  Bytes secondOnly = animation({Control(0x09), image});
+  secondOnly[firstFlags] = 0x08;
+  Found found = CancelIn(secondOnly);
+  EXPECT_EQ(found.state, GifTransparency::kOn);
+  Bytes expected = secondOnly;
+  expected[secondFlags] = 0x08;
+  EXPECT_EQ(found.after, expected);
 }
 
 TEST(ClearTransparency, RaisesWhenNoTransparencyWasFound) {

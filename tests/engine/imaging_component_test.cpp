@@ -176,6 +176,7 @@ TEST(ImagingComponent, ImageFileTellsTheFormatByContents) {
                                          {"BMP3:", "b.bmp", 0},
                                          {"JPEG:", "c.jpg", 6},
                                          {"TIFF:", "d.tif", 0},
+                                         {"TIFF64:", "big.tif", 0},
                                          {"PCX:", "e.pcx", 0},
                                          {"BMP3:", "bitmap-named.jpg", 0},
                                          {"PCX:", "pcx-named.gif", 0},

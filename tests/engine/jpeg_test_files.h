@@ -14,6 +14,7 @@
 #include "base/runtime_error.h"
 #include "codecs/jpeg_codec.h"
 #include "picture/image.h"
+#include "tests/support/test_images.h"
 
 namespace vitrello::testing::jpeg {
 
@@ -69,14 +70,7 @@ inline Image Picture(int width, int height) {
   return image;
 }
 
-inline int LargestDifference(const Image& a, const Image& b) {
-  EXPECT_EQ(a.pixels.size(), b.pixels.size());
-  int largest = 0;
-  for (std::size_t i = 0; i < std::min(a.pixels.size(), b.pixels.size()); ++i) {
-    largest = std::max(largest, std::abs(int(a.pixels[i]) - int(b.pixels[i])));
-  }
-  return largest;
-}
+using testing::LargestDifference;
 
 inline double MeanDifference(const Image& a, const Image& b) {
   double sum = 0;

@@ -99,6 +99,10 @@ class RecordingWorkspace : public OpenWorkspace {
     Record("show bitmap");
     shown = DecodeBmp(bitmap);
   }
+  void KeepAnimation(OpenedAnimation animation) override {
+    Record("frames " + std::to_string(animation.animation.frameCount));
+    kept = std::move(animation);
+  }
   Image ViewImage() const override { return WithLowestIndices(shown); }
   void SaveWorkingGif(ImagingComponent& component) override {
     Record("save gif");
@@ -125,6 +129,7 @@ class RecordingWorkspace : public OpenWorkspace {
 
   PaletteTable table;
   std::optional<SourceScreenBytes> source;
+  OpenedAnimation kept;
 
  private:
   void Record(const std::string& step) {
@@ -184,7 +189,8 @@ TEST(BringTo256Colors, AFailingStepIsSkippedAndTheOthersRun) {
 }
 
 // After the colour steps (here none: the picture has 256 colours), the steps in their order, each
-// result kept as it comes; a GIF source's bytes last, and only for a name ending in ".gif".
+// result kept as it comes: the frames dropped first and kept once the picture is shown; a GIF source's
+// bytes last, and only for a name ending in ".gif".
 TEST(OpenForPress, RunsTheStepsAfterTheColourStepsInOrder) {
   TempDir dir;
   std::vector<Rgb> palette(256);
@@ -192,8 +198,8 @@ TEST(OpenForPress, RunsTheStepsAfterTheColourStepsInOrder) {
   const Image full = Paletted(3, 2, palette, {0, 1, 2, 3, 4, 5});
   WriteBytes(dir.File("full.GIF"), EncodeGif(full));
   WriteBytes(dir.File("full.bmp"), EncodeBmp(full));
-  const std::vector<std::string> steps = {"arm",  "arm",           "size 3 x 2", "save bitmap",
-                                          "yield", "show bitmap",  "yield",      "palette table"};
+  const std::vector<std::string> steps = {"frames 1",    "arm",      "arm",   "size 3 x 2",   "save bitmap",
+                                          "yield",       "show bitmap", "frames 1", "yield", "palette table"};
   for (const char* name : {"full.GIF", "full.bmp"}) {
     SCOPED_TRACE(name);
     ImagingComponent component;
@@ -221,7 +227,7 @@ TEST(OpenForPress, AFailureAfterTheColourStepsEndsTheOpenThere) {
   RecordingWorkspace workspace;
   workspace.failing = "save bitmap";
   EXPECT_EQ(ErrorNumberOf([&] { OpenForPress(component, "picture.gif", workspace, true); }), kErrDiskFull);
-  EXPECT_EQ(workspace.steps, (std::vector<std::string>{"arm", "arm", "size 16 x 16", "save bitmap"}));
+  EXPECT_EQ(workspace.steps, (std::vector<std::string>{"frames 1", "arm", "arm", "size 16 x 16", "save bitmap"}));
   EXPECT_TRUE(HasSpareEntry(component.Current()));
 }
 

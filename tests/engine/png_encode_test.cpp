@@ -133,39 +133,96 @@ TEST(PngEncode, APalettePngMakesTheGivenIndexAloneFullyTransparent) {
   }
 }
 
-TEST(PngEncode, AnRgbaPngCarriesEachPixelsColourAndAlpha) {
-  const std::vector<Rgb> colors{{200, 30, 40}, {20, 160, 60}, {250, 240, 10}, {0, 0, 0}, {255, 255, 255}};
-  const std::vector<std::uint8_t> levels{0, 1, 64, 128, 200, 254, 255};
-  Image trueColor;
-  trueColor.width = 7;
-  trueColor.height = 5;
-  Image paletted{7, 5, colors, {}};
-  Bytes alpha;
-  for (int i = 0; i < 35; ++i) {
-    auto index = static_cast<std::uint8_t>((i * 3) % 5);
-    paletted.pixels.push_back(index);
-    trueColor.pixels.insert(trueColor.pixels.end(), {colors[index].red, colors[index].green, colors[index].blue});
-    alpha.push_back(levels[static_cast<std::size_t>(i) % levels.size()]);
+// The filter type of each row of a PNG file, as Python's zlib inflates its IDAT data.
+std::vector<int> RowFilters(const std::string& path) {
+  std::string out = RunOrFail(std::string(kPython) + " -c '" R"(
+import struct, sys, zlib
+data = open(sys.argv[1], "rb").read()
+at, idat, width, height = 8, b"", 0, 0
+while at < len(data):
+    length, kind = struct.unpack(">I4s", data[at:at + 8])
+    body = data[at + 8:at + 8 + length]
+    if kind == b"IHDR":
+        width, height = struct.unpack(">II", body[:8])
+    if kind == b"IDAT":
+        idat += body
+    at += 12 + length
+rows = zlib.decompress(idat)
+stride = 1 + 4 * width
+print(" ".join(str(rows[y * stride]) for y in range(height)))
+)" "' " + Quote(path));
+  std::vector<int> filters;
+  std::size_t at = 0;
+  while (at < out.size()) {
+    std::size_t end = out.find_first_of(" \n", at);
+    if (end == std::string::npos) end = out.size();
+    if (end > at) filters.push_back(std::stoi(out.substr(at, end - at)));
+    at = end + 1;
   }
+  return filters;
+}
+
+TEST(PngEncode, AnRgbaPngCarriesEachPixelsColourAndAlpha) {
+  // Each picture's pixel i is colour colors[index(i)] at alpha alpha(i): a small one with every level of
+  // alpha, and a larger one whose rows differ from the row above by amounts that wrap past 255 where the
+  // rows are filtered.
+  struct Case {
+    const char* name;
+    std::int32_t width;
+    std::int32_t height;
+    std::vector<Rgb> colors;
+    std::function<std::uint8_t(int)> index;
+    std::function<std::uint8_t(int)> alpha;
+  };
+  const std::vector<std::uint8_t> levels{0, 1, 64, 128, 200, 254, 255};
+  std::vector<Rgb> spread;
+  for (int i = 0; i < 256; ++i) {
+    spread.push_back(Rgb{static_cast<std::uint8_t>(i * 97), static_cast<std::uint8_t>(255 - i * 31),
+                         static_cast<std::uint8_t>(i * i)});
+  }
+  const std::vector<Case> cases{
+      {"7 x 5, five colours", 7, 5, {{200, 30, 40}, {20, 160, 60}, {250, 240, 10}, {0, 0, 0}, {255, 255, 255}},
+       [](int i) { return static_cast<std::uint8_t>((i * 3) % 5); },
+       [&](int i) { return levels[static_cast<std::size_t>(i) % levels.size()]; }},
+      {"301 x 67, 256 colours", 301, 67, spread,
+       [](int i) { return static_cast<std::uint8_t>((i % 301) * 5 + (i / 301) * 77 + (i % 7 == 0 ? i / 3 : 0)); },
+       [](int i) { return static_cast<std::uint8_t>(i % 301 < 40 ? 0 : i % 301 > 260 ? 255 : (i * 13) / 7); }},
+  };
   TempDir dir;
-  for (const Image& picture : {trueColor, paletted}) {
-    SCOPED_TRACE(picture.IsPaletted() ? "paletted" : "true colour");
-    const Bytes file = EncodeRgbaPng(picture, alpha);
-    EXPECT_EQ(file.at(kIhdrDataOffset + 8), 8);  // bit depth
-    EXPECT_EQ(file.at(kIhdrDataOffset + 9), 6);  // RGBA
-    std::string path = dir.File("rgba.png");
-    WriteBytes(path, file);
-    RgbaImage pillow = DecodeWithPillow(path);
-    Bytes magick = ImageMagickRgba(path);
-    ASSERT_EQ(pillow.width, 7);
-    ASSERT_EQ(pillow.height, 5);
-    ASSERT_EQ(magick.size(), 4u * 35);
-    for (std::size_t i = 0; i < 35; ++i) {
-      Rgb color = colors[paletted.pixels[i]];
-      std::array<int, 4> expected{color.red, color.green, color.blue, alpha[i]};
-      ASSERT_EQ(pillow.pixels[i], expected) << i;
-      ASSERT_EQ((std::array<int, 4>{magick[4 * i], magick[4 * i + 1], magick[4 * i + 2], magick[4 * i + 3]}), expected)
-          << i;
+  for (const Case& c : cases) {
+    const int count = c.width * c.height;
+    Image trueColor{c.width, c.height, {}, {}};
+    Image paletted{c.width, c.height, c.colors, {}};
+    Bytes alpha;
+    for (int i = 0; i < count; ++i) {
+      const std::uint8_t index = static_cast<std::uint8_t>(c.index(i) % c.colors.size());
+      paletted.pixels.push_back(index);
+      const Rgb& color = c.colors[index];
+      trueColor.pixels.insert(trueColor.pixels.end(), {color.red, color.green, color.blue});
+      alpha.push_back(c.alpha(i));
+    }
+    for (const Image& picture : {trueColor, paletted}) {
+      SCOPED_TRACE(std::string(c.name) + (picture.IsPaletted() ? ", paletted" : ", true colour"));
+      const Bytes file = EncodeRgbaPng(picture, alpha);
+      EXPECT_EQ(file.at(kIhdrDataOffset + 8), 8);  // bit depth
+      EXPECT_EQ(file.at(kIhdrDataOffset + 9), 6);  // RGBA
+      std::string path = dir.File("rgba.png");
+      WriteBytes(path, file);
+      // Every row filtered by the row above it (filter type 2, Up).
+      EXPECT_EQ(RowFilters(path), std::vector<int>(static_cast<std::size_t>(c.height), 2));
+      RgbaImage pillow = DecodeWithPillow(path);
+      Bytes magick = ImageMagickRgba(path);
+      ASSERT_EQ(pillow.width, c.width);
+      ASSERT_EQ(pillow.height, c.height);
+      ASSERT_EQ(magick.size(), 4u * count);
+      for (std::size_t i = 0; i < static_cast<std::size_t>(count); ++i) {
+        Rgb color = c.colors[paletted.pixels[i]];
+        std::array<int, 4> expected{color.red, color.green, color.blue, alpha[i]};
+        ASSERT_EQ(pillow.pixels[i], expected) << i;
+        ASSERT_EQ((std::array<int, 4>{magick[4 * i], magick[4 * i + 1], magick[4 * i + 2], magick[4 * i + 3]}),
+                  expected)
+            << i;
+      }
     }
   }
 }

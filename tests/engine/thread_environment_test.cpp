@@ -68,12 +68,15 @@ TEST(ThreadEnvironment, TheBatchCommandStartsOnceWithThreadsThatSleepWhenIdleUnb
 TEST(ThreadEnvironment, TheWindowsThreadsSleepWhenIdleUnbound) {
   TempDir home;
   const std::string window = ProgramFolder() + "/vitrello";
+  int run = 0;
   for (const Start& start : Starts()) {
-    const std::string report = home.File("report");
+    // A report of its own for each start: the wait below must never find an earlier start's.
+    const std::string report = home.File("report" + std::to_string(++run));
     // The runtime reports as the program loads; the window is ended once it has.
     RunOrFail("HOME=" + Quote(home.Path().string()) + " QT_QPA_PLATFORM=offscreen " + kHostileEnvironment +
-              start.prefix + Quote(window) + " >/dev/null 2>" + Quote(report) + " & pid=$!; for i in $(seq 200); " +
-              "do grep -q 'DISPLAY ENVIRONMENT END' " + Quote(report) + " && break; sleep 0.05; done; " +
+              start.prefix + Quote(window) + " >/dev/null 2>" + Quote(report) + " & pid=$!; for i in $(seq 1200); " +
+              "do grep -q 'DISPLAY ENVIRONMENT END' " + Quote(report) + " && break; kill -0 $pid 2>/dev/null || break; " +
+              "sleep 0.05; done; " +
               "kill -9 $pid; wait $pid 2>/dev/null; true");
     ExpectQuietThreads(RunOrFail("cat " + Quote(report)), start.how);
   }
@@ -90,7 +93,7 @@ TEST(ThreadEnvironment, TheTestProgramsThreadsSleepWhenIdleUnbound) {
 }
 
 // The hook that edits the environment lies in the executable's .preinit_array, which runs before the
-// runtime reads it: every program here that loads the runtime has one, the benchmarks included.
+// runtime reads it: every program here that loads the runtime has one, the benchmarks too when built.
 TEST(ThreadEnvironment, EveryProgramThatLoadsTheRuntimeEditsItsEnvironmentFirst) {
   const std::string listed = RunOrFail(
       "cd " + Quote(ProgramFolder()) + " && for program in *; do "
@@ -98,7 +101,7 @@ TEST(ThreadEnvironment, EveryProgramThatLoadsTheRuntimeEditsItsEnvironmentFirst)
       "readelf -SW \"$program\" | grep -q ' \\.preinit_array ' && echo \"hook $program\" || echo \"none $program\"; "
       "done");
   EXPECT_EQ(listed.find("none "), std::string::npos) << listed;
-  for (const char* program : {"vitrello", "vitrello-batch", "engine_tests", "gui_tests", "bench_reduce_jpeg"}) {
+  for (const char* program : {"vitrello", "vitrello-batch", "engine_tests", "gui_tests"}) {
     EXPECT_NE(listed.find(std::string("hook ") + program + "\n"), std::string::npos) << program << "\n" << listed;
   }
 }

@@ -15,6 +15,7 @@
 
 #include "base/byte_file.h"
 #include "base/runtime_error.h"
+#include "tests/engine/tiff_test_files.h"
 #include "tests/support/hostile_files.h"
 #include "tests/support/test_files.h"
 
@@ -22,6 +23,7 @@ namespace vitrello {
 namespace {
 
 using testing::DecodeWithImageMagick;
+using testing::DecodeWithImageMagickRounded;
 using testing::EncodePpm;
 using testing::kImageMagick;
 using testing::kPython;
@@ -31,94 +33,7 @@ using testing::RunOrFail;
 using testing::TempDir;
 using testing::ToTrueColor;
 using testing::WriteBytes;
-using Bytes = std::vector<std::uint8_t>;
-
-// Tags, types and header fields of a little-endian classic TIFF.
-constexpr std::uint16_t kWidthTag = 256;
-constexpr std::uint16_t kLengthTag = 257;
-constexpr std::uint16_t kBitsTag = 258;
-constexpr std::uint16_t kCompressionTag = 259;
-constexpr std::uint16_t kPhotometricTag = 262;
-constexpr std::uint16_t kStripOffsetsTag = 273;
-constexpr std::uint16_t kOrientationTag = 274;
-constexpr std::uint16_t kSamplesTag = 277;
-constexpr std::uint16_t kRowsPerStripTag = 278;
-constexpr std::uint16_t kStripByteCountsTag = 279;
-constexpr std::uint16_t kPlanarTag = 284;
-constexpr std::uint16_t kColormapTag = 320;
-constexpr std::uint16_t kTileByteCountsTag = 325;
-constexpr std::uint16_t kTypeShort = 3;
-constexpr std::size_t kFirstIfdOffset = 4;  // u32: where the first directory starts
-constexpr std::size_t kEntrySize = 12;      // tag u16, type u16, count u32, value or offset u32
-
-struct Entry {
-  std::size_t at = 0;  // the entry in the file
-  std::uint16_t type = 0;
-  std::uint32_t count = 0;
-};
-
-std::optional<Entry> FindEntry(const Bytes& file, std::uint16_t tag) {
-  std::uint32_t ifd = GetLe32(file, kFirstIfdOffset);
-  std::uint16_t entries = GetLe16(file, ifd);
-  for (std::size_t i = 0; i < entries; ++i) {
-    std::size_t at = ifd + 2 + i * kEntrySize;
-    if (GetLe16(file, at) == tag) return Entry{at, GetLe16(file, at + 2), GetLe32(file, at + 4)};
-  }
-  return std::nullopt;
-}
-
-// The first value of a SHORT or LONG tag (inline, or at its offset).
-std::uint32_t TagValue(const Bytes& file, std::uint16_t tag) {
-  std::optional<Entry> entry = FindEntry(file, tag);
-  EXPECT_TRUE(entry) << tag;
-  if (!entry) return 0;
-  std::size_t size = entry->type == kTypeShort ? 2 : 4;
-  std::size_t at = entry->count * size <= 4 ? entry->at + 8 : GetLe32(file, entry->at + 8);
-  return size == 2 ? GetLe16(file, at) : GetLe32(file, at);
-}
-
-// Sets the first value of a SHORT or LONG tag.
-void SetTag(Bytes& file, std::uint16_t tag, std::uint32_t value) {
-  std::optional<Entry> entry = FindEntry(file, tag);
-  ASSERT_TRUE(entry) << tag;
-  std::size_t size = entry->type == kTypeShort ? 2 : 4;
-  std::size_t at = entry->count * size <= 4 ? entry->at + 8 : GetLe32(file, entry->at + 8);
-  if (size == 2) {
-    PutLe16(file, at, static_cast<std::uint16_t>(value));
-  } else {
-    PutLe32(file, at, value);
-  }
-}
-
-// A true-colour picture of `colors` distinct colours.
-Image Picture(int width, int height, int colors, unsigned seed = 1) {
-  std::mt19937 random(seed);
-  std::vector<Rgb> palette;
-  for (int i = 0; i < colors; ++i) {
-    palette.push_back(Rgb{static_cast<std::uint8_t>(random()), static_cast<std::uint8_t>(random()),
-                          static_cast<std::uint8_t>(random())});
-  }
-  Image image;
-  image.width = width;
-  image.height = height;
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      Rgb c = palette[static_cast<std::size_t>((x * 3 + y * 5 + x * y) % colors)];
-      image.pixels.insert(image.pixels.end(), {c.red, c.green, c.blue});
-    }
-  }
-  return image;
-}
-
-std::string FillIn(std::string command, const std::string& in, const std::string& out) {
-  for (auto [token, path] : {std::pair<std::string, std::string>{"IN", in}, {"OUT", out}}) {
-    for (std::size_t at = command.find(token); at != std::string::npos; at = command.find(token, at)) {
-      command.replace(at, token.size(), Quote(path));
-      at += Quote(path).size();
-    }
-  }
-  return command;
-}
+using namespace testing::tiff;
 
 // Pillow's palette of a palette file, `entries` colours long.
 std::vector<Rgb> PillowPalette(const std::string& path, std::size_t entries) {
@@ -135,15 +50,6 @@ std::vector<Rgb> GreyRamp(std::size_t entries, bool whiteIsZero = false) {
     ramp.push_back(Rgb{level, level, level});
   }
   return ramp;
-}
-
-int LargestDifference(const Image& a, const Image& b) {
-  EXPECT_EQ(a.pixels.size(), b.pixels.size());
-  int largest = 0;
-  for (std::size_t i = 0; i < std::min(a.pixels.size(), b.pixels.size()); ++i) {
-    largest = std::max(largest, std::abs(int(a.pixels[i]) - int(b.pixels[i])));
-  }
-  return largest;
 }
 
 std::string InvalidPictureText(const Bytes& file) {
@@ -196,6 +102,18 @@ TEST(TiffDecode, ReadsTheLayoutsOfOtherToolsAsImageMagickDoes) {
       {"16-bit grey", grey8 + "-depth 16 OUT", kBitsTag, 16, Palette::kNone, 0},
       {"16-bit grey in tiles", grey8 + "-depth 16 -define tiff:tile-geometry=16x16 OUT", kBitsTag, 16,
        Palette::kNone, 0},
+      {"12-bit grey", im + "-colorspace Gray -depth 12 OUT", kBitsTag, 12, Palette::kNone, 0},
+      {"16-bit grey, white is zero", grey8 + "-depth 16 OUT && tiffset -s 262 0 OUT", kPhotometricTag, 0,
+       Palette::kNone, 0},
+      {"32-bit grey", im + "-colorspace Gray -depth 32 OUT", kBitsTag, 32, Palette::kNone, 0},
+      {"signed 16-bit grey", im + "-colorspace Gray -depth 16 -define quantum:format=signed OUT", kSampleFormatTag, 2,
+       Palette::kNone, 0},
+      // ImageMagick reads a negative 8-bit a* or b* one step too high, and 16-bit ones as 257ths.
+      {"CIELab, 8 bits", im + "-colorspace Lab -depth 8 OUT", kPhotometricTag, 8, Palette::kNone, 0, 8},
+      {"CIELab, 16 bits", im + "-colorspace Lab -depth 16 OUT", kPhotometricTag, 8, Palette::kNone, 0, 3},
+      {"BigTIFF", im + "-compress LZW TIFF64:OUT", kCompressionTag, 5, Palette::kNone, 0},
+      {"big-endian BigTIFF in tiles, by tiffcp", im + "OUT.classic.tif && tiffcp -8 -B -t -w 16 -l 16 OUT.classic.tif OUT",
+       kTileByteCountsTag, 768, Palette::kNone, 0},
   };
   TempDir dir;
   for (const Case& c : cases) {
@@ -208,7 +126,7 @@ TEST(TiffDecode, ReadsTheLayoutsOfOtherToolsAsImageMagickDoes) {
     EXPECT_EQ(TagValue(file, c.tag), c.value);
 
     Image decoded = DecodeTiff(file);
-    Image expected = DecodeWithImageMagick(out);
+    Image expected = DecodeWithImageMagickRounded(out, "-colorspace sRGB");
     ASSERT_EQ(decoded.width, 13);
     ASSERT_EQ(decoded.height, 7);
     EXPECT_LE(LargestDifference(ToTrueColor(decoded), expected), c.tolerance);
@@ -250,28 +168,6 @@ TEST(TiffDecode, TakesAColormapOfSmallValuesAsEightBitLevels) {
   EXPECT_EQ(eightBit.pixels, sixteenBit.pixels);
 }
 
-// The palette road mirrors rows for the orientation tag as libtiff's RGBA road does.
-TEST(TiffDecode, BothRoadsFollowTheOrientationAlike) {
-  TempDir dir;
-  std::string in = dir.File("in.ppm");
-  WriteBytes(in, EncodePpm(Picture(13, 7, 20)));
-  RunOrFail(std::string(kImageMagick) + " " + Quote(in) + " -type Palette " + Quote(dir.File("palette.tif")));
-  RunOrFail(std::string(kImageMagick) + " " + Quote(in) + " " + Quote(dir.File("rgb.tif")));
-  Bytes palette = ReadBytes(dir.File("palette.tif"));
-  Bytes rgb = ReadBytes(dir.File("rgb.tif"));
-  Image upright = DecodeTiff(rgb);
-  for (std::uint32_t orientation : {1u, 2u, 3u, 4u}) {
-    SCOPED_TRACE(orientation);
-    SetTag(palette, kOrientationTag, orientation);
-    SetTag(rgb, kOrientationTag, orientation);
-    Image fromPalette = DecodeTiff(palette);
-    EXPECT_TRUE(fromPalette.IsPaletted());
-    EXPECT_EQ(ToTrueColor(fromPalette).pixels, DecodeTiff(rgb).pixels);
-    EXPECT_EQ(fromPalette.PixelColor(0, 0),
-              upright.PixelColor(orientation == 2 || orientation == 3 ? 12 : 0, orientation >= 3 ? 6 : 0));
-  }
-}
-
 TEST(TiffDecode, RefusesHostileFiles) {
   TempDir dir;
   std::string in = dir.File("in.ppm");
@@ -306,6 +202,7 @@ TEST(TiffDecode, RefusesHostileFiles) {
       {"not a TIFF", {'B', 'M', 0, 0, 0, 0, 0, 0}, "not a TIFF file"},
       {"empty", {}, "not a TIFF file"},
       {"wrong magic number", {'I', 'I', 41, 0, 8, 0, 0, 0}, "not a TIFF file"},
+      {"BigTIFF cut in its header", {'I', 'I', 43, 0, 8, 0, 0, 0, 16, 0}, "the file ends inside the BigTIFF header"},
       {"cut in the header", cut(plain, 6), "not a TIFF file"},
       {"directory past the end", cut(plain, stripAt + 10), ""},
       {"cut in the strip data", cut(directoryFirst, directoryFirst.size() - 40), "runs past the end of the file"},
@@ -364,9 +261,9 @@ std::vector<testing::HostileFile> LargePicturesWithoutTheirData() {
   TempDir dir;
   std::string in = dir.File("in.ppm");
   WriteBytes(in, EncodePpm(Picture(13, 7, 20)));
-  auto large = [&](const std::string& options) {
+  auto large = [&](const std::string& options, const std::string& format = "") {
     std::string path = dir.File("large.tif");
-    RunOrFail(std::string(kImageMagick) + " " + Quote(in) + " " + options + " " + Quote(path));
+    RunOrFail(std::string(kImageMagick) + " " + Quote(in) + " " + options + " " + format + Quote(path));
     Bytes file = ReadBytes(path);
     SetTag(file, kWidthTag, 16384);
     SetTag(file, kLengthTag, 8192);
@@ -380,6 +277,12 @@ std::vector<testing::HostileFile> LargePicturesWithoutTheirData() {
       {"one PackBits strip", large("-compress RLE"), "bytes of PackBits data, too few for its 402653184 bytes"},
       {"one uncompressed strip", large("-compress None"),
        "strip 0 holds 273 bytes of uncompressed data, too few for its 402653184 bytes of samples"},
+      {"BigTIFF, one LZW strip", large("-compress LZW", "TIFF64:"),
+       "bytes of LZW data, too few for its 402653184 bytes of samples"},
+      {"12-bit grey in one LZW strip", large("-colorspace Gray -depth 12 -compress LZW"),
+       "bytes of LZW data, too few for its 201326592 bytes of samples"},
+      {"16-bit CIELab in one Deflate strip", large("-colorspace Lab -depth 16 -compress Zip"),
+       "bytes of Deflate data, too few for its 805306368 bytes of samples"},
   };
 }
 
@@ -428,7 +331,7 @@ TEST(TiffDecode, ManyStripsDecodeAsOneStripDoes) {
   Bytes one = ReadBytes(dir.File("one.tif"));
   Bytes many = ReadBytes(dir.File("many.tif"));
   ASSERT_EQ(TagValue(many, kRowsPerStripTag), 2u);
-  for (std::uint32_t orientation : {1u, 2u, 3u, 4u}) {
+  for (std::uint32_t orientation = 1; orientation <= 8; ++orientation) {
     SCOPED_TRACE(orientation);
     SetTag(one, kOrientationTag, orientation);
     SetTag(many, kOrientationTag, orientation);

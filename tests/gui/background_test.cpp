@@ -146,15 +146,27 @@ TEST_F(BackgroundTest, TwoColoursBothFoundDemandOneColour) {
   EXPECT_EQ(form.RGB2[2]->text(), "50");
 }
 
-TEST_F(BackgroundTest, ThePressOnTheRightmostColumnFindsNoNeighbour) {
+// On the rightmost column colour 1 is the pixel to the left: a flat row is one colour there, an
+// alternating one two colours with the left pixel's.
+TEST_F(BackgroundTest, ThePressOnTheRightmostColumnComparesWithThePixelToTheLeft) {
+  harness.messages.answers = {kAnswerNo};
   Press(7, 2);
-  EXPECT_EQ(form.state.MultiColorFlag, 1);
+  EXPECT_EQ(form.state.MultiColorFlag, 0);
   EXPECT_EQ(form.state.TranspIndex, 7);
+  EXPECT_EQ(form.Backgroundbox->text(), "Index = 7");
+  EXPECT_EQ(ShownButtons(), (std::vector<int>{0, 2, 3}));
+  EXPECT_TRUE(form.mnuSaveAS->isEnabled());
+  EXPECT_EQ(harness.MessageTexts(), std::vector<QString>{kSaveQuestion});
+
+  harness.messages.shown.clear();
+  Press(7, 1);
+  EXPECT_EQ(form.state.MultiColorFlag, 1);
+  EXPECT_EQ(form.state.TranspIndex, 4);
   EXPECT_EQ(ShownButtons(), (std::vector<int>{0, 1, 2, 3}));
-  EXPECT_EQ(form.Instructions->text(), kSingleColorDemand);
-  EXPECT_EQ(form.Colorindex[1]->text(), "");
-  EXPECT_EQ(form.Clrlong[1]->text(), "");
-  EXPECT_EQ(form.RGB2[0]->text(), "");
+  EXPECT_EQ(form.Colorindex[1]->text(), "3");
+  EXPECT_EQ(form.Colorsample[1]->BackColor(), QColor(10, 20, 30));
+  EXPECT_EQ(form.RGB2[0]->text(), "10");
+  EXPECT_EQ(harness.MessageTexts(), std::vector<QString>{kSingleColorDemand});
   EXPECT_FALSE(form.mnuSaveAS->isEnabled());
 }
 
@@ -163,6 +175,17 @@ TEST_F(BackgroundTest, TheRightButtonPressesAsTheLeftDoes) {
   EXPECT_EQ(form.state.MultiColorFlag, 1);
   EXPECT_EQ(form.state.TranspIndex, 3);
   EXPECT_EQ(form.Instructions->text(), kSingleColorDemand);
+}
+
+// A second press soon after the first reaches the window as a double click: it presses again.
+TEST_F(BackgroundTest, ASecondQuickPressPressesAgain) {
+  Press(0, 1);
+  ASSERT_EQ(harness.MessageTexts(), std::vector<QString>{kSingleColorDemand});
+  const QPointF at(0.5, 1.5);
+  QMouseEvent second(QEvent::MouseButtonDblClick, at, form.Picture1->mapTo(&form, at),
+                     form.Picture1->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(form.Picture1, &second);
+  EXPECT_EQ(harness.MessageTexts(), (std::vector<QString>{kSingleColorDemand, kSingleColorDemand}));
 }
 
 TEST_F(BackgroundTest, AColourTheDisplayShowsInexactlyIsNotFound) {
@@ -179,7 +202,7 @@ TEST_F(BackgroundTest, AColourTheDisplayShowsInexactlyIsNotFound) {
   EXPECT_EQ(harness.MessageTexts(), std::vector<QString>{kTryAgain});
 
   harness.messages.shown.clear();
-  Press(7, 2);  // two colours (the neighbour is outside), colour 0 not found
+  Press(0, 1);  // two colours, neither shown exactly: colour 0 not found
   EXPECT_EQ(form.state.MultiColorFlag, 1);
   EXPECT_EQ(form.state.TranspIndex, 42);
   EXPECT_EQ(form.Backgroundbox->text(), "");
@@ -306,7 +329,18 @@ TEST_F(BackgroundTest, AButtonBeforeAnyPressOnlyAsksForOne) {
 }
 
 TEST_F(BackgroundTest, TheNeighbourButtonWithoutANeighbourChangesNothing) {
-  Press(7, 2);
+  // Black beside pink on a display of 16 bits, which shows black exactly and pink inexactly: colour 1
+  // has no palette entry.
+  Image picture = TestPicture();
+  picture.palette[5] = Rgb{0, 0, 0};
+  picture.pixels[16] = 5;
+  WriteBytes(form.state.WorkBmpPath.toStdString(), EncodeBmp(picture));
+  form.LoadViewPicture(form.state.WorkBmpPath);
+  LoadPaletteTable(form.state.PaletteTable, form.state.WorkBmpPath.toStdString());
+  harness.display.bitsPerPixel = 16;
+  Press(0, 2);
+  ASSERT_EQ(form.Colorindex[0]->text(), "5");
+  ASSERT_EQ(form.Clrlong[1]->text(), "");
   std::vector<std::uint8_t> before = WorkingBitmap();
   harness.messages.shown.clear();
   QTest::mouseClick(form.Backgroundbutton[1], Qt::LeftButton);

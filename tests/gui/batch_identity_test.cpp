@@ -51,6 +51,16 @@ const IdentityCase kCases[] = {
     // 256 palette entries; the checkerboard uses entries 2 (red) and 3 (blue), which repeat 0 and 1.
     {"RepeatedPaletteGifMadeBlack", "repeated.gif", kRepeatedPaletteChecker, 3, 2, 3, "black"},
     {"RepeatedPaletteGifTakesTheNeighbourColour", "repeated.gif", kRepeatedPaletteChecker, 4, 2, 1, "neighbour"},
+    // Animations: every frame saved, each with the background buttons' colours and made transparent.
+    {"AnimatedGifOnFlatBackground", "moving.gif",
+     "convert-im6.q16 -delay 20 -size 40x24 xc:'#3366cc' -fill '#cc2222' -draw 'rectangle 4,4 12,12' "
+     "\\( -clone 0 -fill '#3366cc' -draw 'rectangle 4,4 12,12' -fill '#22aa44' -draw 'rectangle 20,8 30,18' \\) "
+     "-loop 0 -layers optimize IN",
+     2, 1, -1, nullptr},
+    {"AnimatedCheckerGifMadeWhite", "checker-moving.gif",
+     "convert-im6.q16 -delay 30 \\( -size 40x24 pattern:gray50 -fill '#2244cc' -draw 'circle 12,12 16,12' \\) "
+     "\\( -size 40x24 pattern:gray50 -fill '#cc2222' -draw 'circle 28,12 32,12' \\) IN",
+     2, 1, 0, "white"},
     // Stored 48 x 32 with the EXIF orientation 8: shown upright, 32 x 48.
     {"PhotoJpegTurnedUpright", "photo.jpg",
      "/usr/bin/python3 -c 'import sys; from PIL import Image\n"
@@ -133,6 +143,11 @@ TEST_P(BatchIdentityTest, TheBatchWritesTheFileTheWindowSaves) {
   if (c.button >= 0) {
     EXPECT_EQ(decoded.At(c.x + 1, c.y)[3], 0) << "both colours of the background";
   }
+  // An animation keeps every frame, each transparent where the first is.
+  const PillowAnimation frames = DecodeFramesWithPillow(batchGif);
+  EXPECT_EQ(frames.frames.size(), DecodeFramesWithPillow(input).frames.size());
+  if (std::string(c.name).starts_with("Animated")) EXPECT_EQ(frames.frames.size(), 2u);
+  for (const PillowFrame& frame : frames.frames) EXPECT_EQ(frame.image.At(c.x, c.y)[3], 0);
 }
 
 // The same for a PNG and a WebP, palette and smooth-edged, with the Similar Colors choices of the batch's

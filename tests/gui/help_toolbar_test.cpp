@@ -18,6 +18,7 @@
 #include "app/qt_services.h"
 #include "app/window_fonts.h"
 #include "generated/build_info.h"
+#include "codecs/bmp_codec.h"
 #include "tests/gui/scripted_services.h"
 
 namespace vitrello::testing {
@@ -218,8 +219,24 @@ TEST_F(ToolbarTest, TheOpenImageRunsOpenAndGetsItsNormalPictureBack) {
   EXPECT_FALSE(harness.dialogs.requests[0].save);
 }
 
-TEST_F(ToolbarTest, TheSaveImageRunsSaveAsWhileTheMenuItemIsDisabled) {
+// The disk runs Save As only while File > Save As is enabled, and gets its normal picture back either way.
+TEST_F(ToolbarTest, TheSaveImageFollowsSaveAsBeingEnabled) {
   ASSERT_FALSE(form.mnuSaveAS->isEnabled());
+  QTest::mouseClick(form.Thebutton[2], Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+  EXPECT_TRUE(harness.messages.shown.empty());
+  EXPECT_TRUE(harness.dialogs.requests.empty());
+  EXPECT_EQ(Shown(2), Stored(22));
+
+  TempDir files;
+  Image picture;
+  picture.width = 2;
+  picture.height = 2;
+  picture.palette = {Rgb{9, 9, 9}};
+  picture.pixels.assign(4, 0);
+  WriteBytes(files.File("grey.bmp"), EncodeBmp(picture));
+  harness.dialogs.answers = {QString::fromStdString(files.File("grey.bmp"))};
+  form.submenuopenClick();
+  ASSERT_TRUE(form.mnuSaveAS->isEnabled());
   harness.messages.answers = {kAnswerCancel};
   QTest::mouseClick(form.Thebutton[2], Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
   ASSERT_EQ(harness.messages.shown.size(), 1u);

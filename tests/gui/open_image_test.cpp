@@ -18,6 +18,8 @@
 #include "codecs/bmp_codec.h"
 #include "palette/palette_table.h"
 #include "tests/gui/scripted_services.h"
+#include "tests/support/restricted_run.h"
+#include "tests/support/test_images.h"
 
 namespace vitrello::testing {
 namespace {
@@ -47,8 +49,12 @@ Image SourcePicture() {
   return image;
 }
 
+const QString kCopiedBefore = "text the user copied";
+
 class OpenImageTest : public ::testing::Test {
  protected:
+  OpenImageTest() { harness.clipboard.held.setText(kCopiedBefore); }
+
   // The source picture written by ImageMagick in the format of `name`'s extension, or of `format`
   // ("BMP3") when given.
   QString Make(const std::string& name, const std::string& options = "", const std::string& format = "") {
@@ -95,9 +101,9 @@ class OpenImageTest : public ::testing::Test {
     for (int i = 0; i < 256; ++i) {
       ASSERT_EQ(form.state.PaletteTable(PaletteTable::kPacked, i), PackRgb(working.palette[i])) << i;
     }
-    // The clipboard holds that palette.
-    ASSERT_TRUE(harness.clipboard.palette.has_value());
-    EXPECT_EQ(*harness.clipboard.palette, working.palette);
+    // The clipboard keeps what the user copied before.
+    EXPECT_EQ(harness.clipboard.held.text(), kCopiedBefore);
+    EXPECT_EQ(harness.clipboard.bitmapsSet, 0);
   }
 
   TempDir files;
@@ -125,7 +131,8 @@ TEST_F(OpenImageTest, OpensEveryFormatWithItsColours) {
     Open(path);
     ExpectOpened(path);
     ASSERT_TRUE(harness.dialogs.requests.back().filter == form.state.OpenFilter);
-    EXPECT_EQ(harness.dialogs.requests.back().initialName, "*.bmp;*.gif;*.jpg;*.tif;*.pcx;*.png;*.webp");
+    EXPECT_EQ(harness.dialogs.requests.back().initialName,
+              "*.bmp;*.gif;*.jpg;*.jpeg;*.jpe;*.tif;*.tiff;*.pcx;*.png;*.webp");
     EXPECT_EQ(form.dialogcontrol.FileName, path);
     for (int y = 0; y < 5; ++y) {
       for (int x = 0; x < 9; ++x) {
@@ -261,28 +268,94 @@ TEST_F(OpenImageTest, ACancelledDialogKeepsThePictureButDropsThePathAndInstructi
   EXPECT_EQ(ReadBytes(form.state.WorkBmpPath.toStdString()), workingBefore);
 }
 
-TEST_F(OpenImageTest, AFileTheComponentCannotLoadSaysSo) {
-  QString first = Make("picture.bmp", "", "BMP3");
-  Open(first);
-  std::string broken = files.File("broken.gif");
-  WriteBytes(broken, {'G', 'I', 'F', '8', '9', 'a', 1, 2, 3});
-  Open(QString::fromStdString(broken));
-  ASSERT_EQ(harness.messages.shown.size(), 1u);
-  EXPECT_EQ(harness.messages.shown[0].text, "Cannot open file.");
-  EXPECT_EQ(harness.messages.shown[0].style, 48);
-  EXPECT_TRUE(form.Parent->isHidden());
-  EXPECT_EQ(form.Caption(), kTitle + "  " + first);  // untouched
-  EXPECT_TRUE(MenuEnabled(form.mnuFile));
-  EXPECT_TRUE(MenuEnabled(form.mnuOptions));
-  EXPECT_EQ(form.dialogcontrol.FileName, QString::fromStdString(broken));
-  EXPECT_EQ(form.Instructions->text(), "");
+// A failed open leaves the window exactly as it was: the picture, its choice, caption, menus, the name
+// Save As proposes, the working bitmap, and what Ctrl+A then saves. A file that does not load says so
+// with its name and the reason, as the batch gives it; a failure after the load says what failed.
+TEST_F(OpenImageTest, AFailedOpenLeavesTheWindowAsItWas) {
+  const QString first = Make("picture.bmp", "", "BMP3");
+  std::string text = files.File("notes.gif");
+  WriteBytes(text, {'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e'});
+  std::vector<std::uint8_t> jpeg = ReadBytes(Make("photo.jpg").toStdString());
+  std::string truncated = files.File("truncated.jpg");
+  WriteBytes(truncated, std::vector<std::uint8_t>(jpeg.begin(), jpeg.begin() + jpeg.size() / 2));
+  // Larger pictures, whose working bitmap the disk has no room for: of two colours, which go through
+  // the working GIF, and of more than 256.
+  std::string flat = files.File("flat.bmp");
+  RunOrFail(std::string(kImageMagick) + " -size 300x200 xc:'#3366cc' -fill '#cc2222' -draw 'rectangle 20,20 80,80' " +
+            Quote("BMP3:" + flat));
+  std::string gradient = files.File("gradient.bmp");
+  RunOrFail(std::string(kImageMagick) + " -size 300x200 gradient:red-blue " + Quote("BMP3:" + gradient));
+  struct Case {
+    std::string path;
+    bool loads;                   // the component loads it; the open fails after that
+    std::uint64_t fileSizeLimit;  // writes past this many bytes fail, as on a full disk; 0 for none
+  };
+  const std::vector<Case> cases{
+      {text, false, 0}, {truncated, false, 0}, {flat, true, 20000}, {gradient, true, 20000}};
+  harness.ShowActive();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    harness.messages.answers = {kAnswerNo};
+    Open(first);
+    QTest::mousePress(form.Picture1, Qt::LeftButton, Qt::NoModifier, QPoint(1, 1));
+    ASSERT_EQ(form.Backgroundbox->text(), "Index = 0");
+    form.SetViewZoom(Zoom{16, 1});  // what the user looked at stays too
+    ASSERT_EQ(form.ViewZoom(), (Zoom{16, 1}));
+    const QPointF offsetBefore = form.ViewOffset();
+    harness.messages.shown.clear();
+    const WindowSnapshot before = form.TakeSnapshot();
+    const std::vector<std::uint8_t> workingBefore = ReadBytes(form.state.WorkBmpPath.toStdString());
+    const Image shownBefore = form.ShownPicture();
+
+    {
+      std::optional<FileSizeLimit> full;
+      if (c.fileSizeLimit) full.emplace(c.fileSizeLimit);
+      Open(QString::fromStdString(c.path));
+    }
+    ASSERT_EQ(harness.messages.shown.size(), 1u);
+    const QString message = harness.messages.shown[0].text;
+    if (c.loads) {
+      EXPECT_TRUE(message.startsWith("Disk full")) << message.toStdString();
+      EXPECT_EQ(harness.messages.shown[0].style, 0);
+    } else {
+      const std::string reported = BatchErrors("--info 0,0 " + Quote(c.path)).output;
+      const std::string reason = reported.substr(reported.find(c.path + ": ") + c.path.size() + 2);
+      EXPECT_EQ(message, "Cannot open file.\r\n" + QString::fromStdString(c.path) + "\r\n" +
+                             QString::fromStdString(reason).trimmed());
+      EXPECT_EQ(harness.messages.shown[0].style, 48);
+    }
+    EXPECT_TRUE(form.TakeSnapshot() == before);
+    EXPECT_EQ(form.Caption(), kTitle + "  " + first);
+    EXPECT_TRUE(MenuEnabled(form.mnuFile));
+    EXPECT_TRUE(MenuEnabled(form.mnuOptions));
+    EXPECT_TRUE(form.mnuSaveAS->isEnabled());
+    EXPECT_FALSE(form.Parent->isHidden());
+    EXPECT_EQ(form.dialogcontrol.FileName, first);
+    EXPECT_EQ(form.state.ImageWidth, 9);
+    EXPECT_EQ(ReadBytes(form.state.WorkBmpPath.toStdString()), workingBefore);
+    EXPECT_EQ(form.ShownPicture().pixels, shownBefore.pixels);
+    EXPECT_EQ(form.ShownPicture().palette, shownBefore.palette);
+    EXPECT_EQ(form.Instructions->text(), before.instructions);
+    EXPECT_EQ(form.ViewZoom(), (Zoom{16, 1}));
+    EXPECT_EQ(form.ViewOffset(), offsetBefore);
+
+    // Ctrl+A saves the picture still shown, with its background.
+    const std::string saved = files.File("after-" + QFileInfo(QString::fromStdString(c.path)).baseName().toStdString() + ".gif");
+    harness.dialogs.answers.push_back(QString::fromStdString(saved));
+    QTest::keyClick(&form, Qt::Key_A, Qt::ControlModifier);
+    RgbaImage decoded = DecodeWithPillow(saved);
+    EXPECT_EQ(decoded.width, 9);
+    EXPECT_EQ(decoded.At(1, 1)[3], 0);
+    EXPECT_EQ(decoded.At(4, 2)[3], 255);
+  }
 }
 
 TEST(OpenStartupFile, QuotesKeptNameNoFile) {
   TempDir files;
-  WindowHarness harness("\"" + QString::fromStdString(files.File("logo.gif")) + "\"");
+  const QString quoted = "\"" + QString::fromStdString(files.File("logo.gif")) + "\"";
+  WindowHarness harness(quoted);
   harness.Form().FormActivate();
-  EXPECT_EQ(harness.MessageTexts(), std::vector<QString>{"Cannot open file."});
+  EXPECT_EQ(harness.MessageTexts(), std::vector<QString>{"Cannot open file.\r\n" + quoted + "\r\nFile not found"});
   EXPECT_TRUE(harness.Form().state.StartupFile.isEmpty());
   EXPECT_TRUE(harness.dialogs.requests.empty());
 }

@@ -74,11 +74,12 @@ class SaveAsTest : public ::testing::Test {
   GIFForm& form = harness.Form();
 };
 
+// The command itself; the menu item and the disk are disabled after a press on two colours.
 TEST_F(SaveAsTest, AsksBothQuestionsInOrderBeforeSavingATwoColourBackground) {
   PressTwoColours();
   harness.messages.answers = {kAnswerOk, kAnswerOk};
   harness.dialogs.answers.push_back(Saved("out.bmp"));
-  QTest::mouseClick(form.Thebutton[2], Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+  form.mnuSaveASClick();
   ASSERT_EQ(harness.MessageTexts(), (std::vector<QString>{kNoBackgroundQuestion, kTwoColourQuestion}));
   for (const ShownMessage& m : harness.messages.shown) {
     EXPECT_EQ(m.style, 33);
@@ -243,14 +244,24 @@ TEST_F(SaveAsTest, AFullDiskDuringTheGifPatchLeavesTheTargetAsItWas) {
   EXPECT_TRUE(form.ViewHasPicture());
 }
 
-TEST_F(SaveAsTest, ADisplayOfEightBitsHandsThePictureOverThroughTheClipboard) {
+// On a display of any depth the picture goes to the component directly: the user's clipboard keeps
+// what it held, and the file is the one a deeper display saves.
+TEST_F(SaveAsTest, ADisplayOfEightBitsSavesTheSameFileAndLeavesTheClipboardAlone) {
+  PressOneColour();
+  harness.dialogs.answers.push_back(Saved("deep.gif"));
+  form.mnuSaveAS->trigger();
+  harness.dialogs.answers.push_back(QString::fromStdString(files.File("picture.bmp")));
+  form.submenuopenClick();
+
+  harness.clipboard.held.setText("copied before");
   harness.display.bitsPerPixel = 8;
   PressOneColour();
-  harness.dialogs.answers.push_back(Saved("clip.gif"));
+  harness.dialogs.answers.push_back(Saved("eight.gif"));
   form.mnuSaveAS->trigger();
-  ASSERT_TRUE(harness.clipboard.bitmap.has_value());
-  EXPECT_EQ(harness.clipboard.bitmap->palette.size(), 256u);
-  EXPECT_EQ(ReadBytes(files.File("clip.gif"))[787], 1);
+  EXPECT_EQ(harness.clipboard.held.text(), "copied before");
+  EXPECT_EQ(harness.clipboard.bitmapsSet, 0);
+  EXPECT_EQ(ReadBytes(files.File("eight.gif"))[787], 1);
+  EXPECT_EQ(ReadBytes(files.File("eight.gif")), ReadBytes(files.File("deep.gif")));
 }
 
 TEST(SaveAsWithoutPicture, SaysSoBeforeAskingForAFileName) {

@@ -3,6 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QTest>
+
+#include "app/qimage_convert.h"
+#include "codecs/bmp_codec.h"
+
 namespace vitrello::testing {
 
 int ScriptedMessages::Show(const QString& text, int style, const QString& title) {
@@ -15,16 +21,18 @@ int ScriptedMessages::Show(const QString& text, int style, const QString& title)
   return (style & 0x7) == kYesNoCancel ? kAnswerYes : kAnswerOk;
 }
 
-std::optional<QString> ScriptedDialogs::AskOpen(const QString& filter, const QString& initialName) {
-  return Next(false, filter, initialName);
+std::optional<QString> ScriptedDialogs::AskOpen(const QString& filter, const QString& initialName,
+                                                const QString& initialFolder) {
+  return Next({false, filter, initialName, initialFolder});
 }
 
 std::optional<QString> ScriptedDialogs::AskSave(const QString& filter, const QString& initialName) {
-  return Next(true, filter, initialName);
+  return Next({true, filter, initialName, QString()});
 }
 
-std::optional<QString> ScriptedDialogs::Next(bool save, const QString& filter, const QString& initialName) {
-  requests.push_back({save, filter, initialName});
+std::optional<QString> ScriptedDialogs::Next(DialogRequest request) {
+  const bool save = request.save;
+  requests.push_back(std::move(request));
   if (answers.empty()) {
     ADD_FAILURE() << "unscripted " << (save ? "save" : "open") << " dialog";
     return std::nullopt;
@@ -36,19 +44,10 @@ std::optional<QString> ScriptedDialogs::Next(bool save, const QString& filter, c
   return path;
 }
 
-void MemoryClipboard::Clear() {
-  bitmap.reset();
-  palette.reset();
-}
-
 void MemoryClipboard::SetBitmap(const Image& image) {
-  Clear();
-  bitmap = image;
-}
-
-void MemoryClipboard::SetPalette(const std::vector<Rgb>& colors) {
-  Clear();
-  palette = colors;
+  held.clear();
+  held.setImageData(ToQImage(image));
+  ++bitmapsSet;
 }
 
 WindowHarness::WindowHarness(const QString& commandLine, const QString& exeName, const FixedDisplay& screen)
@@ -62,17 +61,39 @@ WindowHarness::WindowHarness(const QString& commandLine, const QString& exeName,
 
 WindowHarness::WindowHarness(const ProcessInfo& sameProgram) : process(sameProgram) { StartWindow(); }
 
+WindowHarness::WindowHarness(const QVariantMap& remembered) {
+  settings.values = remembered;
+  process.folder = QString::fromStdString(folder.Path().string());
+  process.exeName = "vitrello";
+  process.cacheFolder = QString::fromStdString(folder.File("cache"));
+  StartWindow();
+}
+
 void WindowHarness::StartWindow() {
-  Services services{&messages, &dialogs, &clipboard, &help, &display};
+  Services services{&messages, &dialogs, &clipboard, &help, &display, &settings};
   form_ = std::make_unique<GIFForm>(services, process);
 }
 
 WindowHarness::~WindowHarness() = default;
 
+QString WindowHarness::OpenPicture(const Image& picture, const std::string& name) {
+  const QString path = QString::fromStdString(folder.File(name));
+  WriteBytes(path.toStdString(), EncodeBmp(picture));
+  dialogs.answers.push_back(path);
+  form_->submenuopenClick();
+  return path;
+}
+
 std::vector<QString> WindowHarness::MessageTexts() const {
   std::vector<QString> texts;
   for (const ShownMessage& m : messages.shown) texts.push_back(m.text);
   return texts;
+}
+
+void WindowHarness::ShowActive() {
+  form_->show();
+  QApplication::setActiveWindow(form_.get());
+  EXPECT_TRUE(QTest::qWaitForWindowActive(form_.get()));
 }
 
 }  // namespace vitrello::testing

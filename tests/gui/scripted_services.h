@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Scripted stand-ins for the window's services: message boxes and dialogs answer from a script and
-// record what they were asked; the clipboard lives in memory; the display is fixed.
+// record what they were asked; the clipboard and the settings live in memory; the display is fixed.
 #pragma once
 
+#include <QMimeData>
 #include <QString>
 #include <ostream>
 #include <deque>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "app/main_window.h"
+#include "app/qt_services.h"
 #include "app/services.h"
 #include "tests/support/test_files.h"
 
@@ -37,6 +39,7 @@ struct DialogRequest {
   bool save;
   QString filter;
   QString initialName;
+  QString initialFolder;  // the open dialog's
 };
 
 class ScriptedDialogs : public FileDialogs {
@@ -45,23 +48,25 @@ class ScriptedDialogs : public FileDialogs {
   // the test and cancels.
   std::deque<std::optional<QString>> answers;
   std::vector<DialogRequest> requests;
-  std::optional<QString> AskOpen(const QString& filter, const QString& initialName) override;
+  std::optional<QString> AskOpen(const QString& filter, const QString& initialName,
+                                 const QString& initialFolder) override;
   std::optional<QString> AskSave(const QString& filter, const QString& initialName) override;
 
  private:
-  std::optional<QString> Next(bool save, const QString& filter, const QString& initialName);
+  std::optional<QString> Next(DialogRequest request);
 };
 
+// The clipboard's data as another program would find them: text, an image, an image file's bytes.
 class MemoryClipboard : public Clipboard {
  public:
-  std::optional<Image> bitmap;
-  std::optional<std::vector<Rgb>> palette;
-  void Clear() override;
+  QMimeData held;
+  // How many times the window put a picture there.
+  int bitmapsSet = 0;
   void SetBitmap(const Image& image) override;
-  std::optional<Image> Bitmap() const override { return bitmap; }
-  void SetPalette(const std::vector<Rgb>& colors) override;
-  std::optional<std::vector<Rgb>> Palette() const override { return palette; }
+  std::optional<Image> Bitmap() const override { return ClipboardPicture(held); }
 };
+
+
 
 class RecordingHelp : public HelpViewer {
  public:
@@ -94,6 +99,8 @@ class WindowHarness {
                          const FixedDisplay& screen = FixedDisplay());
   // Another window of the program that `process` describes: the same program and cache folders.
   explicit WindowHarness(const ProcessInfo& process);
+  // A window started with these settings kept from an earlier run.
+  explicit WindowHarness(const QVariantMap& remembered);
   ~WindowHarness();
 
   GIFForm& Form() { return *form_; }
@@ -103,10 +110,17 @@ class WindowHarness {
   MemoryClipboard clipboard;
   RecordingHelp help;
   FixedDisplay display;
+  SessionSettings settings;
   ProcessInfo process;
 
   // The texts of the message boxes shown so far.
   std::vector<QString> MessageTexts() const;
+  // Shows the window and makes it the active one, as a user's click does, so that its shortcuts answer
+  // key presses.
+  void ShowActive();
+  // Opens `picture` as File > Open Image does, from a BMP file of that name in the harness's folder;
+  // the file's path.
+  QString OpenPicture(const Image& picture, const std::string& name = "opened.bmp");
 
  private:
   void StartWindow();

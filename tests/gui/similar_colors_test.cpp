@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Options > Similar Colors and Show Transparency on the window: the two items, the dialog, the preview
-// drawn over the picture with real presses, and the saved GIF as Pillow decodes it.
+// Options > Similar Colors and Show Transparency on the window: the two items, the dialog and its
+// Automatic, the preview drawn over the picture with real presses, the instruction line, the saved GIF as
+// Pillow decodes it, and the batch's file for the same choices.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -22,6 +23,7 @@
 #include "app/help_window.h"
 #include "app/qt_services.h"
 #include "app/similar_colors_dialog.h"
+#include "transparency/automatic_choice.h"
 #include "tests/gui/scripted_services.h"
 #include "tests/support/test_images.h"
 
@@ -53,6 +55,7 @@ class SimilarColorsTest : public ::testing::Test {
  protected:
   // Writes `picture` as a 24-bit BMP through ImageMagick and opens it.
   void Open(const Image& picture) {
+    opened = picture;
     const std::string ppm = files.File("in.ppm");
     WriteBytes(ppm, EncodePpm(picture));
     RunOrFail(std::string(kImageMagick) + " " + Quote(ppm) + " BMP3:" + Quote(input));
@@ -71,6 +74,14 @@ class SimilarColorsTest : public ::testing::Test {
     form.mnuSimilarColors->trigger();
     return form.SimilarColorsWindow();
   }
+  // Switches Automatic on or off with a press on its box, and OK.
+  void PressAutomatic() {
+    SimilarColorsDialog* dialog = OpenDialog();
+    ASSERT_NE(dialog, nullptr);
+    QTest::mouseClick(dialog->AutomaticBox, Qt::LeftButton);
+    QTest::mouseClick(dialog->Buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    QCoreApplication::processEvents();
+  }
   // Sets the choices through the dialog's own controls and OK.
   void Choose(int tolerance, bool connected) {
     SimilarColorsDialog* dialog = OpenDialog();
@@ -85,7 +96,7 @@ class SimilarColorsTest : public ::testing::Test {
   void ExpectPreview(const std::function<bool(int, int)>& checkered) {
     const QImage shown = Shown();
     ASSERT_EQ(shown.width(), kWidth);
-    const Image picture = FramedIsland();
+    const Image& picture = opened;
     int wrong = 0;
     for (int y = 0; y < kHeight; ++y) {
       for (int x = 0; x < kWidth; ++x) {
@@ -101,7 +112,7 @@ class SimilarColorsTest : public ::testing::Test {
   void ExpectSaved(const std::string& gif, const std::function<bool(int, int)>& transparent) {
     const RgbaImage saved = DecodeWithPillow(gif);
     ASSERT_EQ(saved.width, kWidth);
-    const Image picture = FramedIsland();
+    const Image& picture = opened;
     for (int y = 0; y < kHeight; ++y) {
       for (int x = 0; x < kWidth; ++x) {
         const Rgb c = picture.PixelColor(x, y);
@@ -115,6 +126,7 @@ class SimilarColorsTest : public ::testing::Test {
 
   TempDir files;
   std::string input = files.File("in.bmp");
+  Image opened;  // the picture last opened
   WindowHarness harness;
   GIFForm& form = harness.Form();
 };
@@ -304,8 +316,110 @@ TEST_F(SimilarColorsTest, WithTheConnectedChoiceAnOpenOf256ColoursMergesTwoAndSa
       << text.toStdString();
 }
 
+// A thick red frame (6 pixels and more) around a small island of the background's colour, which belongs
+// to the logo: Automatic keeps it.
+bool InThickFrame(int x, int y) { return x >= 4 && x <= 35 && y >= 3 && y <= 26; }
+bool InSmallIsland(int x, int y) { return x >= 18 && x <= 21 && y >= 13 && y <= 16; }
+
+Image ThickFrame() {
+  std::vector<Rgb> pixels;
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) pixels.push_back(InThickFrame(x, y) && !InSmallIsland(x, y) ? kLogoRed : kBackground);
+  }
+  return TrueColor(kWidth, kHeight, pixels);
+}
+
+const QString kSaveQuestion =
+    "Done! You must now save this image (File menu). As a precaution, do not overwrite the original image; you "
+    "should use a new file name.  ";
+
+TEST_F(SimilarColorsTest, AutomaticGreysOutTheChoicesAndTheInstructionLineNamesWhatItChose) {
+  Open(FramedIsland());
+  form.mnuShowTransparency->trigger();
+  Press(1, 1);
+  ASSERT_EQ(form.Instructions->text(), kSaveQuestion);
+  SimilarColorsDialog* dialog = OpenDialog();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->AutomaticBox->text(), "&Automatic: the tolerance and the background found from the picture");
+  EXPECT_FALSE(dialog->AutomaticBox->isChecked());
+  auto expectEnabled = [&](bool enabled) {
+    EXPECT_EQ(dialog->ToleranceSlider->isEnabled(), enabled);
+    EXPECT_EQ(dialog->ToleranceBox->isEnabled(), enabled);
+    EXPECT_EQ(dialog->OnlyBackground->isEnabled(), enabled);
+  };
+  expectEnabled(true);
+
+  QTest::mouseClick(dialog->AutomaticBox, Qt::LeftButton);
+  EXPECT_TRUE(form.state.AutomaticSimilarColors);
+  expectEnabled(false);
+  // The red lies 54.02 % from the background: a tolerance of 18.0 %; the island in the thin frame is a
+  // hole, so the whole picture's background colour goes, the speck with it.
+  EXPECT_EQ(form.Instructions->text(), kSaveQuestion + "Similar Colors, chosen from the picture: a tolerance of "
+                                                       "18.0 %, in the whole picture.");
+  ExpectPreview([](int x, int y) { return !InFrame(x, y) || InIsland(x, y); });
+  EXPECT_EQ(dialog->ToleranceBox->value(), 0) << "the dialog's own choices stay";
+
+  QTest::mouseClick(dialog->AutomaticBox, Qt::LeftButton);
+  EXPECT_FALSE(form.state.AutomaticSimilarColors);
+  expectEnabled(true);
+  EXPECT_EQ(form.Instructions->text(), kSaveQuestion);
+  auto exactColour = [](int x, int y) { return !(x == 35 && y == 3) && (!InFrame(x, y) || InIsland(x, y)); };
+  ExpectPreview(exactColour);
+
+  // Cancel takes Automatic back too.
+  QTest::mouseClick(dialog->AutomaticBox, Qt::LeftButton);
+  QTest::mouseClick(dialog->Buttons->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(form.state.AutomaticSimilarColors);
+  EXPECT_EQ(form.Instructions->text(), kSaveQuestion);
+  ExpectPreview(exactColour);
+
+  // OK keeps it, and the next dialog opens with the choices greyed out.
+  PressAutomatic();
+  EXPECT_TRUE(form.state.AutomaticSimilarColors);
+  dialog = OpenDialog();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_TRUE(dialog->AutomaticBox->isChecked());
+  expectEnabled(false);
+  dialog->reject();
+}
+
+// With Automatic, each press finds its own choices: the whole picture for the island in a thin frame,
+// only the background around the pressed point for the island deep in a thick one. The preview, the
+// instruction line and the saved GIF (as Pillow decodes it) agree.
+TEST_F(SimilarColorsTest, WithAutomaticThePressFindsTheChoicesAndTheSaveUsesThem) {
+  struct Case {
+    Image picture;
+    std::function<bool(int, int)> transparent;
+    const char* note;
+  };
+  const Case cases[] = {
+      {FramedIsland(), [](int x, int y) { return !InFrame(x, y) || InIsland(x, y); }, "in the whole picture."},
+      {ThickFrame(), [](int x, int y) { return !InThickFrame(x, y); },
+       "only the background around the pressed point."},
+  };
+  for (const Case& c : cases) {
+    Open(c.picture);
+    if (!form.mnuShowTransparency->isChecked()) form.mnuShowTransparency->trigger();
+    if (!form.state.AutomaticSimilarColors) PressAutomatic();
+    Press(1, 1);
+    ExpectPreview(c.transparent);
+    const QString tolerance = QString::number(AutomaticTolerance(form.ShownPicture(), kBackground), 'f', 1);
+    const QString note = "Similar Colors, chosen from the picture: a tolerance of " + tolerance + " %, " + c.note;
+    EXPECT_EQ(form.Instructions->text(), kSaveQuestion + note);
+
+    const std::string gif = files.File("out.gif");
+    harness.dialogs.answers.push_back(QString::fromStdString(gif));
+    form.mnuSaveAS->trigger();
+    ExpectSaved(gif, c.transparent);
+    EXPECT_TRUE(form.Instructions->text().endsWith("(not the original) file.  " + note))
+        << form.Instructions->text().toStdString();
+  }
+}
+
 // With the same choices, the batch writes byte for byte the file the window saves: a JPEG logo of white
-// letters in a red circle on white, opened while the connected choice is on.
+// letters in a red circle on white, opened while the connected choice is on at 10 %, and with Automatic
+// (on while the connected choice by hand stays set), which `--fuzz auto` matches.
 TEST_F(SimilarColorsTest, TheBatchWritesTheWindowsFileForTheSameChoices) {
   Open(FramedIsland());
   Choose(10, true);
@@ -313,23 +427,32 @@ TEST_F(SimilarColorsTest, TheBatchWritesTheWindowsFileForTheSameChoices) {
   RunOrFail(std::string(kImageMagick) + " -size 120x80 xc:white -fill '#cc2222' -draw 'circle 60,40 60,8' " +
             "-fill white -font DejaVu-Sans-Bold -pointsize 24 -gravity center -annotate +0+0 AB -quality 85 " +
             Quote(jpeg));
-  harness.dialogs.answers.push_back(QString::fromStdString(jpeg));
-  form.submenuopenClick();
-  QCoreApplication::processEvents();
-  EXPECT_TRUE(form.Instructions->text().contains("the two nearest colours were merged")) << "a JPEG of 256 colours";
-  Press(3, 2);
-  ASSERT_EQ(form.Backgroundbox->text(), "Index = " + form.Colorindex[0]->text());
-  const std::string windowGif = files.File("window.gif");
-  harness.dialogs.answers.push_back(QString::fromStdString(windowGif));
-  form.mnuSaveAS->trigger();
-  const std::string batchGif = files.File("batch.gif");
-  RunOrFail(Quote(BatchProgram()) + " --at 3,2 --fuzz 10 --connected -o " + Quote(batchGif) + " " + Quote(jpeg) +
-            " 2>/dev/null");
-  EXPECT_TRUE(ReadBytes(batchGif) == ReadBytes(windowGif)) << "the files differ";
-  const RgbaImage saved = DecodeWithPillow(windowGif);
-  EXPECT_EQ(saved.At(0, 0)[3], 0);
-  EXPECT_EQ(saved.At(119, 79)[3], 0);
-  EXPECT_EQ(saved.At(60, 40)[3], 255) << "inside the logo";
+  for (const char* options : {"--fuzz 10 --connected", "--fuzz auto"}) {
+    const bool automatic = std::string(options) == "--fuzz auto";
+    if (automatic) PressAutomatic();
+    harness.dialogs.answers.push_back(QString::fromStdString(jpeg));
+    form.submenuopenClick();
+    QCoreApplication::processEvents();
+    // A JPEG of 256 colours: an entry is freed at the open for the connected choice by hand.
+    EXPECT_EQ(form.Instructions->text().contains("the two nearest colours were merged"), !automatic) << options;
+    Press(3, 2);
+    ASSERT_EQ(form.Backgroundbox->text(), "Index = " + form.Colorindex[0]->text());
+    if (automatic) {
+      EXPECT_TRUE(form.Instructions->text().endsWith("only the background around the pressed point."))
+          << form.Instructions->text().toStdString();
+    }
+    const std::string windowGif = files.File("window.gif");
+    harness.dialogs.answers.push_back(QString::fromStdString(windowGif));
+    form.mnuSaveAS->trigger();
+    const std::string batchGif = files.File("batch.gif");
+    RunOrFail(Quote(BatchProgram()) + " -f --at 3,2 " + options + " -o " + Quote(batchGif) + " " + Quote(jpeg) +
+              " 2>/dev/null");
+    EXPECT_TRUE(ReadBytes(batchGif) == ReadBytes(windowGif)) << options << ": the files differ";
+    const RgbaImage saved = DecodeWithPillow(windowGif);
+    EXPECT_EQ(saved.At(0, 0)[3], 0) << options;
+    EXPECT_EQ(saved.At(119, 79)[3], 0) << options;
+    EXPECT_EQ(saved.At(60, 40)[3], 255) << options << ": inside the logo";
+  }
 }
 
 // 20 x 20 pixels of 256 colours: seven rows of white, 255 colours of their own, and one more white pixel

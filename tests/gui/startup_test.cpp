@@ -59,10 +59,12 @@ TEST(StartUp, TheFirstValuesShowInWhatTheWindowDoes) {
   harness.dialogs.answers = {std::nullopt};
   form.submenuopenClick();
   ASSERT_EQ(harness.dialogs.requests.size(), 1u);
-  EXPECT_EQ(harness.dialogs.requests[0].initialName, "*.bmp;*.gif;*.jpg;*.tif;*.pcx;*.png;*.webp");
+  EXPECT_EQ(harness.dialogs.requests[0].initialName, "*.bmp;*.gif;*.jpg;*.jpeg;*.jpe;*.tif;*.tiff;*.pcx;*.png;*.webp");
   EXPECT_EQ(harness.dialogs.requests[0].filter,
-            "GIF 87a and 89a Files(*.gif)|*.gif|Bitmap Files(*.bmp)|*.bmp|JPEG Files(*.jpg)|*.jpg|"
-            "TIFF Files(*.tif)|*.tif|PCX Files(*.pcx)|*.pcx|PNG Files(*.png)|*.png|WebP Files(*.webp)|*.webp");
+            "GIF 87a and 89a Files(*.gif)|*.gif|Bitmap Files(*.bmp)|*.bmp|JPEG Files(*.jpg)|*.jpg;*.jpeg;*.jpe|"
+            "TIFF Files(*.tif)|*.tif;*.tiff|PCX Files(*.pcx)|*.pcx|PNG Files(*.png)|*.png|WebP Files(*.webp)|*.webp");
+  // Nothing remembered yet: the dialog starts where the toolkit chooses.
+  EXPECT_EQ(harness.dialogs.requests[0].initialFolder, "");
   // Before any open every palette entry is black: a press would find black at index 0 and no other
   // colour; no index is chosen, and nothing waits for the first activation.
   EXPECT_EQ(FindPaletteIndex(form.state.PaletteTable, 0), 0);
@@ -93,12 +95,19 @@ TEST(StartUp, ShowsTheFirstInstructionWithTheMenusOfALoadedWindow) {
   EXPECT_EQ(form.Instructions->text(), "Open an image file from the File menu.");
   EXPECT_TRUE(form.Comments->text().isEmpty());
 
-  struct Item { QAction* action; const char* caption; QKeySequence shortcut; bool enabled; };
+  struct Item { QAction* action; const char* caption; QList<QKeySequence> shortcuts; bool enabled; };
   const std::vector<Item> items{
       {form.mnuFile->menuAction(), "&File", {}, true},
-      {form.submenuopen, "&Open Image", QKeySequence("Ctrl+O"), true},
-      {form.mnuSaveAS, "Save &As", QKeySequence("Ctrl+A"), false},
-      {form.mnuExit, "E&xit", {}, true},
+      {form.submenuopen, "&Open Image", {QKeySequence("Ctrl+O")}, true},
+      {form.mnuRecent->menuAction(), "&Recent", {}, false},  // nothing opened yet
+      {form.mnuSave, "&Save", {QKeySequence("Ctrl+S")}, false},
+      {form.mnuSaveAS, "Save &As", {QKeySequence("Ctrl+A"), QKeySequence("Ctrl+Shift+S")}, false},
+      {form.mnuExit, "E&xit", {QKeySequence("Ctrl+Q")}, true},
+      {form.mnuEdit->menuAction(), "&Edit", {}, true},
+      {form.mnuUndo, "&Undo", {QKeySequence("Ctrl+Z")}, false},
+      {form.mnuRedo, "&Redo", {QKeySequence("Ctrl+Shift+Z"), QKeySequence("Ctrl+Y")}, false},
+      {form.mnuCopy, "&Copy", {QKeySequence("Ctrl+C")}, false},
+      {form.mnuPaste, "&Paste", {QKeySequence("Ctrl+V")}, true},
       {form.mnuOptions->menuAction(), "&Options", {}, false},
       {form.mnuDeleteTrans, "&Cancel Transparency", {}, true},
       {form.mnuDetail, "&Detail", {}, true},
@@ -109,15 +118,22 @@ TEST(StartUp, ShowsTheFirstInstructionWithTheMenusOfALoadedWindow) {
   };
   for (const Item& item : items) {
     EXPECT_EQ(item.action->text(), item.caption);
-    EXPECT_EQ(item.action->shortcut(), item.shortcut) << item.caption;
+    EXPECT_EQ(item.action->shortcuts(), item.shortcuts) << item.caption;
     EXPECT_EQ(item.action->isEnabled(), item.enabled) << item.caption;
   }
   EXPECT_TRUE(form.mnudash->isSeparator());
   QList<QAction*> bar = form.menuBar()->actions();
-  ASSERT_EQ(bar.size(), 3);
+  ASSERT_EQ(bar.size(), 5);
   EXPECT_EQ(bar[0], form.mnuFile->menuAction());
-  EXPECT_EQ(bar[1], form.mnuOptions->menuAction());
-  EXPECT_EQ(bar[2], form.mnuHelp->menuAction());
+  EXPECT_EQ(bar[1], form.mnuEdit->menuAction());
+  EXPECT_EQ(bar[2], form.mnuView->menuAction());
+  EXPECT_EQ(bar[3], form.mnuOptions->menuAction());
+  EXPECT_EQ(bar[4], form.mnuHelp->menuAction());
+  const QList<QAction*> file = form.mnuFile->actions();
+  ASSERT_EQ(file.size(), 6);
+  EXPECT_EQ(file[1], form.mnuRecent->menuAction());
+  EXPECT_EQ(file[2], form.mnuSave);
+  EXPECT_EQ(file[3], form.mnuSaveAS);
 }
 
 TEST(StartUp, ShowsOnlyTheToolbarRuleAndTextLines) {
@@ -188,12 +204,14 @@ TEST(Activation, OpensTheStartupFileOnceTrimmedOfSpaces) {
   WindowHarness harness("  " + QString::fromStdString(missing) + "  ");
   GIFForm& form = harness.Form();
   form.FormActivate();
-  // No dialog: the trimmed command line is the file; it does not load, so the open says so.
+  // No dialog: the trimmed command line is the file; it does not load, so the open says so, and the
+  // window stays as it was.
   EXPECT_TRUE(harness.dialogs.requests.empty());
-  EXPECT_EQ(form.dialogcontrol.FileName, QString::fromStdString(missing));
+  EXPECT_EQ(form.dialogcontrol.FileName, "");
   EXPECT_TRUE(form.state.StartupFile.isEmpty());
   ASSERT_EQ(harness.messages.shown.size(), 1u);
-  EXPECT_EQ(harness.messages.shown[0].text, "Cannot open file.");
+  EXPECT_EQ(harness.messages.shown[0].text,
+            "Cannot open file.\r\n" + QString::fromStdString(missing) + "\r\nFile not found");
   EXPECT_EQ(harness.messages.shown[0].style, 48);
   form.FormActivate();
   EXPECT_EQ(harness.messages.shown.size(), 1u);
@@ -214,7 +232,9 @@ TEST(Activation, ComesFromTheWindowBecomingActive) {
   QApplication::setActiveWindow(&form);
   ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
   QCoreApplication::processEvents();
-  EXPECT_EQ(harness.MessageTexts(), std::vector<QString>{"Cannot open file."});
+  EXPECT_EQ(harness.MessageTexts(),
+            std::vector<QString>{"Cannot open file.\r\n" + QString::fromStdString(files.File("missing.gif")) +
+                                 "\r\nFile not found"});
   form.close();
 }
 

@@ -226,12 +226,12 @@ TEST(WindowLanguage, FollowsTheSystemLocale) {
   EXPECT_EQ(form.mnuFile->title(), expected.fileMenu);
   EXPECT_EQ(form.Instructions->text(), expected.firstInstructions);
 
-  // The dialogs' filter keeps its form: seven kinds, each caption followed by its pattern in brackets.
+  // The dialogs' filter keeps its form: seven kinds, each caption followed by its first pattern in brackets.
   const QStringList filter = form.state.OpenFilter.split('|');
   ASSERT_EQ(filter.size(), 14);
   for (int i = 0; i < 14; i += 2) {
     EXPECT_EQ(filter[i].count('('), 1) << filter[i].toStdString();
-    EXPECT_TRUE(filter[i].endsWith("(" + filter[i + 1] + ")")) << filter[i].toStdString();
+    EXPECT_TRUE(filter[i].endsWith("(" + filter[i + 1].split(';').first() + ")")) << filter[i].toStdString();
   }
 
   // A message box of the window's own, and an engine error translated by its number.
@@ -242,7 +242,8 @@ TEST(WindowLanguage, FollowsTheSystemLocale) {
   form.dialogcontrol.FileName = missing;
   form.mnuDeleteTransClick();
   EXPECT_EQ(harness.MessageTexts(),
-            (std::vector<QString>{expected.cannotOpen, expected.fileNotFound + ": " + missing}));
+            (std::vector<QString>{expected.cannotOpen + "\r\n" + missing + "\r\n" + expected.fileNotFound,
+                                  expected.fileNotFound + ": " + missing}));
 
   // Qt's own texts in the same language.
   form.mnuSimilarColorsClick();
@@ -252,7 +253,7 @@ TEST(WindowLanguage, FollowsTheSystemLocale) {
 
   // Access keys stay distinct: the menu bar's with the background buttons', and each menu's items.
   QStringList windowKeys;
-  for (QMenu* menu : {form.mnuFile, form.mnuOptions, form.mnuHelp}) {
+  for (QMenu* menu : {form.mnuFile, form.mnuEdit, form.mnuOptions, form.mnuHelp}) {
     windowKeys << menu->title();
     ExpectDistinctAccessKeys(ItemCaptions(menu));
   }

@@ -9,7 +9,9 @@ image = Image.open(sys.argv[1])
 info = {k: image.info.get(k) for k in ("transparency", "background")}
 rgba = image.convert("RGBA")
 width, height = rgba.size
-out = [f"{width} {height} {info['transparency'] if info['transparency'] is not None else -1}"]
+# A GIF's transparent index; a palette PNG's tRNS chunk (bytes, an alpha per entry) has none.
+index = info["transparency"] if isinstance(info["transparency"], int) else -1
+out = [f"{width} {height} {index}"]
 for pixel in rgba.getdata():
     out.append("%d %d %d %d" % pixel)
 sys.stdout.write("\n".join(out) + "\n")

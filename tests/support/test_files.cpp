@@ -132,14 +132,19 @@ Image DecodePnm(const std::vector<std::uint8_t>& bytes) {
   image.width = PnmNumber(bytes, at);
   image.height = PnmNumber(bytes, at);
   int maxValue = PnmNumber(bytes, at);
-  if (maxValue != 255) throw std::runtime_error("PNM is not 8-bit");
+  if (maxValue != 255 && maxValue != 65535) throw std::runtime_error("PNM is neither 8-bit nor 16-bit");
   ++at;  // the single whitespace after the header
   std::size_t count = static_cast<std::size_t>(image.width) * image.height;
   std::size_t channels = grey ? 1 : 3;
-  if (bytes.size() < at + count * channels) throw std::runtime_error("PNM too short");
+  std::size_t sampleBytes = maxValue == 255 ? 1 : 2;
+  if (bytes.size() < at + count * channels * sampleBytes) throw std::runtime_error("PNM too short");
+  auto level = [&](std::size_t sample) {
+    const std::uint8_t* from = &bytes[at + sample * sampleBytes];
+    return sampleBytes == 1 ? *from : static_cast<std::uint8_t>(((from[0] << 8 | from[1]) + 128) / 257);
+  };
   image.pixels.resize(count * 3);
   for (std::size_t i = 0; i < count; ++i) {
-    for (std::size_t c = 0; c < 3; ++c) image.pixels[3 * i + c] = bytes[at + i * channels + (grey ? 0 : c)];
+    for (std::size_t c = 0; c < 3; ++c) image.pixels[3 * i + c] = level(i * channels + (grey ? 0 : c));
   }
   return image;
 }
@@ -169,6 +174,12 @@ Image ToTrueColor(const Image& image) {
 
 Image DecodeWithImageMagick(const std::string& path) {
   CommandResult result = Run(std::string(kImageMagick) + " " + Quote(path + "[0]") + " -depth 8 ppm:-");
+  if (result.exitCode != 0) throw std::runtime_error("ImageMagick failed on " + path + ": " + result.output);
+  return DecodePnm(std::vector<std::uint8_t>(result.output.begin(), result.output.end()));
+}
+
+Image DecodeWithImageMagickRounded(const std::string& path, const std::string& options) {
+  CommandResult result = Run(std::string(kImageMagick) + " " + Quote(path + "[0]") + " " + options + " -depth 16 ppm:-");
   if (result.exitCode != 0) throw std::runtime_error("ImageMagick failed on " + path + ": " + result.output);
   return DecodePnm(std::vector<std::uint8_t>(result.output.begin(), result.output.end()));
 }
@@ -208,6 +219,34 @@ RgbaImage DecodeWithDwebp(const std::string& path) {
   }
   if (!in) throw std::runtime_error("short dwebp output for " + path);
   return image;
+}
+
+PillowAnimation DecodeFramesWithPillow(const std::string& path) {
+  std::string script = SourceFile("tests/support/decode_frames.py");
+  CommandResult result = Run(std::string(kPython) + " " + Quote(script) + " " + Quote(path));
+  if (result.exitCode != 0) throw std::runtime_error("Pillow cannot decode the frames of " + path);
+  std::istringstream in(result.output);
+  PillowAnimation animation;
+  std::size_t count = 0;
+  in >> count >> animation.loop;
+  animation.frames.resize(count);
+  for (PillowFrame& frame : animation.frames) {
+    RgbaImage& image = frame.image;
+    in >> image.width >> image.height >> frame.duration >> frame.disposal >> image.transparentIndex;
+    image.pixels.resize(static_cast<std::size_t>(image.width) * image.height);
+    for (auto& pixel : image.pixels) in >> pixel[0] >> pixel[1] >> pixel[2] >> pixel[3];
+  }
+  if (!in) throw std::runtime_error("short Pillow output for the frames of " + path);
+  return animation;
+}
+
+void RenderPageWithChromiumAt(const std::string& pagePath, const std::string& pngPattern, int width, int height,
+                              const std::vector<double>& seconds) {
+  std::string command = std::string(kPython) + " " + Quote(SourceFile("tests/support/chromium_at_times.py")) + " " +
+                        Quote("file://" + pagePath) + " " + Quote(pngPattern) + " " + std::to_string(width) + " " +
+                        std::to_string(height);
+  for (double at : seconds) command += " " + std::to_string(at);
+  RunOrFail(command);
 }
 
 void RenderPageWithChromium(const std::string& pagePath, const std::string& pngPath, int width, int height) {

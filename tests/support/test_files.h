@@ -57,7 +57,7 @@ inline const char* kIdentify = "identify-im6.q16";
 inline const char* kPython = "/usr/bin/python3";  // Debian's, which has Pillow
 
 // Decodes a binary PPM (P6) or PGM (P5) of 8-bit samples, as `convert-im6.q16 FILE ppm:-` prints, into a
-// true-colour image.
+// true-colour image; 16-bit samples are rounded to 8 bits.
 Image DecodePnm(const std::vector<std::uint8_t>& bytes);
 // The same image as a binary PPM.
 std::vector<std::uint8_t> EncodePpm(const Image& image);
@@ -65,8 +65,11 @@ std::vector<std::uint8_t> EncodePpm(const Image& image);
 // An image of the same size with every pixel as red, green, blue (a paletted image expanded).
 Image ToTrueColor(const Image& image);
 
-// Decodes FILE with ImageMagick into true colour (the first frame).
+// Decodes FILE with ImageMagick into true colour (the first frame), as its "-depth 8" gives it: levels of
+// more than 8 bits cut to 8.
 Image DecodeWithImageMagick(const std::string& path);
+// The same with ImageMagick's `options` applied first, read at 16 bits and each level rounded to 8.
+Image DecodeWithImageMagickRounded(const std::string& path, const std::string& options = "");
 
 // The number of the run-time error that call raises (its text into *text when given), 0 for none.
 int ErrorNumberOf(const std::function<void()>& call, std::string* text = nullptr);
@@ -96,6 +99,19 @@ RgbaImage DecodeWithPillow(const std::string& path);
 // A WebP file as libwebp's dwebp decodes it to red, green, blue and alpha (of an animation: refused).
 RgbaImage DecodeWithDwebp(const std::string& path);
 
+// Every frame of an animation as Pillow composes it, in RGBA, with each frame's duration (milliseconds)
+// and disposal method (-1 where Pillow gives none), and the file's loop count (-1 without a loop extension).
+struct PillowFrame {
+  RgbaImage image;
+  int duration = 0;
+  int disposal = -1;
+};
+struct PillowAnimation {
+  int loop = -1;
+  std::vector<PillowFrame> frames;
+};
+PillowAnimation DecodeFramesWithPillow(const std::string& path);
+
 // The path of a file of the source tree, given relative to its top: under the folder that the environment
 // variable below names when it is set (a test run again as another user reads copies, restricted_run.h).
 std::string SourceFile(const std::string& relative);
@@ -103,5 +119,9 @@ inline const char* kSourceCopyVariable = "VITRELLO_TEST_SOURCE_COPY";
 
 // Renders a page with headless Chromium into a PNG screenshot of the given size.
 void RenderPageWithChromium(const std::string& pagePath, const std::string& pngPath, int width, int height);
+// Screenshots of a page while it runs, as an animation shows at these times after the page starts to
+// load: pngPattern with %d for the time's place in the list.
+void RenderPageWithChromiumAt(const std::string& pagePath, const std::string& pngPattern, int width, int height,
+                              const std::vector<double>& seconds);
 
 }  // namespace vitrello::testing

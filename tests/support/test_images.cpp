@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <filesystem>
 #include <utility>
 
@@ -13,6 +15,16 @@ namespace vitrello::testing {
 
 Image Paletted(std::int32_t width, std::int32_t height, std::vector<Rgb> palette, std::vector<std::uint8_t> pixels) {
   return Image{width, height, std::move(palette), std::move(pixels)};
+}
+
+Image IndexedPicture(std::int32_t width, std::int32_t height, const std::function<Rgb(int)>& entry,
+                     const std::function<int(int, int)>& index) {
+  Image image{width, height, {}, {}};
+  for (int i = 0; i < 256; ++i) image.palette.push_back(entry(i));
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) image.pixels.push_back(static_cast<std::uint8_t>(index(x, y)));
+  }
+  return image;
 }
 
 Image TrueColor(std::int32_t width, std::int32_t height, const std::vector<Rgb>& pixels) {
@@ -45,6 +57,15 @@ std::string PillowOnAlphaMaster(const std::string& script) {
 
 std::uint8_t Over(int over, int alpha, int under) {
   return static_cast<std::uint8_t>((over * alpha + under * (255 - alpha) + 127) / 255);
+}
+
+int LargestDifference(const Image& a, const Image& b) {
+  EXPECT_EQ(a.pixels.size(), b.pixels.size());
+  int largest = 0;
+  for (std::size_t i = 0; i < std::min(a.pixels.size(), b.pixels.size()); ++i) {
+    largest = std::max(largest, std::abs(int(a.pixels[i]) - int(b.pixels[i])));
+  }
+  return largest;
 }
 
 std::vector<Rgb> DuplicatedPalette() {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,9 @@ inline constexpr Rgb kLogoGreen{34, 170, 68};
 
 // A paletted picture with these entries and indices, rows top-down.
 Image Paletted(std::int32_t width, std::int32_t height, std::vector<Rgb> palette, std::vector<std::uint8_t> pixels);
+// A picture of 256 entries, entry i being entry(i), whose pixel (x, y) has index index(x, y).
+Image IndexedPicture(std::int32_t width, std::int32_t height, const std::function<Rgb(int)>& entry,
+                     const std::function<int(int, int)>& index);
 // A true-colour picture of these colours, row by row.
 Image TrueColor(std::int32_t width, std::int32_t height, const std::vector<Rgb>& pixels);
 
@@ -35,6 +39,10 @@ std::vector<std::uint8_t> AlphaMasterRgba();
 std::string PillowOnAlphaMaster(const std::string& script);
 // `over` with alpha (0-255) in front of `under`, each rounded to nearest as 8-bit compositing does.
 std::uint8_t Over(int over, int alpha, int under);
+
+// The largest difference between two pictures' bytes, sample for sample; a test fails when their sizes
+// differ.
+int LargestDifference(const Image& a, const Image& b);
 
 // 256 entries in which every fifth is red, so that red stands at 4, 9, 14 and so on.
 std::vector<Rgb> DuplicatedPalette();
