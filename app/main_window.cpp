@@ -100,8 +100,9 @@ void GIFForm::FormLoad() {
   //: The kinds of file in the open and save dialogs' filter; a caption holds no "(" and no "|".
   state.OpenFilter = tr("GIF 87a and 89a Files") + "(*.gif)|*.gif|" + tr("Bitmap Files") + "(*.bmp)|*.bmp|" +
                      tr("JPEG Files") + "(*.jpg)|*.jpg;*.jpeg;*.jpe|" + tr("TIFF Files") + "(*.tif)|*.tif;*.tiff|" +
-                     tr("PCX Files") + "(*.pcx)|*.pcx|" + tr("PNG Files") + "(*.png)|*.png";
-  state.OpenPattern = "*.bmp;*.gif;*.jpg;*.jpeg;*.jpe;*.tif;*.tiff;*.pcx;*.png";
+                     tr("PCX Files") + "(*.pcx)|*.pcx|" + tr("PNG Files") + "(*.png)|*.png|" + tr("WebP Files") +
+                     "(*.webp)|*.webp";
+  state.OpenPattern = "*.bmp;*.gif;*.jpg;*.jpeg;*.jpe;*.tif;*.tiff;*.pcx;*.png;*.webp";
   SetMinimumWindowSize();
   DoEvents();
   SetCaption(state.AppTitle);

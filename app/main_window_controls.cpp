@@ -241,7 +241,7 @@ void GIFForm::BuildMenus() {
   mnuSimilarColors = MenuItem(mnuOptions, tr("&Similar Colors..."), &GIFForm::mnuSimilarColorsClick);
   mnuShowTransparency = MenuItem(mnuOptions, tr("Show &Transparency"), &GIFForm::mnuShowTransparencyClick);
   mnuShowTransparency->setCheckable(true);
-  mnuSmoothEdges = MenuItem(mnuOptions, tr("Smooth &Edges (PNG)"), &GIFForm::mnuSmoothEdgesClick);
+  mnuSmoothEdges = MenuItem(mnuOptions, tr("Smooth &Edges (PNG, WebP)"), &GIFForm::mnuSmoothEdgesClick);
   mnuSmoothEdges->setCheckable(true);
   SetMenuEnabled(mnuOptions, false);
 

@@ -41,7 +41,7 @@ struct WorkingState {
   QString HelpFile;                  // AppFolder + the executable's name + ".hlp"
   vitrello::SimilarColors SimilarColors;  // Options > Similar Colors: tolerance and the connected choice
   bool AutomaticSimilarColors = false;    // its Automatic: both found from the picture for each press
-  bool SmoothEdges = false;          // Options > Smooth Edges (PNG): a PNG's edges blend into any page
+  bool SmoothEdges = false;          // Options > Smooth Edges (PNG, WebP): their edges blend into any page
   vitrello::OpenedAnimation Animation;  // the frames of the file the shown picture comes from
 };
 

@@ -129,6 +129,33 @@ def many_scans_jpeg(scans):
     return bytearray(out + b"\xff\xd9")
 
 
+def webp(image, width, height, **options):
+    """A simple WebP file of `image` (Pillow), the picture size its VP8 or VP8L header declares changed."""
+    out = io.BytesIO()
+    image.save(out, "WEBP", **options)
+    data = bytearray(out.getvalue())
+    if data[12:16] == b"VP8 ":
+        struct.pack_into("<HH", data, 26, width, height)
+    else:
+        sides = struct.unpack_from("<I", data, 21)[0] & 0xF0000000
+        struct.pack_into("<I", data, 21, sides | (width - 1) | (height - 1) << 14)
+    return data
+
+
+def webp_canvas_around_a_pixel(folder):
+    """An animated WebP whose canvas is WIDE x HIGH, its frames a pixel at each corner (webpmux)."""
+    pixel = os.path.join(folder, "pixel.webp")
+    Image.new("RGB", (2, 2), (51, 102, 153)).save(pixel, "WEBP", lossless=True)
+    out = os.path.join(folder, "canvas.webp")
+    subprocess.run(["webpmux", "-frame", pixel, "+100+0+0", "-frame", pixel, "+100+%d+%d" % (WIDE - 2, HIGH - 2),
+                    "-o", out], check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    with open(out, "rb") as f:
+        data = f.read()
+    os.remove(pixel)
+    os.remove(out)
+    return data
+
+
 def complete_files(folder):
     """Large pictures whose files are complete: flat colour, so that they are small."""
     files = []
@@ -154,6 +181,11 @@ def complete_files(folder):
         writer.join()
         cjpeg.wait()
         files.append((name, what, data))
+    flat = io.BytesIO()
+    Image.new("RGB", (WIDE - 1, HIGH), (51, 102, 153)).save(flat, "WEBP", lossless=True)  # WebP's widest
+    files.append(("webp-flat-lossless-16383x8192.webp", "flat lossless WebP", flat.getvalue()))
+    files.append(("webp-canvas-16384x8192-frame-2x2.webp", "animated WebP canvas 16384 x 8192 around 2 x 2 frames",
+                  webp_canvas_around_a_pixel(folder)))
     return files
 
 
@@ -189,6 +221,10 @@ def hostile_files(folder):
         struct.pack("<BBHH", 0, 1, WIDE, 1)
     files.append(("pcx-16384x8192-little-data.pcx", "8-bit PCX with 2 bytes of run-length data",
                   header.ljust(128, b"\0") + b"\xc1\0" + b"\x0c" + bytes(768)))
+    files.append(("webp-lossy-16383x8192-short-partition.webp", "lossy WebP of a 16 x 16 picture's data",
+                  webp(small, WIDE - 1, HIGH, quality=80)))
+    files.append(("webp-lossless-16384x8192-ends-early.webp", "lossless WebP of a 16 x 16 picture's data",
+                  webp(small, WIDE, HIGH, lossless=True)))
     return files
 
 

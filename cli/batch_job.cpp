@@ -116,6 +116,7 @@ std::optional<std::string> FramesNote(const std::string& outPath, const OpenedAn
   std::string note = "only the first of its " + Decimal(frames) + " frames is written";
   if (IsGifPath(outPath)) return note + ": they are too many to keep together";
   if (IsPngPath(outPath)) return note + ": this system's libpng writes no animated PNG (APNG)";
+  if (IsWebpPath(outPath)) return note + ": a WebP output is a still picture";
   return note + ": the format holds one picture";
 }
 
@@ -169,6 +170,9 @@ ConvertOutcome ConvertToTransparentImage(ImagingComponent& component, const std:
   if (choices.firstFrameOnly) opened.animation = {};
   std::vector<std::string> notes;
   std::vector<std::string> chosen;
+  if (std::optional<std::int32_t> frames = component.FirstFrameOnly(); frames && !choices.firstFrameOnly) {
+    notes.push_back("an animated WebP of " + Decimal(*frames) + " frames; only its first frame is converted");
+  }
   if (opened.merged) notes.push_back(MergedNote(*opened.merged, "at the open"));
   SimilarBackground similar{choices.similar, std::nullopt};
   std::int16_t transpIndex = 0;

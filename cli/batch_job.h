@@ -38,7 +38,7 @@ struct ConvertChoices {
   std::optional<int> flatten;  // the background button for a two-colour background; none: refuse one
   SimilarColors similar;       // the tolerance, and whether only the connected background goes
   std::optional<Rgb> transparent;  // the background by its colour instead of the pixel at `at`
-  PngEdges edges = PngEdges::kOneIndex;  // how a PNG output writes the background
+  PngEdges edges = PngEdges::kOneIndex;  // how a PNG or WebP output writes the background
   // The tolerance found from the picture (AutomaticChoices), and the connected choice too unless
   // similar.connected is set.
   bool automaticSimilar = false;
@@ -50,7 +50,8 @@ struct ConvertChoices {
 
 // What a conversion that succeeded tells the report.
 struct ConvertOutcome {
-  // A note: the nearest colour taken for one the picture lacks, two colours merged to keep an entry free.
+  // A note: an animation of which the output keeps the first frame alone, the nearest colour taken for
+  // one the picture lacks, two colours merged to keep an entry free.
   std::optional<std::string> note;
   // What the command chose itself: the border's colour, the automatic tolerance and connected choice.
   std::optional<std::string> chosen;
@@ -62,13 +63,14 @@ int NearestUsedIndex(const Image& picture, Rgb color);
 
 // Opens input, chooses its background at choices.at (or by choices.transparent: the nearest colour the
 // picture uses; or with choices.borderBackground the colour that covers most of its border) and writes
-// the transparent GIF or PNG to outPath (a name ending in ".gif" or ".png") as Save As does, with the
-// Similar Colors choices (given or found from the picture) and, for a PNG, choices.edges, whole or not at
-// all; an existing outPath is handled as `existing` says. Raises with a text saying why the file was not
-// converted: with choices.borderBackground, when the border's colour (within the tolerance) covers less
-// than half of the border. An animation's frames all go to a GIF (the first frame chosen from, each
-// made transparent as it is), unless choices.firstFrameOnly keeps the first alone; the note then says
-// so when an output keeps the first frame alone.
+// the transparent GIF, PNG or WebP to outPath (a name ending in ".gif", ".png" or ".webp") as Save As
+// does, with the Similar Colors choices (given or found from the picture) and, for a PNG or WebP,
+// choices.edges, whole or not at all; an existing outPath is handled as `existing` says. Raises with a
+// text saying why the file was not converted: with choices.borderBackground, when the border's colour
+// (within the tolerance) covers less than half of the border. An animation's frames all go to a GIF (the
+// first frame chosen from, each made transparent as it is), unless choices.firstFrameOnly keeps the first
+// alone; the note then says so when an output keeps the first frame alone, and when an animated WebP
+// gave its first frame alone (unless choices.firstFrameOnly asked for that).
 ConvertOutcome ConvertToTransparentImage(ImagingComponent& component, const std::string& input,
                                          const ConvertChoices& choices, const std::string& outPath,
                                          ExistingTarget existing);

@@ -99,7 +99,7 @@ int ParseJobs(std::string_view text) {
 
 enum class Option {
   kAt, kFlatten, kFuzz, kConnected, kTransparent, kOutput, kOutDir, kForce, kJobs, kQuiet, kVerbose, kInfo,
-  kCancelTransparency, kHelp, kVersion, kPng, kSmoothEdges, kFrames
+  kCancelTransparency, kHelp, kVersion, kPng, kSmoothEdges, kWebp, kFrames
 };
 
 // The groups --help shows the options in, in its order.
@@ -125,7 +125,7 @@ constexpr OptionName kOptionNames[] = {
     {Option::kConnected, "connected", 0, false, Group::kBackground, "", "only the background around the pixel"},
     {Option::kTransparent, "transparent", 0, true, Group::kBackground, "COLOUR",
      "the background by colour (white, #rgb), or auto"},
-    {Option::kOutput, "output", 'o', true, Group::kOutput, "OUT.gif|OUT.png",
+    {Option::kOutput, "output", 'o', true, Group::kOutput, "OUT.gif|OUT.png|OUT.webp",
      "the output of one FILE; \"-\" is standard output"},
     {Option::kOutDir, "out-dir", 0, true, Group::kOutput, "DIR", "the folder for the outputs of many FILEs"},
     {Option::kForce, "force", 'f', false, Group::kOutput, "", "replace outputs that exist already"},
@@ -139,7 +139,8 @@ constexpr OptionName kOptionNames[] = {
     {Option::kVersion, "version", 0, false, Group::kModes, "", "print the program's name and version"},
     {Option::kPng, "png", 0, false, Group::kOutput, "", "write palette PNG files in place of GIF files"},
     {Option::kSmoothEdges, "smooth-edges", 0, false, Group::kOutput, "",
-     "write RGBA PNGs whose edges blend into any page"},
+     "write RGBA outputs whose edges blend into any page"},
+    {Option::kWebp, "webp", 0, false, Group::kOutput, "", "write lossless WebP files in place of GIF files"},
     {Option::kFrames, "frames", 0, true, Group::kOutput, "all|first",
      "all frames of an animation, or the first alone"},
 };
@@ -296,6 +297,7 @@ class Parser {
       case Option::kVersion: options_.mode = Mode::kVersion; break;
       case Option::kPng: options_.png = true; break;
       case Option::kSmoothEdges: options_.smoothEdges = true; break;
+      case Option::kWebp: options_.webp = true; break;
       case Option::kFrames: options_.firstFrameOnly = ParseFrames(value); break;
     }
   }
@@ -317,7 +319,7 @@ class Parser {
       const char* mode = options.mode == Mode::kInfo ? "--info" : "--cancel-transparency";
       for (Option other : {Option::kAt, Option::kFlatten, Option::kOutput, Option::kOutDir, Option::kForce,
                            Option::kFuzz, Option::kConnected, Option::kTransparent, Option::kPng,
-                           Option::kSmoothEdges, Option::kFrames}) {
+                           Option::kSmoothEdges, Option::kWebp, Option::kFrames}) {
         if (WasGiven(other)) Fail(std::string(mode) + " cannot be combined with " + Shown(other));
       }
       if (options.mode == Mode::kInfo && WasGiven(Option::kJobs)) Fail("--info cannot be combined with -j");
@@ -335,9 +337,12 @@ class Parser {
         }
       }
     }
+    if (options.png && options.webp) Fail("--png and --webp cannot be combined");
     if (options.files.empty()) Fail("no FILE to convert");
     if (!options.output.empty() && !options.outDir.empty()) Fail("-o and --out-dir cannot be combined");
-    if (options.output.empty() && options.outDir.empty()) Fail("name the output: -o OUT.gif, -o OUT.png or --out-dir DIR");
+    if (options.output.empty() && options.outDir.empty()) {
+      Fail("name the output: -o OUT.gif, -o OUT.png, -o OUT.webp or --out-dir DIR");
+    }
     if (!options.output.empty() && options.files.size() > 1) {
       Fail("-o names the output of one FILE; use --out-dir DIR for " + std::to_string(options.files.size()));
     }
@@ -347,16 +352,18 @@ class Parser {
     }
   }
 
-  // -o names a GIF or a PNG; a PNG when --png or --smooth-edges asks for one.
+  // -o names a GIF, a PNG or a WebP; a PNG when --png asks for one, a WebP when --webp does, either when
+  // --smooth-edges does.
   void CheckOutputName(const BatchOptions& options) const {
-    if (options.output.empty() || options.output == kStandardStream) return;
-    if (options.WritesPng() && !IsPngPath(options.output)) {
-      Fail(Shown(options.smoothEdges ? Option::kSmoothEdges : Option::kPng) + " writes PNG; -o: \"" +
-           options.output + "\" does not end in .png");
+    const std::string& output = options.output;
+    if (output.empty() || output == kStandardStream) return;
+    const std::string named = "-o: \"" + output + "\" does not end in ";
+    if (options.png && !IsPngPath(output)) Fail("--png writes PNG; " + named + ".png");
+    if (options.webp && !IsWebpPath(output)) Fail("--webp writes WebP; " + named + ".webp");
+    if (options.smoothEdges && !IsPngPath(output) && !IsWebpPath(output)) {
+      Fail("--smooth-edges writes PNG or WebP; " + named + ".png or .webp");
     }
-    if (!IsGifPath(options.output) && !IsPngPath(options.output)) {
-      Fail("-o: \"" + options.output + "\" does not end in .gif or .png");
-    }
+    if (!IsGifPath(output) && !IsPngPath(output) && !IsWebpPath(output)) Fail(named + ".gif, .png or .webp");
   }
 
   BatchOptions options_;
@@ -378,8 +385,8 @@ std::string HelpText() {
     forms.remove_prefix(end == std::string_view::npos ? forms.size() : end + 1);
   }
   text += "Makes the background of images transparent, as Vitrello does: opens each FILE\n"
-          "(GIF, BMP, JPEG, TIFF, PCX or PNG) and saves a GIF 89a or a PNG in which its\n"
-          "background is transparent.\n";
+          "(GIF, BMP, JPEG, TIFF, PCX, PNG or WebP) and saves a GIF 89a, a PNG or a WebP\n"
+          "in which its background is transparent.\n";
   for (std::size_t group = 0; group < std::size(kGroupHeadings); ++group) {
     text += std::string("\n") + kGroupHeadings[group] + "\n";
     for (const OptionName& name : kOptionNames) {

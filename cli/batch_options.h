@@ -28,7 +28,8 @@ struct BatchOptions {
   std::optional<Rgb> transparent; // --transparent COLOUR: the background by its colour, not at a pixel
   bool borderBackground = false;  // --transparent auto: the colour that covers most of the border
   bool png = false;               // --png: PNG outputs (named .png under --out-dir, PNG on standard output)
-  bool smoothEdges = false;       // --smooth-edges: RGBA PNG outputs whose edges blend into any page
+  bool smoothEdges = false;       // --smooth-edges: RGBA PNG or WebP outputs whose edges blend into any page
+  bool webp = false;              // --webp: lossless WebP outputs, as --png names PNG outputs
   bool firstFrameOnly = false;    // --frames first: an animation's first frame alone
   std::string output;             // -o: one input's output
   std::string outDir;             // --out-dir: many inputs' folder
@@ -37,8 +38,10 @@ struct BatchOptions {
   Verbosity verbosity = Verbosity::kNormal;  // -q, -v
   std::vector<std::string> files;
 
-  // Whether the outputs are PNG files (--png or --smooth-edges), else GIF files.
-  bool WritesPng() const { return png || smoothEdges; }
+  // Whether the outputs are PNG files (--png, or --smooth-edges without --webp), WebP files (--webp),
+  // else GIF files.
+  bool WritesPng() const { return png || (smoothEdges && !webp); }
+  bool WritesWebp() const { return webp; }
 };
 
 // A command line the command cannot run; its text says why.

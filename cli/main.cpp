@@ -120,7 +120,7 @@ MemoryBudget JobsMemory() {
 
 int ConvertAll(const BatchOptions& options) {
   if (!options.outDir.empty() && !HaveOutputFolder(options.outDir)) return kExitSomeFailed;
-  const std::string extension = options.WritesPng() ? ".png" : ".gif";
+  const std::string extension = options.WritesWebp() ? ".webp" : options.WritesPng() ? ".png" : ".gif";
   std::vector<std::string> outputs;
   for (const std::string& file : options.files) {
     outputs.push_back(options.outDir.empty() ? options.output : OutputInFolder(options.outDir, file, extension));

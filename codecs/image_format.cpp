@@ -24,6 +24,14 @@ bool IsPcx(std::span<const std::uint8_t> file) {
          file[kPcxEncodingOffset] <= 1;
 }
 
+// WebP: "RIFF", the RIFF chunk's size (4 bytes), then the form type "WEBP" at offset 8.
+constexpr std::size_t kRiffFormTypeOffset = 8;
+
+bool IsWebp(std::span<const std::uint8_t> file) {
+  return StartsWith(file, {'R', 'I', 'F', 'F'}) &&
+         StartsWith(file.subspan(std::min(file.size(), kRiffFormTypeOffset)), {'W', 'E', 'B', 'P'});
+}
+
 }  // namespace
 
 ImageFormat FormatOfBytes(std::span<const std::uint8_t> file) {
@@ -36,6 +44,7 @@ ImageFormat FormatOfBytes(std::span<const std::uint8_t> file) {
   if (StartsWith(file, {'I', 'I', '+', 0}) || StartsWith(file, {'M', 'M', 0, '+'})) return ImageFormat::kTiff;  // BigTIFF
   if (IsPcx(file)) return ImageFormat::kPcx;
   if (StartsWith(file, {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A})) return ImageFormat::kPng;
+  if (IsWebp(file)) return ImageFormat::kWebp;
   return ImageFormat::kUnknown;
 }
 
@@ -55,7 +64,7 @@ ImageFormat FormatOfExtension(std::string_view path) {
     std::string_view extension;
     ImageFormat format;
   };
-  static constexpr std::array<Entry, 8> kExtensions{{
+  static constexpr std::array<Entry, 9> kExtensions{{
       {".bmp", ImageFormat::kBmp},
       {".gif", ImageFormat::kGif},
       {".jpg", ImageFormat::kJpeg},
@@ -64,6 +73,7 @@ ImageFormat FormatOfExtension(std::string_view path) {
       {".tiff", ImageFormat::kTiff},
       {".pcx", ImageFormat::kPcx},
       {".png", ImageFormat::kPng},
+      {".webp", ImageFormat::kWebp},
   }};
   for (const Entry& entry : kExtensions) {
     if (entry.extension == extension) return entry.format;

@@ -24,13 +24,14 @@
 #include "codecs/png_codec.h"
 #include "codecs/tiff_codec.h"
 #include "codecs/tiff_directory.h"
+#include "codecs/webp_codec.h"
 #include "reduction/color_reduction.h"
 
 namespace vitrello {
 namespace {
 
 constexpr std::uint64_t kMaxFileBytes = std::uint64_t{1} << 30;  // 1 GiB
-constexpr const char* kAcceptedExtensions = ".bmp, .gif, .jpg, .jpeg, .tif, .tiff, .pcx or .png";
+constexpr const char* kAcceptedExtensions = ".bmp, .gif, .jpg, .jpeg, .tif, .tiff, .pcx, .png or .webp";
 
 std::string FirstBytesInHex(std::span<const std::uint8_t> bytes) {
   std::string text;
@@ -49,6 +50,7 @@ Image Decode(ImageFormat format, std::span<const std::uint8_t> bytes) {
     case ImageFormat::kTiff: return DecodeTiff(bytes);
     case ImageFormat::kPcx: return DecodePcx(bytes);
     case ImageFormat::kPng: return DecodePng(bytes);
+    case ImageFormat::kWebp: return DecodeWebp(bytes);
     case ImageFormat::kUnknown: break;
   }
   Raise(kErrInvalidPicture);
@@ -66,6 +68,7 @@ std::vector<std::uint8_t> Encode(ImageFormat format, const Image& image) {
     case ImageFormat::kPng:
       // An 8-bit palette PNG without transparency, a true-colour image reduced as for GIF.
       return EncodePalettePng(image.IsPaletted() ? image : ReduceToPalette(image, 256, false));
+    case ImageFormat::kWebp: return EncodeLosslessWebp(image);  // opaque, true colour as it is
     case ImageFormat::kUnknown: break;
   }
   Raise(kErrInvalidProperty);
@@ -80,6 +83,7 @@ FileHeader HeaderOf(ImageFormat format, InputFile& file, std::span<const std::ui
     case ImageFormat::kTiff: return TiffFileHeader(file, start);
     case ImageFormat::kPcx: return PcxFileHeader(start, file.Length());
     case ImageFormat::kPng: return PngFileHeader(start, file.Length());
+    case ImageFormat::kWebp: return WebpFileHeader(start, file.Length());
     default: break;
   }
   return FileHeader{{}, file.Length()};
@@ -92,7 +96,7 @@ ImageFormat ReadHeader(InputFile& file, std::vector<std::uint8_t>& start, FileHe
   ImageFormat format = FormatOfBytes(start);
   if (format == ImageFormat::kUnknown) {
     RaiseForFile(kErrInvalidPicture, file.Path(),
-                 "not a GIF, BMP, JPEG, TIFF, PCX or PNG file (it starts with " + FirstBytesInHex(start) + ")");
+                 "not a GIF, BMP, JPEG, TIFF, PCX, PNG or WebP file (it starts with " + FirstBytesInHex(start) + ")");
   }
   header = HeaderOf(format, file, start);
   return format;
@@ -116,7 +120,9 @@ std::optional<FileHeader> ImageFileHeader(const std::string& path) {
 
 void ImagingComponent::ImageFile(const std::string& path) {
   refusedSize_.reset();
+  firstFrameOnly_.reset();
   Image decoded;
+  std::int32_t frames = 1;
   try {
     InputFile file(path);
     std::vector<std::uint8_t> bytes;
@@ -129,6 +135,9 @@ void ImagingComponent::ImageFile(const std::string& path) {
     if (header.framePixels == 0 && header.frames > static_cast<std::uint64_t>(decoded.animation.frameCount)) {
       decoded.animation.frameCount = static_cast<std::int32_t>(std::min<std::uint64_t>(header.frames, INT32_MAX));
     }
+    // An animated WebP's later frames are not read; the picture stays a still one, of which
+    // FirstFrameOnly tells.
+    if (format == ImageFormat::kWebp) frames = WebpFrameCount(bytes);
   } catch (RuntimeError& error) {
     // A decoder raises on bytes; its refusal concerns the file they came from.
     if (error.Number() == kErrInvalidPicture && error.Path().empty()) error.SetPath(path);
@@ -136,6 +145,7 @@ void ImagingComponent::ImageFile(const std::string& path) {
     throw;
   }
   image_ = std::move(decoded);
+  if (frames > 1) firstFrameOnly_ = frames;
 }
 
 std::int32_t ImagingComponent::ColorCount() const {
@@ -175,6 +185,26 @@ void WriteWhole(const std::string& path, const std::vector<std::uint8_t>& bytes,
 
 void WritePlain(ByteFile& file, std::span<const std::uint8_t> encoded) { file.WriteAt(0, encoded); }
 
+[[noreturn]] void RaiseIndexWithoutPalette(const std::string& path) {
+  Raise(kErrInvalidCall, "cannot save " + path + " with a transparent index: the image has no palette");
+}
+
+// The alpha plane of a WebP save: the one given, or the transparent index's pixels fully transparent and
+// the others opaque (the pixels of the palette PNG), or none for an opaque file.
+std::vector<std::uint8_t> WebpAlpha(const std::string& path, const Image& image, const PngTransparency& transparency) {
+  if (!transparency.alpha.empty() || !transparency.transparentIndex) return transparency.alpha;
+  if (!image.IsPaletted()) RaiseIndexWithoutPalette(path);
+  const std::uint8_t index = *transparency.transparentIndex;
+  if (index >= image.palette.size()) {
+    Raise(kErrInvalidCall, "cannot save " + path + ": the transparent index " + std::to_string(index) +
+                               " lies past the palette of " + std::to_string(image.palette.size()) + " entries");
+  }
+  std::vector<std::uint8_t> alpha(image.pixels.size());
+  std::transform(image.pixels.begin(), image.pixels.end(), alpha.begin(),
+                 [index](std::uint8_t pixel) { return pixel == index ? 0 : 255; });
+  return alpha;
+}
+
 }  // namespace
 
 void ImagingComponent::SaveImage(const std::string& path, const std::function<void(ByteFile&)>& finish,
@@ -195,13 +225,16 @@ void ImagingComponent::SaveImage(const std::string& path, ExistingTarget existin
 
 void ImagingComponent::SaveImage(const std::string& path, ExistingTarget existing,
                                  const PngTransparency& transparency) {
-  if (SaveFormat(path) != ImageFormat::kPng) {
-    Raise(kErrInvalidCall, "cannot save " + path + " with transparency: only a .png name takes it here");
+  const ImageFormat format = SaveFormat(path);
+  if (format != ImageFormat::kPng && format != ImageFormat::kWebp) {
+    Raise(kErrInvalidCall, "cannot save " + path + " with transparency: only a .png or .webp name takes it here");
   }
   if (image_.Empty()) {
     Raise(kErrInvalidPicture, "no current image to save");
   }
-  if (!transparency.alpha.empty()) {
+  if (format == ImageFormat::kWebp) {
+    WriteWhole(path, EncodeLosslessWebp(image_, WebpAlpha(path, image_, transparency)), existing, WritePlain);
+  } else if (!transparency.alpha.empty()) {
     WriteWhole(path, EncodeRgbaPng(image_, transparency.alpha), existing, WritePlain);
   } else if (image_.IsPaletted() || !transparency.transparentIndex) {
     WriteWhole(path,
@@ -209,7 +242,7 @@ void ImagingComponent::SaveImage(const std::string& path, ExistingTarget existin
                                    : Encode(ImageFormat::kPng, image_),
                existing, WritePlain);
   } else {
-    Raise(kErrInvalidCall, "cannot save " + path + " with a transparent index: the image has no palette");
+    RaiseIndexWithoutPalette(path);
   }
 }
 
@@ -225,6 +258,9 @@ Image Checked(Image picture) {
 
 void ImagingComponent::ImagePicture(Image picture) { image_ = Checked(std::move(picture)); }
 
-void ImagingComponent::PasteClipboard(Image bitmap) { image_ = Checked(std::move(bitmap)); }
+void ImagingComponent::PasteClipboard(Image bitmap) {
+  image_ = Checked(std::move(bitmap));
+  firstFrameOnly_.reset();
+}
 
 }  // namespace vitrello

@@ -64,6 +64,8 @@ void SaveSmoothEdges(ImagingComponent& component, const std::string& path, const
 
 bool IsPngPath(std::string_view path) { return FormatOfExtension(path) == ImageFormat::kPng; }
 
+bool IsWebpPath(std::string_view path) { return FormatOfExtension(path) == ImageFormat::kWebp; }
+
 void FinishForSave(ImagingComponent& component) {
   if (component.ColorCount() > kFullPalette) component.ReduceColors(kFullPalette, false, true);
   component.FinishImage();
@@ -78,7 +80,8 @@ std::optional<MergedColors> SaveWithTransparency(ImagingComponent& component, co
                                                  ExistingTarget existing, const SimilarBackground& similar,
                                                  PngEdges edges, const OpenedAnimation& opened) {
   component.IoMode(2);
-  if (IsPngPath(path) && edges == PngEdges::kSmooth) {
+  const bool withAlpha = IsPngPath(path) || IsWebpPath(path);
+  if (withAlpha && edges == PngEdges::kSmooth) {
     SaveSmoothEdges(component, path, input, existing, similar);
     return std::nullopt;
   }
@@ -87,7 +90,7 @@ std::optional<MergedColors> SaveWithTransparency(ImagingComponent& component, co
   const std::vector<Rgb> handedColors = animated ? component.Current().palette : std::vector<Rgb>{};
   std::optional<MergedColors> merged;
   PixelMask firstMask;
-  const bool transparent = IsGifPath(path) || IsPngPath(path);
+  const bool transparent = IsGifPath(path) || withAlpha;
   if (transparent && input.backgroundChosen && !similar.choices.IsExact()) {
     merged = WithSimilarBackground(component, input.transpIndex, similar, firstMask);
   }
@@ -98,7 +101,7 @@ std::optional<MergedColors> SaveWithTransparency(ImagingComponent& component, co
     WriteAnimatedGif(path, first, opened, input, sourcePacked, existing);
     return merged;
   }
-  if (IsPngPath(path)) {
+  if (withAlpha) {
     std::optional<std::uint8_t> index;
     if (input.backgroundChosen && HasTransparentEntry(component, input.transpIndex)) {
       index = static_cast<std::uint8_t>(input.transpIndex);

@@ -13,17 +13,17 @@ set -euo pipefail
 declare -A purposes=(
   [build]="build-essential cmake ninja-build pkg-config gzip
            qt6-base-dev qt6-base-dev-tools libgl-dev
-           libgif-dev libjpeg62-turbo-dev libtiff-dev libpng-dev libimagequant-dev
+           libgif-dev libjpeg62-turbo-dev libtiff-dev libpng-dev libwebp-dev libimagequant-dev
            qt6-qpa-plugins fonts-dejavu-core
            qt6-tools-dev qt6-l10n-tools qt6-translations-l10n"
   [package]="dpkg-dev file"
   [test]="googletest libgtest-dev libqt6test6
           xvfb xauth x11-apps xdotool fonts-liberation2
-          netpbm imagemagick gifsicle libjpeg-turbo-progs libtiff-tools python3 python3-pil chromium time strace
+          netpbm imagemagick gifsicle libjpeg-turbo-progs libtiff-tools webp python3 python3-pil chromium time strace
           dpkg-dev file lintian desktop-file-utils appstream librsvg2-bin man-db groff-base
           gtk-update-icon-cache libxml2-utils git"
   [fuzz]="clang libclang-rt-14-dev"
-  [bench]="time imagemagick gifsicle pngquant libjpeg-turbo-progs python3 python3-pil chromium xvfb xauth
+  [bench]="time imagemagick gifsicle pngquant libjpeg-turbo-progs webp python3 python3-pil chromium xvfb xauth
            xdotool ukui-wallpapers lomiri-wallpapers-16.04 lomiri-wallpapers-20.04"
 )
 

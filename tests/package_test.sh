@@ -73,10 +73,10 @@ done
 [ "$(field "$batch_deb" Package)" = vitrello-batch ]
 [ "$(field "$window_deb" Package)" = vitrello ]
 [ "$(field "$window_deb" Recommends)" = "vitrello-batch (= $version), qt6-translations-l10n" ]
-grep -q 'GIF 89a or PNG' <<<"$(field "$batch_deb" Description)"
-grep -q 'GIF, BMP, JPEG, TIFF, PCX or PNG' <<<"$(field "$window_deb" Description)"
+grep -q 'GIF 89a, PNG or WebP' <<<"$(field "$batch_deb" Description)"
+grep -q 'GIF, BMP, JPEG, TIFF, PCX, PNG or WebP' <<<"$(field "$window_deb" Description)"
 [ "$(field "$batch_deb" Description | head -n 1)" != "$(field "$window_deb" Description | head -n 1)" ]
-for needed in libc6 libgif7 libimagequant0 libjpeg62-turbo libpng16-16 libtiff6; do
+for needed in libc6 libgif7 libimagequant0 libjpeg62-turbo libpng16-16 libtiff6 libwebp7 libwebpdemux2; do
   for deb in "$batch_deb" "$window_deb"; do
     grep -qx "$needed" <(named "$deb" Depends) || { echo "$(field "$deb" Package) does not depend on $needed"; exit 1; }
   done

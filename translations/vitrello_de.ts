@@ -171,8 +171,8 @@
         <translation>Das Bild wurde mit weichen Kanten als %1 gespeichert. Sehen Sie sich das Ergebnis im Webbrowser an: Seine Kanten gehen in eine Seite jeder Farbe über.</translation>
     </message>
     <message>
-        <source>The image has been saved as %1.  View the effect in web browser.  Its edges keep a trace of the old background; for a page of another color, save it again with Options &gt; Smooth Edges (PNG) checked.</source>
-        <translation>Das Bild wurde als %1 gespeichert. Sehen Sie sich das Ergebnis im Webbrowser an. Seine Kanten behalten einen Rest des alten Hintergrunds; für eine Seite in einer anderen Farbe speichern Sie es erneut, nachdem Sie Optionen &gt; Weiche Kanten (PNG) eingeschaltet haben.</translation>
+        <source>The image has been saved as %1.  View the effect in web browser.  Its edges keep a trace of the old background; for a page of another color, save it again with Options &gt; Smooth Edges (PNG, WebP) checked.</source>
+        <translation>Das Bild wurde als %1 gespeichert. Sehen Sie sich das Ergebnis im Webbrowser an. Seine Kanten behalten einen Rest des alten Hintergrunds; für eine Seite in einer anderen Farbe speichern Sie es erneut, nachdem Sie Optionen &gt; Weiche Kanten (PNG, WebP) eingeschaltet haben.</translation>
     </message>
     <message>
         <source>Application: %1 %2</source>
@@ -320,8 +320,8 @@
         <translation>&amp;Transparenz zeigen</translation>
     </message>
     <message>
-        <source>Smooth &amp;Edges (PNG)</source>
-        <translation>Weiche &amp;Kanten (PNG)</translation>
+        <source>Smooth &amp;Edges (PNG, WebP)</source>
+        <translation>Weiche &amp;Kanten (PNG, WebP)</translation>
     </message>
     <message>
         <source>&amp;Help</source>
@@ -350,6 +350,14 @@
     <message>
         <source>Help</source>
         <translation>Hilfe</translation>
+    </message>
+    <message>
+        <source>WebP Files</source>
+        <translation>WebP-Dateien</translation>
+    </message>
+    <message>
+        <source>  The file is a WebP animation of %1 frames: only its first frame is opened and saved.</source>
+        <translation>  Die Datei ist eine WebP-Animation mit %1 Einzelbildern: Nur ihr erstes Einzelbild wird geöffnet und gespeichert.</translation>
     </message>
     <message>
         <source>  Similar Colors, chosen from the picture: a tolerance of %1 %, only the background around the pressed point.</source>
@@ -443,6 +451,10 @@
         <source> (%1 %)</source>
         <extracomment>The window&apos;s title after the caption while the picture is zoomed; %1 is the zoom in per cent.</extracomment>
         <translation> (%1 %)</translation>
+    </message>
+    <message>
+        <source>  Only the first of the %1 frames has been saved: a WebP save writes a still picture; save as GIF to keep them all.</source>
+        <translation>  Nur das erste der %1 Einzelbilder wurde gespeichert: Beim Speichern als WebP entsteht ein Standbild; speichern Sie als GIF, um alle zu behalten.</translation>
     </message>
 </context>
 <context>

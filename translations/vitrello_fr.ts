@@ -171,8 +171,8 @@
         <translation>L’image a été enregistrée sous %1 avec des bords adoucis. Regardez le résultat dans un navigateur web&#xa0;: ses bords se fondent dans une page de n’importe quelle couleur.</translation>
     </message>
     <message>
-        <source>The image has been saved as %1.  View the effect in web browser.  Its edges keep a trace of the old background; for a page of another color, save it again with Options &gt; Smooth Edges (PNG) checked.</source>
-        <translation>L’image a été enregistrée sous %1. Regardez le résultat dans un navigateur web. Ses bords gardent une trace de l’ancien arrière-plan&#xa0;; pour une page d’une autre couleur, enregistrez-la de nouveau en cochant Options &gt; Bords adoucis (PNG).</translation>
+        <source>The image has been saved as %1.  View the effect in web browser.  Its edges keep a trace of the old background; for a page of another color, save it again with Options &gt; Smooth Edges (PNG, WebP) checked.</source>
+        <translation>L’image a été enregistrée sous %1. Regardez le résultat dans un navigateur web. Ses bords gardent une trace de l’ancien arrière-plan&#xa0;; pour une page d’une autre couleur, enregistrez-la de nouveau en cochant Options &gt; Bords adoucis (PNG, WebP).</translation>
     </message>
     <message>
         <source>Application: %1 %2</source>
@@ -320,8 +320,8 @@
         <translation>Afficher la &amp;transparence</translation>
     </message>
     <message>
-        <source>Smooth &amp;Edges (PNG)</source>
-        <translation>&amp;Bords adoucis (PNG)</translation>
+        <source>Smooth &amp;Edges (PNG, WebP)</source>
+        <translation>&amp;Bords adoucis (PNG, WebP)</translation>
     </message>
     <message>
         <source>&amp;Help</source>
@@ -350,6 +350,14 @@
     <message>
         <source>Help</source>
         <translation>Aide</translation>
+    </message>
+    <message>
+        <source>WebP Files</source>
+        <translation>Fichiers WebP</translation>
+    </message>
+    <message>
+        <source>  The file is a WebP animation of %1 frames: only its first frame is opened and saved.</source>
+        <translation>  Le fichier est une animation WebP de %1 images&#xa0;: seule sa première image est ouverte et enregistrée.</translation>
     </message>
     <message>
         <source>  Similar Colors, chosen from the picture: a tolerance of %1 %, only the background around the pressed point.</source>
@@ -443,6 +451,10 @@
         <source> (%1 %)</source>
         <extracomment>The window&apos;s title after the caption while the picture is zoomed; %1 is the zoom in per cent.</extracomment>
         <translation> (%1 %)</translation>
+    </message>
+    <message>
+        <source>  Only the first of the %1 frames has been saved: a WebP save writes a still picture; save as GIF to keep them all.</source>
+        <translation>  Seule la première des %1 images a été enregistrée&#xa0;: l’enregistrement en WebP écrit une image fixe&#xa0;; enregistrez en GIF pour les garder toutes.</translation>
     </message>
 </context>
 <context>

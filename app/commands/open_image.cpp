@@ -72,6 +72,8 @@ class WindowWorkspace : public OpenWorkspace {
     form_.state.SourceAspect = bytes.aspect;
   }
 
+  // The frames of the animated WebP of which the chosen file's load kept the first alone, for the note.
+  void KeepFirstFrameOnly(std::optional<std::int32_t> frames) { firstFrameOnly_ = frames; }
   // Whether the open has begun to write the working bitmap, so that the view may show another picture.
   bool WorkingBitmapReplaced() const { return replaced_; }
   // After a failed open: the working bitmap from before it, in its place again.
@@ -89,14 +91,22 @@ class WindowWorkspace : public OpenWorkspace {
   bool replaced_ = false;
   bool existed_ = false;
   bool kept_ = false;
+  std::optional<std::int32_t> firstFrameOnly_;
 };
 
-// The Options menu and the instruction line ask for the press. The swatches show plain back colours
-// and need no palette of their own: the clipboard, the user's, stays as it was.
+// The Options menu and the instruction line ask for the press, saying so when only an animation's first
+// frame opened (an animated WebP's, or a GIF's whose frames are too many to keep). The swatches show
+// plain back colours and need no palette of their own: the clipboard, the user's, stays as it was.
 void WindowWorkspace::ReadyForPress(const std::optional<MergedColors>& merged) {
   SetMenuEnabled(form_.mnuOptions, true);
   form_.Instructions->setText(GIFForm::tr("Click and select the background area of the image.") +
                               form_.FramesNote(form_.state.Animation.animation));
+  if (firstFrameOnly_) {
+    form_.Instructions->setText(form_.Instructions->text() +
+                                GIFForm::tr("  The file is a WebP animation of %1 frames: only its first frame is "
+                                            "opened and saved.")
+                                    .arg(*firstFrameOnly_));
+  }
   if (merged) form_.Instructions->setText(form_.Instructions->text() + GIFForm::MergedColorsNote(*merged));
 }
 
@@ -309,6 +319,8 @@ void GIFForm::OpenImage(const OpenSource& source) {
     // view and the working GIF, failures there skipped without a word. Then the working bitmap is
     // written and shown, the palette table filled and the window made ready for the press. An entry is
     // kept free for the connected choice when it is set by hand; Automatic's needs one only at the save.
+    // The load of the working GIF resets the component's FirstFrameOnly, so the workspace keeps it now.
+    workspace.KeepFirstFrameOnly(ImageMan1.FirstFrameOnly());
     OpenForPress(ImageMan1, path.toStdString(), workspace,
                  state.SimilarColors.connected && !state.AutomaticSimilarColors);
     SetCaption(state.AppTitle + "  " + path);

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // File > Save As: hands the displayed picture to the imaging component, which writes the file the user
-// names; a GIF target is then patched so that the chosen background is transparent, and a PNG target
-// gets it transparent too, with smooth edges when Options > Smooth Edges (PNG) is checked. File > Save
-// (Ctrl+S) writes the same way to the name the last Save As of this picture chose, without the dialog.
+// names; a GIF target is then patched so that the chosen background is transparent, and a PNG or WebP
+// target gets it transparent too, with smooth edges when Options > Smooth Edges (PNG, WebP) is checked.
+// File > Save (Ctrl+S) writes the same way to the name the last Save As of this picture chose, without
+// the dialog.
 #include <QAction>
 #include <QGroupBox>
 #include <QLabel>
@@ -43,7 +44,7 @@ void ShowSaved(GIFForm& form, const QString& path, bool backgroundChosen, const 
                                            "not transparent, repeat the process but use the %1 (not the "
                                            "original) file.")
                                    .arg(path));
-  } else if (IsPngPath(path.toStdString())) {
+  } else if (IsPngPath(path.toStdString()) || IsWebpPath(path.toStdString())) {
     form.Instructions->setText(form.SavedPngInstructions(path, backgroundChosen));
   } else {
     form.Instructions->setText(GIFForm::tr("The image has been saved as %1. ").arg(path));
@@ -67,6 +68,11 @@ QString GIFForm::SavedFramesNote(const QString& path, const OpenedAnimation& ope
   if (IsPngPath(path.toStdString())) {
     return tr("  Only the first of the %1 frames has been saved: this system's libpng writes no animated PNG "
               "(APNG); save as GIF to keep them all.")
+        .arg(frames);
+  }
+  if (IsWebpPath(path.toStdString())) {
+    return tr("  Only the first of the %1 frames has been saved: a WebP save writes a still picture; save as GIF "
+              "to keep them all.")
         .arg(frames);
   }
   return tr("  Only the first of the %1 frames has been saved: the format holds one picture; save as GIF to keep "

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Options > Smooth Edges (PNG): while checked, Save As to a name ending in ".png" writes a 32-bit RGBA PNG
-// whose edge pixels lose the background's colour, so that they blend into a page of any colour; GIF and
-// the other formats are saved as before.
+// Options > Smooth Edges (PNG, WebP): while checked, Save As to a name ending in ".png" writes a 32-bit
+// RGBA PNG (to one ending in ".webp", a WebP of the same pixels) whose edge pixels lose the background's
+// colour, so that they blend into a page of any colour; GIF and the other formats are saved as before.
 #include <QAction>
 
 #include "app/main_window.h"
@@ -18,7 +18,8 @@ QString GIFForm::SavedPngInstructions(const QString& path, bool backgroundChosen
         .arg(path);
   }
   return tr("The image has been saved as %1.  View the effect in web browser.  Its edges keep a trace of the old "
-            "background; for a page of another color, save it again with Options > Smooth Edges (PNG) checked.")
+            "background; for a page of another color, save it again with Options > Smooth Edges (PNG, WebP) "
+            "checked.")
       .arg(path);
 }
 

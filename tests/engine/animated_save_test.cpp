@@ -289,8 +289,8 @@ std::vector<std::uint8_t> FirstImageAlone(const std::vector<std::uint8_t>& file)
   return first;
 }
 
-// --frames first writes what the batch writes for the first frame alone as a still picture; so does a
-// PNG output, with a note that says why; --frames all is the default.
+// --frames first writes what the batch writes for the first frame alone as a still picture; so do a
+// PNG and a WebP output, with a note that says why; --frames all is the default.
 TEST(AnimatedSave, TheFirstFrameAloneIsTheStillPicturesGif) {
   TempDir dir;
   const std::string source = dir.File("moving.gif");
@@ -315,6 +315,14 @@ TEST(AnimatedSave, TheFirstFrameAloneIsTheStillPicturesGif) {
   RunOrFail(Batch() + " -o " + Quote(dir.File("still.png")) + " " + Quote(still));
   EXPECT_EQ(ReadBytes(dir.File("moving.png")), ReadBytes(dir.File("still.png")));
   EXPECT_EQ(BatchErrors("--frames first -o " + Quote(dir.File("first.png")) + " " + Quote(source)).output, "");
+  const CommandResult webp = BatchErrors("-o " + Quote(dir.File("moving.webp")) + " " + Quote(source));
+  EXPECT_EQ(webp.exitCode, 0);
+  EXPECT_NE(webp.output.find(": only the first of its 3 frames is written: a WebP output is a still picture\n"),
+            std::string::npos)
+      << webp.output;
+  RunOrFail(Batch() + " -o " + Quote(dir.File("still.webp")) + " " + Quote(still));
+  EXPECT_EQ(ReadBytes(dir.File("moving.webp")), ReadBytes(dir.File("still.webp")));
+  EXPECT_EQ(BatchErrors("--frames first -o " + Quote(dir.File("first.webp")) + " " + Quote(source)).output, "");
   const CommandResult wrong = BatchErrors("--frames some -o " + Quote(dir.File("x.gif")) + " " + Quote(source));
   EXPECT_EQ(wrong.exitCode, 2);
   EXPECT_NE(wrong.output.find("--frames: \"some\" is not one of all, first"), std::string::npos) << wrong.output;

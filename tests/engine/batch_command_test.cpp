@@ -101,10 +101,10 @@ TEST_F(BatchCommandTest, HelpIsTheSynopsisAndALineForEachOption) {
   EXPECT_LE(lines.size(), 60u);
   for (const std::string& line : lines) EXPECT_LE(line.size(), 80u) << line;
   ASSERT_FALSE(lines.empty());
-  EXPECT_EQ(lines.front(), "Usage: vitrello-batch [OPTION]... -o OUT.gif|OUT.png FILE");
+  EXPECT_EQ(lines.front(), "Usage: vitrello-batch [OPTION]... -o OUT.gif|OUT.png|OUT.webp FILE");
   EXPECT_EQ(lines.back(), "The manual has the details: man vitrello-batch");
   // Each option on a line of its own, with its short form beside it where it has one.
-  for (const char* tag : {"      --at X,Y ", "  -o, --output OUT.gif|OUT.png", "      --out-dir DIR ",
+  for (const char* tag : {"      --at X,Y ", "  -o, --output OUT.gif|OUT.png|OUT.webp", "      --out-dir DIR ",
                           "  -f, --force ", "  -j, --jobs N ", "      --info X,Y FILE ", "  -h, --help ",
                           "      --transparent COLOUR ", "      --cancel-transparency FILE.gif..."}) {
     EXPECT_NE(result.output.find(std::string("\n") + tag), std::string::npos) << tag;
@@ -192,7 +192,7 @@ TEST_F(BatchCommandTest, EachFailureIsOneLineThatNamesTheFileOnceAndSaysWhy) {
       {"-o " + Quote(dir.File("o.gif")) + " " + Quote(dir.File("missing.bmp")), dir.File("missing.bmp"),
        "File not found"},
       {"--info 0,0 /proc/self/status", "/proc/self/status",
-       "Invalid picture: not a GIF, BMP, JPEG, TIFF, PCX or PNG file (it starts with 4E 61 6D 65 3A 09 76 69)"},
+       "Invalid picture: not a GIF, BMP, JPEG, TIFF, PCX, PNG or WebP file (it starts with 4E 61 6D 65 3A 09 76 69)"},
       {"--cancel-transparency " + Quote(dir.File("pipe.gif")), dir.File("pipe.gif"),
        "Path/File access error: not a regular file but a pipe (FIFO)"},
       {"--cancel-transparency /dev/zero", "/dev/zero",

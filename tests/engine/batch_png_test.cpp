@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// vitrello-batch writing PNG: -o OUT.png, --png and --smooth-edges with --out-dir and standard output,
-// their usage errors, and what Pillow reads from the files: the palette PNG transparent where the GIF
-// is, the smooth-edge PNG's edge close to the logo's master on a black page.
+// vitrello-batch writing PNG and WebP: -o OUT.png, -o OUT.webp, --png, --webp and --smooth-edges with
+// --out-dir and standard output, their usage errors, and what Pillow reads from the files: the palette PNG
+// transparent where the GIF is, the smooth-edge PNG's edge close to the logo's master on a black page, the
+// WebP the PNG's pixels; and the note on an animated WebP of which only the first frame is converted.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -17,10 +18,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The colour type byte of a PNG's IHDR: 3 palette, 6 RGBA; -1 for what is no PNG.
+// The colour type byte of a PNG's IHDR: 3 palette, 6 RGBA; -1 for what is no PNG, 100 for a lossless
+// WebP.
+constexpr int kLosslessWebp = 100;
 int ColorType(const std::string& path) {
   const std::vector<std::uint8_t> bytes = ReadBytes(path);
   const std::vector<std::uint8_t> signature{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+  if (bytes.size() >= 16 && std::string(bytes.begin(), bytes.begin() + 4) == "RIFF" &&
+      std::string(bytes.begin() + 8, bytes.begin() + 16) == "WEBPVP8L") {
+    return kLosslessWebp;
+  }
   if (bytes.size() < 26 || !std::equal(signature.begin(), signature.end(), bytes.begin())) return -1;
   return bytes[25];
 }
@@ -66,12 +73,18 @@ TEST_F(BatchPngTest, UsageErrorsExitWithTwoAndSaySo) {
   };
   const std::vector<Case> cases = {
       {"--png -o " + Quote(gif) + in, "--png writes PNG; -o: \"" + gif + "\" does not end in .png"},
-      {"--smooth-edges -o out.GIF" + in, "--smooth-edges writes PNG; -o: \"out.GIF\" does not end in .png"},
-      {"-o out.bmp" + in, "-o: \"out.bmp\" does not end in .gif or .png"},
-      {"--png" + in, "name the output: -o OUT.gif, -o OUT.png or --out-dir DIR"},
+      {"--smooth-edges -o out.GIF" + in,
+       "--smooth-edges writes PNG or WebP; -o: \"out.GIF\" does not end in .png or .webp"},
+      {"--webp -o out.png" + in, "--webp writes WebP; -o: \"out.png\" does not end in .webp"},
+      {"--webp --smooth-edges -o out.png" + in, "--webp writes WebP; -o: \"out.png\" does not end in .webp"},
+      {"--png -o out.webp" + in, "--png writes PNG; -o: \"out.webp\" does not end in .png"},
+      {"--png --webp -o out.webp" + in, "--png and --webp cannot be combined"},
+      {"-o out.bmp" + in, "-o: \"out.bmp\" does not end in .gif, .png or .webp"},
+      {"--png" + in, "name the output: -o OUT.gif, -o OUT.png, -o OUT.webp or --out-dir DIR"},
       {"--png=yes -o out.png" + in, "--png takes no value"},
       {"--info 1,1 --png" + in, "--info cannot be combined with --png"},
       {"--cancel-transparency --smooth-edges" + in, "--cancel-transparency cannot be combined with --smooth-edges"},
+      {"--info 1,1 --webp" + in, "--info cannot be combined with --webp"},
   };
   for (const Case& c : cases) {
     const CommandResult result = BatchErrors(c.arguments);
@@ -108,8 +121,13 @@ TEST_F(BatchPngTest, PngAndSmoothEdgesNameTheOutputsInTheFolderPng) {
     std::string extension;
     int colorType;  // of the outputs; 0 for GIF
   };
-  for (const Case& c : std::vector<Case>{{"", ".gif", 0}, {"--png", ".png", 3}, {"--pn", ".png", 3},
-                                         {"--smooth-edges", ".png", 6}, {"--sm", ".png", 6}}) {
+  for (const Case& c : std::vector<Case>{{"", ".gif", 0},
+                                         {"--png", ".png", 3},
+                                         {"--pn", ".png", 3},
+                                         {"--smooth-edges", ".png", 6},
+                                         {"--sm", ".png", 6},
+                                         {"--webp", ".webp", kLosslessWebp},
+                                         {"--we --smooth-edges", ".webp", kLosslessWebp}}) {
     SCOPED_TRACE(c.option);
     const std::string folder = dir.File("web" + c.option);
     const std::string log =
@@ -152,17 +170,76 @@ TEST_F(BatchPngTest, SmoothEdgesTakeTheBackgroundOutOfTheEdgeAndKeepTheLogoOpaqu
   EXPECT_EQ(decoded.At(40, 50), (std::array<int, 4>{0x1f, 0x4e, 0x9c, 255}));
 }
 
-TEST_F(BatchPngTest, StandardOutputGetsThePngThatTheFileWouldHold) {
+TEST_F(BatchPngTest, StandardOutputGetsThePngOrWebpThatTheFileWouldHold) {
   MakeLogo();
-  for (const std::string option : {"--png", "--smooth-edges"}) {
-    SCOPED_TRACE(option);
-    const std::string file = dir.File("file" + option + ".png");
-    const std::string streamed = dir.File("streamed" + option + ".png");
-    RunOrFail(Batch() + " " + option + " -o " + Quote(file) + " " + Quote(logo));
-    RunOrFail(Batch() + " " + option + " -o - - < " + Quote(logo) + " > " + Quote(streamed));
+  struct Case {
+    std::string options;
+    std::string extension;
+    int colorType;
+  };
+  for (const Case& c : std::vector<Case>{{"--png", ".png", 3},
+                                         {"--smooth-edges", ".png", 6},
+                                         {"--webp", ".webp", kLosslessWebp},
+                                         {"--webp --smooth-edges", ".webp", kLosslessWebp}}) {
+    SCOPED_TRACE(c.options);
+    const std::string file = dir.File("file" + c.extension);
+    const std::string streamed = dir.File("streamed" + c.extension);
+    RunOrFail(Batch() + " -f " + c.options + " -o " + Quote(file) + " " + Quote(logo));
+    RunOrFail(Batch() + " " + c.options + " -o - - < " + Quote(logo) + " > " + Quote(streamed));
     EXPECT_EQ(ReadBytes(streamed), ReadBytes(file));
-    EXPECT_EQ(ColorType(streamed), option == std::string("--png") ? 3 : 6);
+    EXPECT_EQ(ColorType(streamed), c.colorType);
   }
+}
+
+// -o OUT.webp, and --webp beside --png: the WebP holds the pixels of the PNG of the same choices, the
+// colours under its transparent pixels too, as Pillow and dwebp read them.
+TEST_F(BatchPngTest, AWebpOutputHasThePixelsOfThePngOfTheSameChoices) {
+  MakeLogo();
+  for (const std::string choices : {"", "--fuzz 5 --connected", "--transparent white --fuzz 3", "--smooth-edges"}) {
+    SCOPED_TRACE(choices);
+    const std::string png = dir.File("out.png");
+    const std::string webp = dir.File("out.WEBP");
+    RunOrFail(Batch() + " --force " + choices + " -o " + Quote(png) + " " + Quote(logo));
+    RunOrFail(Batch() + " --force " + choices + " -o " + Quote(webp) + " " + Quote(logo));
+    EXPECT_EQ(ColorType(webp), kLosslessWebp);
+    const RgbaImage fromPng = DecodeWithPillow(png);
+    EXPECT_EQ(DecodeWithPillow(webp).pixels, fromPng.pixels);
+    EXPECT_EQ(DecodeWithDwebp(webp).pixels, fromPng.pixels);
+    EXPECT_EQ(fromPng.At(0, 0)[3], 0);
+    EXPECT_LT(ReadBytes(webp).size(), ReadBytes(png).size());
+  }
+}
+
+// An animated WebP converts its first frame, and a note says so; a still one has none, and -q or
+// --frames first drops it.
+TEST_F(BatchPngTest, AnAnimatedWebpConvertsItsFirstFrameWithANote) {
+  MakeLogo();
+  const std::string second = dir.File("second.png");
+  const std::string animation = dir.File("animation.webp");
+  RunOrFail(std::string(kImageMagick) + " " + Quote(logo) + " -negate " + Quote(second));
+  RunOrFail("img2webp -lossless " + Quote(logo) + " " + Quote(second) + " " + Quote(logo) + " -o " +
+            Quote(animation) + " 2>/dev/null");
+  const std::string out = dir.File("first.png");
+  const CommandResult result = BatchErrors("-o " + Quote(out) + " " + Quote(animation));
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.output, "vitrello-batch: " + animation +
+                               ": an animated WebP of 3 frames; only its first frame is converted\n");
+  // The first frame is the logo itself, lossless: its output is the logo's.
+  const std::string fromLogo = dir.File("logo-out.png");
+  RunOrFail(Batch() + " -o " + Quote(fromLogo) + " " + Quote(logo));
+  EXPECT_EQ(DecodeWithPillow(out).pixels, DecodeWithPillow(fromLogo).pixels);
+  EXPECT_EQ(DecodeWithPillow(out).At(0, 0)[3], 0);
+  const std::string still = dir.File("still.webp");
+  RunOrFail("cwebp -quiet -lossless " + Quote(logo) + " -o " + Quote(still));
+  EXPECT_EQ(BatchErrors("-o " + Quote(dir.File("still.png")) + " " + Quote(still)).output, "");
+  EXPECT_EQ(BatchErrors("-q -o " + Quote(dir.File("quiet.png")) + " " + Quote(animation)).output, "");
+  // --frames first asks for the first frame alone: no note. A GIF output is a still picture, with this
+  // note alone.
+  EXPECT_EQ(BatchErrors("--frames first -o " + Quote(dir.File("asked.png")) + " " + Quote(animation)).output, "");
+  EXPECT_EQ(ReadBytes(dir.File("asked.png")), ReadBytes(out));
+  const std::string gif = dir.File("first.gif");
+  EXPECT_EQ(BatchErrors("-o " + Quote(gif) + " " + Quote(animation)).output, result.output);
+  EXPECT_EQ(DecodeFramesWithPillow(gif).frames.size(), 1u);
 }
 
 }  // namespace

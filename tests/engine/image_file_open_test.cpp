@@ -54,7 +54,7 @@ TEST(ImagingComponent, ImageFileFailuresRaiseAndKeepThePreviousImage) {
   for (const Case& c : std::vector<Case>{{dir.File("missing.gif"), kErrFileNotFound, "File not found"},
                                          {dir.File("empty.gif"), kErrInvalidPicture, "empty"},
                                          {dir.File("unknown.bmp"), kErrInvalidPicture,
-                                          "not a GIF, BMP, JPEG, TIFF, PCX or PNG file (it starts with 68 65 6C 6C 6F 0A)"},
+                                          "not a GIF, BMP, JPEG, TIFF, PCX, PNG or WebP file (it starts with 68 65 6C 6C 6F 0A)"},
                                          {dir.File("broken.bmp"), kErrInvalidPicture, "BMP"},
                                          {dir.File("broken.png"), kErrInvalidPicture, "PNG: the file ends before"},
                                          {dir.File("huge.bmp"), kErrInvalidPicture, "BMP: unknown info header size 0"},

@@ -40,6 +40,11 @@ TEST(ImageFormat, SignaturesAndExtensions) {
            {{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A}, ImageFormat::kPng},
            {{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0}, ImageFormat::kPng},
            {{0x89, 'P', 'N', 'G', 0x0A, 0x0A, 0x1A, 0x0A}, ImageFormat::kUnknown},
+           {{'R', 'I', 'F', 'F', 0x24, 0, 0, 0, 'W', 'E', 'B', 'P'}, ImageFormat::kWebp},
+           {{'R', 'I', 'F', 'F', 0xFF, 0xFF, 0xFF, 0xFF, 'W', 'E', 'B', 'P', 'V'}, ImageFormat::kWebp},
+           {{'R', 'I', 'F', 'F', 0x24, 0, 0, 0, 'W', 'A', 'V', 'E'}, ImageFormat::kUnknown},
+           {{'R', 'I', 'F', 'F', 0x24, 0, 0, 0, 'W', 'E', 'B'}, ImageFormat::kUnknown},
+           {{'R', 'I', 'F', 'X', 0x24, 0, 0, 0, 'W', 'E', 'B', 'P'}, ImageFormat::kUnknown},
            {{}, ImageFormat::kUnknown},
        }) {
     EXPECT_EQ(FormatOfBytes(c.start), c.format) << ::testing::PrintToString(c.start);
@@ -53,6 +58,7 @@ TEST(ImageFormat, SignaturesAndExtensions) {
            {"c.jpg", ImageFormat::kJpeg},     {"c.JPEG", ImageFormat::kJpeg},     {"d.tif", ImageFormat::kTiff},
            {"d.TIFF", ImageFormat::kTiff},    {"e.pCx", ImageFormat::kPcx},       {"f.gif.bak", ImageFormat::kUnknown},
            {"g.png", ImageFormat::kPng},      {"G.PnG", ImageFormat::kPng},       {"g.png.tmp", ImageFormat::kUnknown},
+           {"i.webp", ImageFormat::kWebp},    {"I.WebP", ImageFormat::kWebp},     {"i.webp.part", ImageFormat::kUnknown},
            {"noextension", ImageFormat::kUnknown},
            {"dir.gif/file", ImageFormat::kUnknown},                               {"h.jpe", ImageFormat::kUnknown},
        }) {

@@ -206,7 +206,8 @@ TEST(ImagingComponent, SaveImagePicksTheFormatByExtensionInAnyCase) {
                                 {"e.jpg", ImageFormat::kJpeg, 6},   {"f.tif", ImageFormat::kTiff, 0},
                                 {"g.pcx", ImageFormat::kPcx, 0},    {"h.PCX", ImageFormat::kPcx, 0},
                                 {"i.bmp", ImageFormat::kBmp, 0},    {"j.GIF", ImageFormat::kGif, 0},
-                                {"k.png", ImageFormat::kPng, 0},    {"l.PnG", ImageFormat::kPng, 0}};
+                                {"k.png", ImageFormat::kPng, 0},    {"l.PnG", ImageFormat::kPng, 0},
+                                {"m.webp", ImageFormat::kWebp, 0},  {"n.WEBP", ImageFormat::kWebp, 0}};
   for (const Image& image : {ThreeColorBlocks(), Paletted16()}) {
     SCOPED_TRACE(image.IsPaletted() ? "paletted" : "true colour");
     for (const Case& c : cases) {
@@ -250,7 +251,7 @@ TEST(ImagingComponent, SaveImageWritesPngAsAPaletteFileWithoutTransparency) {
 }
 
 TEST(ImagingComponent, SaveImageRefusesUnknownExtensionsAndNoImage) {
-  for (const std::string name : {"a.webp", "noextension", "b.gif.bak", "c.jpe", "d.", "e.png.tmp"}) {
+  for (const std::string name : {"a.avif", "noextension", "b.gif.bak", "c.jpe", "d.", "e.png.tmp", "f.webp.part"}) {
     SCOPED_TRACE(name);
     TempDir dir;
     ImagingComponent component;
@@ -258,7 +259,7 @@ TEST(ImagingComponent, SaveImageRefusesUnknownExtensionsAndNoImage) {
     Failure failure = FailureOf([&] { component.SaveImage(dir.File(name)); });
     EXPECT_EQ(failure.number, kErrInvalidProperty);
     EXPECT_NE(failure.text.find(std::string(ExtensionOf(name))), std::string::npos) << failure.text;
-    EXPECT_NE(failure.text.find(".bmp, .gif, .jpg, .jpeg, .tif, .tiff, .pcx or .png"), std::string::npos)
+    EXPECT_NE(failure.text.find(".bmp, .gif, .jpg, .jpeg, .tif, .tiff, .pcx, .png or .webp"), std::string::npos)
         << failure.text;
     EXPECT_TRUE(FolderEntries(dir.Path()).empty());
   }

@@ -14,12 +14,14 @@
 #include "base/runtime_error.h"
 #include "codecs/png_codec.h"
 #include "tests/support/test_files.h"
+#include "tests/support/test_images.h"
 
 namespace vitrello {
 namespace {
 
 using testing::kImageMagick;
 using testing::kPython;
+using testing::Over;
 using testing::Quote;
 using testing::ReadBytes;
 using testing::RunOrFail;
@@ -28,29 +30,13 @@ using testing::ToTrueColor;
 using testing::WriteBytes;
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr int kWidth = 13;
-constexpr int kHeight = 7;
+constexpr int kWidth = testing::kAlphaMasterWidth;
+constexpr int kHeight = testing::kAlphaMasterHeight;
 
 // IHDR's fields after the signature and the chunk's length and type.
 constexpr std::size_t kBitDepthOffset = 24;
 constexpr std::size_t kColorTypeOffset = 25;
 constexpr std::size_t kInterlaceOffset = 28;
-
-// The master picture as red, green, blue, alpha: five colours; the three left columns fully
-// transparent, the fourth half transparent, every other pixel of the fifth at a quarter, the rest opaque.
-Bytes MasterRgba() {
-  const std::array<std::array<std::uint8_t, 3>, 5> colors{
-      {{200, 30, 40}, {20, 160, 60}, {250, 240, 10}, {30, 40, 220}, {90, 90, 90}}};
-  Bytes rgba;
-  for (int y = 0; y < kHeight; ++y) {
-    for (int x = 0; x < kWidth; ++x) {
-      const auto& c = colors[static_cast<std::size_t>((x * 3 + y * 2) % 5)];
-      std::uint8_t alpha = x < 3 ? 0 : x == 3 ? 128 : x == 4 && y % 2 ? 64 : 255;
-      rgba.insert(rgba.end(), {c[0], c[1], c[2], alpha});
-    }
-  }
-  return rgba;
-}
 
 Bytes PamHeader(int maxValue) {
   std::string header = "P7\nWIDTH " + std::to_string(kWidth) + "\nHEIGHT " + std::to_string(kHeight) +
@@ -67,7 +53,7 @@ Bytes PpmHeader(int maxValue) {
 // The master as the tools take it: RGBA and RGB PAM files, their 16-bit forms (each level x 257 plus a
 // little, so that rounding to 8 bits matters), and raw RGBA bytes for Pillow.
 void WriteMasters(const TempDir& dir) {
-  Bytes rgba = MasterRgba();
+  Bytes rgba = testing::AlphaMasterRgba();
   Bytes pam = PamHeader(255);
   Bytes pam16 = PamHeader(65535);
   Bytes ppm = PpmHeader(255);
@@ -131,17 +117,8 @@ Bytes NetpbmRgba(const std::string& path) {
   return rgba;
 }
 
-std::uint8_t Over(int over, int alpha, int under) {
-  return static_cast<std::uint8_t>((over * alpha + under * (255 - alpha) + 127) / 255);
-}
-
-// Pillow, with the master opened as RGBA; `script` then saves `im` to sys.argv[2].
-std::string Pillow(const std::string& script) {
-  return std::string(kPython) + " -c " +
-         Quote("import sys\nfrom PIL import Image\nim = Image.frombytes('RGBA', (" + std::to_string(kWidth) + ", " +
-               std::to_string(kHeight) + "), open(sys.argv[1], 'rb').read())\n" + script) +
-         " {raw} {out}";
-}
+// Pillow with the master as `im`; `script` saves it to sys.argv[2].
+std::string Pillow(const std::string& script) { return testing::PillowOnAlphaMaster(script); }
 
 TEST(PngDecode, ReadsTheFilesOfOtherToolsWithTheirPixels) {
   enum Kind { kPalette, kGreyRamp, kTrueColor };

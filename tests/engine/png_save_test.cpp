@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The transparent save to a PNG path: the palette PNG is transparent exactly where the GIF of the same
 // choices is, through a tRNS chunk for the transparent index alone; with smooth edges an RGBA PNG of the
-// same background; both as Pillow and ImageMagick read them, written whole or not at all.
+// same background; both as Pillow and ImageMagick read them, written whole or not at all. A WebP path
+// gets a lossless WebP of the PNG's pixels, as Pillow and dwebp read both.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -99,14 +100,15 @@ struct ChoiceCase {
   SimilarBackground similar;
 };
 
+const ChoiceCase kChoiceCases[] = {
+    {"exact", SimilarBackground{SimilarColors{}, PixelPoint{0, 0}}},
+    {"tolerance", SimilarBackground{SimilarColors{2, false}, PixelPoint{0, 0}}},
+    {"connected", SimilarBackground{SimilarColors{2, true}, PixelPoint{0, 0}}},
+    {"connected-from-the-edge", SimilarBackground{SimilarColors{0, true}, std::nullopt}},
+};
+
 TEST_F(PngSave, APalettePngIsTransparentWhereTheGifOfTheSameChoicesIs) {
-  const ChoiceCase cases[] = {
-      {"exact", SimilarBackground{SimilarColors{}, PixelPoint{0, 0}}},
-      {"tolerance", SimilarBackground{SimilarColors{2, false}, PixelPoint{0, 0}}},
-      {"connected", SimilarBackground{SimilarColors{2, true}, PixelPoint{0, 0}}},
-      {"connected-from-the-edge", SimilarBackground{SimilarColors{0, true}, std::nullopt}},
-  };
-  for (const ChoiceCase& c : cases) {
+  for (const ChoiceCase& c : kChoiceCases) {
     SCOPED_TRACE(c.name);
     const std::string png = Save(std::string(c.name) + ".png", c.similar);
     const RgbaImage gif = DecodeWithPillow(Save(std::string(c.name) + ".gif", c.similar));
@@ -185,20 +187,43 @@ TEST_F(PngSave, ExactChoicesMakeTheIndexAloneTransparentAndTheEndingMayBeInAnyCa
   EXPECT_EQ(pillow.pixels, DecodeWithPillow(Save("same.gif", SimilarBackground{}, PngEdges::kOneIndex, true, logo)).pixels);
 }
 
+TEST_F(PngSave, AWebpHasThePixelsOfThePngOfTheSameChoices) {
+  for (const ChoiceCase& c : kChoiceCases) {
+    for (PngEdges edges : {PngEdges::kOneIndex, PngEdges::kSmooth}) {
+      for (bool chosen : {true, false}) {
+        const std::string name = std::string(c.name) + (edges == PngEdges::kSmooth ? "-smooth" : "") +
+                                 (chosen ? "" : "-unchosen");
+        SCOPED_TRACE(name);
+        const RgbaImage png = DecodeWithPillow(Save(name + ".png", c.similar, edges, chosen));
+        const std::string webp = Save(name + ".WebP", c.similar, edges, chosen);
+        const Bytes file = ReadBytes(webp);
+        ASSERT_GT(file.size(), 16u);
+        EXPECT_EQ(std::string(file.begin() + 12, file.begin() + 16), "VP8L") << "lossless";
+        // Every pixel alike, the colours under the transparent ones too.
+        const RgbaImage pillow = DecodeWithPillow(webp);
+        EXPECT_EQ(pillow.pixels, png.pixels);
+        EXPECT_EQ(DecodeWithDwebp(webp).pixels, png.pixels);
+        EXPECT_EQ(pillow.At(0, 0)[3], chosen ? 0 : 255);
+      }
+    }
+  }
+}
+
 TEST_F(PngSave, AnExistingFileIsKeptWhenAskedAndASmoothEdgeGifIsTheGifAsBefore) {
-  const std::string target = dir.File("kept.png");
   const Bytes old{'o', 'l', 'd'};
-  for (PngEdges edges : {PngEdges::kOneIndex, PngEdges::kSmooth}) {
-    WriteBytes(target, old);
-    ImagingComponent component;
-    component.ImagePicture(Logo());
-    std::uint8_t sourcePacked = 0;
-    EXPECT_EQ(ErrorNumberOf([&] {
-                SaveWithTransparency(component, target, GifPatchInput{kWidth, kHeight, 0, 0, true}, sourcePacked,
-                                     ExistingTarget::kKeep, SimilarBackground{}, edges);
-              }),
-              58);
-    EXPECT_EQ(ReadBytes(target), old);
+  for (const std::string& target : {dir.File("kept.png"), dir.File("kept.webp")}) {
+    for (PngEdges edges : {PngEdges::kOneIndex, PngEdges::kSmooth}) {
+      WriteBytes(target, old);
+      ImagingComponent component;
+      component.ImagePicture(Logo());
+      std::uint8_t sourcePacked = 0;
+      EXPECT_EQ(ErrorNumberOf([&] {
+                  SaveWithTransparency(component, target, GifPatchInput{kWidth, kHeight, 0, 0, true}, sourcePacked,
+                                       ExistingTarget::kKeep, SimilarBackground{}, edges);
+                }),
+                58);
+      EXPECT_EQ(ReadBytes(target), old);
+    }
   }
   const SimilarBackground connected{SimilarColors{2, true}, PixelPoint{0, 0}};
   EXPECT_EQ(ReadBytes(Save("smooth.gif", connected, PngEdges::kSmooth)), ReadBytes(Save("hard.gif", connected)));
@@ -222,13 +247,19 @@ TEST(ImagingComponentPng, TransparencyIsRefusedWhereItCannotBeWritten) {
               component.SaveImage(dir.File("past.png"), ExistingTarget::kReplace, PngTransparency{2, {}});
             }),
             5);
-  component.ImagePicture(TrueColor(2, 1, {kWhite, kLogo}));
   EXPECT_EQ(ErrorNumberOf([&] {
-              component.SaveImage(dir.File("rgb.png"), ExistingTarget::kReplace, PngTransparency{0, {}});
+              component.SaveImage(dir.File("past.webp"), ExistingTarget::kReplace, PngTransparency{2, {}});
             }),
             5);
+  component.ImagePicture(TrueColor(2, 1, {kWhite, kLogo}));
+  for (const char* name : {"rgb.png", "rgb.webp"}) {
+    EXPECT_EQ(ErrorNumberOf([&] {
+                component.SaveImage(dir.File(name), ExistingTarget::kReplace, PngTransparency{0, {}});
+              }),
+              5);
+    EXPECT_FALSE(std::filesystem::exists(dir.File(name)));
+  }
   EXPECT_FALSE(std::filesystem::exists(dir.File("out.gif")));
-  EXPECT_FALSE(std::filesystem::exists(dir.File("rgb.png")));
   // A true-colour image with an alpha plane is an RGBA PNG of its own colours.
   component.SaveImage(dir.File("alpha.png"), ExistingTarget::kReplace, PngTransparency{std::nullopt, {0, 200}});
   const RgbaImage pillow = DecodeWithPillow(dir.File("alpha.png"));

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Animated GIFs in the window: the instruction line says how many frames a file has after the open, and
 // after a save to a format that keeps the first frame alone, why; a GIF save keeps every frame, each
-// transparent where the first is, as Pillow composes them.
+// transparent where the first is, as Pillow composes them. An animated WebP has its own sentence alone.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -79,19 +79,40 @@ TEST_F(AnimationTest, AGifSaveKeepsEveryFrameAndOtherFormatsSayTheyKeepTheFirst)
   ASSERT_EQ(saved.frames.size(), 3u);
   for (const PillowFrame& frame : saved.frames) EXPECT_EQ(frame.image.At(0, 10)[3], 0);
 
-  Open("moving.gif");
-  PressAndSave("saved.png");
-  EXPECT_TRUE(form.Instructions->text().endsWith(
-      "  Only the first of the 3 frames has been saved: this system's libpng writes no animated PNG (APNG); save as "
-      "GIF to keep them all."))
-      << form.Instructions->text().toStdString();
-  EXPECT_EQ(DecodeWithPillow(files.File("saved.png")).At(0, 10)[3], 0);
+  // The other formats keep the first frame, transparent where the press chose (a BMP has no
+  // transparency), and the instruction line says why.
+  const QString kept = "  Only the first of the 3 frames has been saved: ";
+  const struct {
+    std::string name;
+    QString why;
+    bool transparent;
+  } others[] = {
+      {"saved.png", "this system's libpng writes no animated PNG (APNG); save as GIF to keep them all.", true},
+      {"saved.webp", "a WebP save writes a still picture; save as GIF to keep them all.", true},
+      {"saved.bmp", "the format holds one picture; save as GIF to keep them all.", false},
+  };
+  for (const auto& other : others) {
+    Open("moving.gif");
+    PressAndSave(other.name);
+    EXPECT_TRUE(form.Instructions->text().endsWith(kept + other.why)) << form.Instructions->text().toStdString();
+    if (other.transparent) EXPECT_EQ(DecodeWithPillow(files.File(other.name)).At(0, 10)[3], 0) << other.name;
+  }
+}
 
+// An animated WebP (gif2webp's lossless one of the animated GIF) opens its first frame with its own
+// sentence alone; the GIF's frames opened before do not stay with it, and a GIF save writes one frame
+// without a word.
+TEST_F(AnimationTest, AnAnimatedWebpHasItsOwnSentenceAndNoFramesOfAGif) {
+  RunOrFail("gif2webp -quiet " + Quote(files.File("moving.gif")) + " -o " + Quote(files.File("moving.webp")));
   Open("moving.gif");
-  PressAndSave("saved.bmp");
-  EXPECT_TRUE(form.Instructions->text().endsWith(
-      "  Only the first of the 3 frames has been saved: the format holds one picture; save as GIF to keep them all."))
-      << form.Instructions->text().toStdString();
+  Open("moving.webp");
+  EXPECT_EQ(form.Instructions->text(),
+            kPressPlease + "  The file is a WebP animation of 3 frames: only its first frame is opened and saved.");
+  EXPECT_EQ(form.state.Animation.animation.frameCount, 1);
+  EXPECT_TRUE(form.state.Animation.animation.frames.empty());
+  PressAndSave("from webp.gif");
+  EXPECT_FALSE(form.Instructions->text().contains("frames")) << form.Instructions->text().toStdString();
+  EXPECT_EQ(DecodeFramesWithPillow(files.File("from webp.gif")).frames.size(), 1u);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The batch command writes byte for byte the file the window saves for the same image and choices: open,
 // press on the background, for two colours a background button and a second press, Save As; as a GIF
-// and as a PNG.
+// and as a PNG or a WebP.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -150,30 +150,33 @@ TEST_P(BatchIdentityTest, TheBatchWritesTheFileTheWindowSaves) {
   for (const PillowFrame& frame : frames.frames) EXPECT_EQ(frame.image.At(c.x, c.y)[3], 0);
 }
 
-// The same for a PNG, palette and smooth-edged, with the Similar Colors choices of the batch's options.
-TEST_P(BatchIdentityTest, TheBatchWritesThePngTheWindowSaves) {
+// The same for a PNG and a WebP, palette and smooth-edged, with the Similar Colors choices of the batch's
+// options.
+TEST_P(BatchIdentityTest, TheBatchWritesThePngAndTheWebpTheWindowSaves) {
   const IdentityCase& c = GetParam();
   form.state.SimilarColors = SimilarColors{4, true};  // before the open, which then keeps an entry free
   const std::string input = OpenInput(c);
-  for (bool smooth : {false, true}) {
-    SCOPED_TRACE(smooth ? "smooth edges" : "palette");
-    if (smooth != form.mnuSmoothEdges->isChecked()) form.mnuSmoothEdges->trigger();
-    ASSERT_EQ(form.state.SmoothEdges, smooth);
-    if (!form.ViewHasPicture()) {
-      harness.dialogs.answers.push_back(QString::fromStdString(input));
-      form.submenuopenClick();
-    }
-    ASSERT_NO_FATAL_FAILURE(PressBackground(c));
-    const std::string windowPng = files.File(smooth ? "window-smooth.png" : "window.PNG");
-    harness.dialogs.answers.push_back(QString::fromStdString(windowPng));
-    form.mnuSaveAS->trigger();
-    ASSERT_TRUE(std::filesystem::exists(windowPng)) << harness.MessageTexts().back().toStdString();
+  for (const std::string& extension : {std::string(".PNG"), std::string(".WebP")}) {
+    for (bool smooth : {false, true}) {
+      SCOPED_TRACE(extension + (smooth ? " smooth edges" : " palette"));
+      if (smooth != form.mnuSmoothEdges->isChecked()) form.mnuSmoothEdges->trigger();
+      ASSERT_EQ(form.state.SmoothEdges, smooth);
+      if (!form.ViewHasPicture()) {
+        harness.dialogs.answers.push_back(QString::fromStdString(input));
+        form.submenuopenClick();
+      }
+      ASSERT_NO_FATAL_FAILURE(PressBackground(c));
+      const std::string windowFile = files.File((smooth ? "window-smooth" : "window") + extension);
+      harness.dialogs.answers.push_back(QString::fromStdString(windowFile));
+      form.mnuSaveAS->trigger();
+      ASSERT_TRUE(std::filesystem::exists(windowFile)) << harness.MessageTexts().back().toStdString();
 
-    const std::string batchPng = files.File(smooth ? "batch-smooth.png" : "batch.png");
-    RunOrFail(BatchCommand(c, std::string(" --fuzz 4 --connected") + (smooth ? " --smooth-edges" : ""), input,
-                           batchPng));
-    EXPECT_TRUE(ReadBytes(batchPng) == ReadBytes(windowPng)) << "the files differ";
-    EXPECT_EQ(DecodeWithPillow(batchPng).At(c.x, c.y)[3], 0);
+      const std::string batchFile = files.File((smooth ? "batch-smooth" : "batch") + extension);
+      RunOrFail(BatchCommand(c, std::string(" --fuzz 4 --connected") + (smooth ? " --smooth-edges" : ""), input,
+                             batchFile));
+      EXPECT_TRUE(ReadBytes(batchFile) == ReadBytes(windowFile)) << "the files differ";
+      EXPECT_EQ(DecodeWithPillow(batchFile).At(c.x, c.y)[3], 0);
+    }
   }
 }
 

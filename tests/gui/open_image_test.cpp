@@ -78,9 +78,9 @@ class OpenImageTest : public ::testing::Test {
                static_cast<std::uint8_t>((packed >> 16) & 255)};
   }
 
-  void ExpectOpened(const QString& path) {
+  void ExpectOpened(const QString& path, const QString& instructions = kClickInstruction) {
     EXPECT_EQ(form.Caption(), kTitle + "  " + path);
-    EXPECT_EQ(form.Instructions->text(), kClickInstruction);
+    EXPECT_EQ(form.Instructions->text(), instructions);
     EXPECT_TRUE(MenuEnabled(form.mnuFile));
     EXPECT_TRUE(form.mnuSaveAS->isEnabled());
     EXPECT_TRUE(MenuEnabled(form.mnuOptions));
@@ -121,6 +121,7 @@ TEST_F(OpenImageTest, OpensEveryFormatWithItsColours) {
       {"picture.png", "", "", true},
       {"interlaced.png", "-interlace PNG", "PNG48", true},
       {"picture.jpg", "-quality 95", "", false},
+      {"picture.webp", "-define webp:lossless=true", "", true},
   };
   Image source = SourcePicture();
   for (const Case& c : cases) {
@@ -130,7 +131,8 @@ TEST_F(OpenImageTest, OpensEveryFormatWithItsColours) {
     Open(path);
     ExpectOpened(path);
     ASSERT_TRUE(harness.dialogs.requests.back().filter == form.state.OpenFilter);
-    EXPECT_EQ(harness.dialogs.requests.back().initialName, "*.bmp;*.gif;*.jpg;*.jpeg;*.jpe;*.tif;*.tiff;*.pcx;*.png");
+    EXPECT_EQ(harness.dialogs.requests.back().initialName,
+              "*.bmp;*.gif;*.jpg;*.jpeg;*.jpe;*.tif;*.tiff;*.pcx;*.png;*.webp");
     EXPECT_EQ(form.dialogcontrol.FileName, path);
     for (int y = 0; y < 5; ++y) {
       for (int x = 0; x < 9; ++x) {
@@ -146,6 +148,26 @@ TEST_F(OpenImageTest, OpensEveryFormatWithItsColours) {
       }
     }
   }
+}
+
+// An animated WebP made by img2webp opens its first frame, and the instruction line says so until a
+// still picture is opened.
+TEST_F(OpenImageTest, AnAnimatedWebpOpensItsFirstFrameAndSaysSo) {
+  const std::string first = Make("first.ppm").toStdString();
+  const std::string second = Make("second.ppm", "-negate").toStdString();
+  const QString animation = QString::fromStdString(files.File("animation.webp"));
+  RunOrFail("img2webp -lossless " + Quote(first) + " " + Quote(second) + " " + Quote(first) + " -o " +
+            Quote(animation.toStdString()) + " 2>/dev/null");
+  Open(animation);
+  ExpectOpened(animation, kClickInstruction +
+                              "  The file is a WebP animation of 3 frames: only its first frame is opened and saved.");
+  const Image source = SourcePicture();
+  for (int y = 0; y < 5; ++y) {
+    for (int x = 0; x < 9; ++x) ASSERT_EQ(Shown(x, y), source.PixelColor(x, y)) << x << "," << y;
+  }
+  const QString still = Make("still.png");
+  Open(still);
+  ExpectOpened(still);
 }
 
 TEST_F(OpenImageTest, APhotoOpensUprightByItsExifOrientationAndIsSavedSo) {

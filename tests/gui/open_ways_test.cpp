@@ -176,7 +176,8 @@ TEST_F(OpenWaysTest, TheWindowStartsAtTheSizeItLastHad) {
 TEST_F(OpenWaysTest, TheOpenDialogListsEveryEndingInBothLetterCases) {
   const std::vector<std::string> images{"plain.jpg", "IMG_0001.JPG", "photo.jpeg", "PHOTO2.JPEG", "old.jpe",
                                         "scan.tif",  "SCAN2.TIF",    "page.tiff",  "PAGE2.TIFF",  "logo.gif",
-                                        "LOGO2.GIF", "art.png",      "icon.bmp",   "fax.pcx"};
+                                        "LOGO2.GIF", "art.png",      "icon.bmp",   "fax.pcx",     "web.webp",
+                                        "WEB2.WEBP"};
   for (const std::string& name : images) WriteBytes(files.File(name), {1});
   WriteBytes(files.File("notes.txt"), {1});
   const QString folder = QString::fromStdString(files.Path().string());
@@ -195,9 +196,10 @@ TEST_F(OpenWaysTest, TheOpenDialogListsEveryEndingInBothLetterCases) {
   QtFileDialogs dialogs;
   EXPECT_EQ(dialogs.AskOpen(form.state.OpenFilter, form.state.OpenPattern, folder), std::nullopt);
   EXPECT_EQ(shownFolder, folder);
-  ASSERT_EQ(filters.size(), 7);
+  ASSERT_EQ(filters.size(), 8);
   EXPECT_TRUE(filters[3].startsWith("JPEG Files (*.jpg *.JPG *.jpeg *.JPEG *.jpe *.JPE)")) << filters[3].toStdString();
   EXPECT_TRUE(filters[4].startsWith("TIFF Files (*.tif *.TIF *.tiff *.TIFF)")) << filters[4].toStdString();
+  EXPECT_TRUE(filters[7].startsWith("WebP Files (*.webp *.WEBP)")) << filters[7].toStdString();
 
   const QString all = filters[0];
   const QStringList patterns = all.mid(all.indexOf('(') + 1).chopped(1).split(' ');

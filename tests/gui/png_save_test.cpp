@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Save As to a PNG in the window: Options > Smooth Edges (PNG), the road from an anti-aliased PNG logo
-// through a press to a saved PNG that Pillow decodes and Chromium shows over a coloured page, with and
-// without smooth edges, and the instruction texts.
+// Save As to a PNG or a WebP in the window: Options > Smooth Edges (PNG, WebP), the road from an
+// anti-aliased PNG logo through a press to a saved PNG that Pillow decodes and Chromium shows over a
+// coloured page, with and without smooth edges, the WebP of the same pixels that Chromium shows alike,
+// and the instruction texts.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -102,7 +103,7 @@ TEST_F(PngSaveTest, SmoothEdgesIsACheckedItemAfterTheOtherOptions) {
   ASSERT_EQ(items.size(), 5);
   EXPECT_EQ(items[3], form.mnuShowTransparency);
   EXPECT_EQ(items[4], form.mnuSmoothEdges);
-  EXPECT_EQ(form.mnuSmoothEdges->text(), "Smooth &Edges (PNG)");
+  EXPECT_EQ(form.mnuSmoothEdges->text(), "Smooth &Edges (PNG, WebP)");
   EXPECT_TRUE(form.mnuSmoothEdges->isCheckable());
   EXPECT_FALSE(form.mnuSmoothEdges->isChecked());
   EXPECT_FALSE(form.state.SmoothEdges);
@@ -126,7 +127,7 @@ TEST_F(PngSaveTest, APalettePngIsTransparentAroundTheLogoAndItsEdgeKeepsTheOldBa
   EXPECT_EQ(form.Instructions->text(),
             "The image has been saved as " + path +
                 ".  View the effect in web browser.  Its edges keep a trace of the old background; for a page of "
-                "another color, save it again with Options > Smooth Edges (PNG) checked.");
+                "another color, save it again with Options > Smooth Edges (PNG, WebP) checked.");
   const RgbaImage png = DecodeWithPillow(saved);
   ASSERT_EQ(png.width, 96);
   EXPECT_EQ(png.transparentIndex, form.state.TranspIndex);
@@ -180,6 +181,38 @@ TEST_F(PngSaveTest, WithSmoothEdgesTheEdgeBlendsIntoThePageAsTheMasterDoes) {
   const auto [edgeError, restAlike] = EdgeErrorOnPage(OnPage(saved));
   EXPECT_TRUE(restAlike);
   EXPECT_LE(edgeError, 3);
+}
+
+// A WebP holds the pixels of the PNG saved with the same choices, as Pillow and dwebp read both, and
+// Chromium shows it over the page as it shows that PNG.
+TEST_F(PngSaveTest, AWebpIsThePngsPixelsAndShowsOverThePageAsItDoes) {
+  MakeLogo();
+  for (bool smooth : {false, true}) {
+    SCOPED_TRACE(smooth ? "smooth edges" : "one index");
+    if (smooth != form.mnuSmoothEdges->isChecked()) form.mnuSmoothEdges->trigger();
+    OpenAndPress();
+    const std::string png = files.File(smooth ? "smooth.png" : "web.png");
+    SaveAs(png);
+    OpenAndPress();
+    const std::string webp = files.File(smooth ? "smooth.webp" : "web.webp");
+    SaveAs(webp);
+    const QString path = QString::fromStdString(webp);
+    EXPECT_EQ(form.Instructions->text(), form.SavedPngInstructions(path, true));
+    EXPECT_TRUE(form.Instructions->text().startsWith("The image has been saved as " + path));
+    EXPECT_FALSE(form.ViewHasPicture());
+    const RgbaImage fromPng = DecodeWithPillow(png);
+    EXPECT_EQ(DecodeWithPillow(webp).pixels, fromPng.pixels);
+    EXPECT_EQ(DecodeWithDwebp(webp).pixels, fromPng.pixels);
+    const auto [edgeError, restAlike] = EdgeErrorOnPage(OnPage(webp));
+    const auto [pngEdgeError, pngRestAlike] = EdgeErrorOnPage(OnPage(png));
+    EXPECT_TRUE(restAlike);
+    EXPECT_NEAR(edgeError, pngEdgeError, 0.5);
+    if (smooth) {
+      EXPECT_LE(edgeError, 3);
+    } else {
+      EXPECT_GE(edgeError, 10);
+    }
+  }
 }
 
 TEST_F(PngSaveTest, WithoutABackgroundThePngIsOpaqueAndTheTextShort) {

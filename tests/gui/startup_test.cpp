@@ -55,14 +55,14 @@ TEST(StartUp, TheFirstValuesShowInWhatTheWindowDoes) {
   // F1 opens the help file named after the executable, beside it.
   form.HelpKey();
   EXPECT_EQ(harness.help.opened, std::vector<QString>{folder + "vitrello.hlp"});
-  // The open dialog lists the six kinds at once, with a filter for each.
+  // The open dialog lists the seven kinds at once, with a filter for each.
   harness.dialogs.answers = {std::nullopt};
   form.submenuopenClick();
   ASSERT_EQ(harness.dialogs.requests.size(), 1u);
-  EXPECT_EQ(harness.dialogs.requests[0].initialName, "*.bmp;*.gif;*.jpg;*.jpeg;*.jpe;*.tif;*.tiff;*.pcx;*.png");
+  EXPECT_EQ(harness.dialogs.requests[0].initialName, "*.bmp;*.gif;*.jpg;*.jpeg;*.jpe;*.tif;*.tiff;*.pcx;*.png;*.webp");
   EXPECT_EQ(harness.dialogs.requests[0].filter,
             "GIF 87a and 89a Files(*.gif)|*.gif|Bitmap Files(*.bmp)|*.bmp|JPEG Files(*.jpg)|*.jpg;*.jpeg;*.jpe|"
-            "TIFF Files(*.tif)|*.tif;*.tiff|PCX Files(*.pcx)|*.pcx|PNG Files(*.png)|*.png");
+            "TIFF Files(*.tif)|*.tif;*.tiff|PCX Files(*.pcx)|*.pcx|PNG Files(*.png)|*.png|WebP Files(*.webp)|*.webp");
   // Nothing remembered yet: the dialog starts where the toolkit chooses.
   EXPECT_EQ(harness.dialogs.requests[0].initialFolder, "");
   // Before any open every palette entry is black: a press would find black at index 0 and no other

@@ -226,10 +226,10 @@ TEST(WindowLanguage, FollowsTheSystemLocale) {
   EXPECT_EQ(form.mnuFile->title(), expected.fileMenu);
   EXPECT_EQ(form.Instructions->text(), expected.firstInstructions);
 
-  // The dialogs' filter keeps its form: six kinds, each caption followed by its first pattern in brackets.
+  // The dialogs' filter keeps its form: seven kinds, each caption followed by its first pattern in brackets.
   const QStringList filter = form.state.OpenFilter.split('|');
-  ASSERT_EQ(filter.size(), 12);
-  for (int i = 0; i < 12; i += 2) {
+  ASSERT_EQ(filter.size(), 14);
+  for (int i = 0; i < 14; i += 2) {
     EXPECT_EQ(filter[i].count('('), 1) << filter[i].toStdString();
     EXPECT_TRUE(filter[i].endsWith("(" + filter[i + 1].split(';').first() + ")")) << filter[i].toStdString();
   }

@@ -202,6 +202,25 @@ RgbaImage DecodeWithPillow(const std::string& path) {
   return image;
 }
 
+RgbaImage DecodeWithDwebp(const std::string& path) {
+  CommandResult result = Run("dwebp -quiet -pam " + Quote(path) + " -o -");
+  if (result.exitCode != 0) throw std::runtime_error("dwebp cannot decode " + path);
+  // The PAM header's fields, one a line up to ENDHDR, then 8-bit RGBA tuples.
+  std::istringstream in(result.output);
+  RgbaImage image;
+  for (std::string field; in >> field && field != "ENDHDR";) {
+    if (field == "WIDTH") in >> image.width;
+    if (field == "HEIGHT") in >> image.height;
+  }
+  in.get();
+  image.pixels.resize(static_cast<std::size_t>(image.width) * image.height);
+  for (auto& pixel : image.pixels) {
+    for (int& sample : pixel) sample = in.get();
+  }
+  if (!in) throw std::runtime_error("short dwebp output for " + path);
+  return image;
+}
+
 PillowAnimation DecodeFramesWithPillow(const std::string& path) {
   std::string script = SourceFile("tests/support/decode_frames.py");
   CommandResult result = Run(std::string(kPython) + " " + Quote(script) + " " + Quote(path));

@@ -96,6 +96,8 @@ struct RgbaImage {
   const std::array<int, 4>& At(int x, int y) const { return pixels.at(static_cast<std::size_t>(y) * width + x); }
 };
 RgbaImage DecodeWithPillow(const std::string& path);
+// A WebP file as libwebp's dwebp decodes it to red, green, blue and alpha (of an animation: refused).
+RgbaImage DecodeWithDwebp(const std::string& path);
 
 // Every frame of an animation as Pillow composes it, in RGBA, with each frame's duration (milliseconds)
 // and disposal method (-1 where Pillow gives none), and the file's loop count (-1 without a loop extension).

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <utility>
@@ -30,6 +31,32 @@ Image TrueColor(std::int32_t width, std::int32_t height, const std::vector<Rgb>&
   Image image{width, height, {}, {}};
   for (const Rgb& color : pixels) image.pixels.insert(image.pixels.end(), {color.red, color.green, color.blue});
   return image;
+}
+
+std::vector<std::uint8_t> AlphaMasterRgba() {
+  const std::array<std::array<std::uint8_t, 3>, 5> colors{
+      {{200, 30, 40}, {20, 160, 60}, {250, 240, 10}, {30, 40, 220}, {90, 90, 90}}};
+  std::vector<std::uint8_t> rgba;
+  for (int y = 0; y < kAlphaMasterHeight; ++y) {
+    for (int x = 0; x < kAlphaMasterWidth; ++x) {
+      const auto& c = colors[static_cast<std::size_t>((x * 3 + y * 2) % 5)];
+      std::uint8_t alpha = x < 3 ? 0 : x == 3 ? 128 : x == 4 && y % 2 ? 64 : 255;
+      rgba.insert(rgba.end(), {c[0], c[1], c[2], alpha});
+    }
+  }
+  return rgba;
+}
+
+std::string PillowOnAlphaMaster(const std::string& script) {
+  return std::string(kPython) + " -c " +
+         Quote("import sys\nfrom PIL import Image\nim = Image.frombytes('RGBA', (" +
+               std::to_string(kAlphaMasterWidth) + ", " + std::to_string(kAlphaMasterHeight) +
+               "), open(sys.argv[1], 'rb').read())\n" + script) +
+         " {raw} {out}";
+}
+
+std::uint8_t Over(int over, int alpha, int under) {
+  return static_cast<std::uint8_t>((over * alpha + under * (255 - alpha) + 127) / 255);
 }
 
 int LargestDifference(const Image& a, const Image& b) {

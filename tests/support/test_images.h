@@ -28,6 +28,18 @@ Image IndexedPicture(std::int32_t width, std::int32_t height, const std::functio
 // A true-colour picture of these colours, row by row.
 Image TrueColor(std::int32_t width, std::int32_t height, const std::vector<Rgb>& pixels);
 
+// The master picture with alpha that the PNG and WebP decoders' files are made of, as red, green, blue,
+// alpha bytes: 13 x 7 in five colours; the three left columns fully transparent, the fourth half
+// transparent, every other pixel of the fifth at a quarter, the rest opaque.
+inline constexpr int kAlphaMasterWidth = 13;
+inline constexpr int kAlphaMasterHeight = 7;
+std::vector<std::uint8_t> AlphaMasterRgba();
+// A command line that opens the master's raw bytes, the file "{raw}", as the RGBA picture `im` of Pillow,
+// then runs `script`, which saves to sys.argv[2], the file "{out}".
+std::string PillowOnAlphaMaster(const std::string& script);
+// `over` with alpha (0-255) in front of `under`, each rounded to nearest as 8-bit compositing does.
+std::uint8_t Over(int over, int alpha, int under);
+
 // The largest difference between two pictures' bytes, sample for sample; a test fails when their sizes
 // differ.
 int LargestDifference(const Image& a, const Image& b);
