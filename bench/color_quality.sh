@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Colour quality of the reduction to 256 colours on five real photographs (Debian's wallpaper packages)
-# at 1600 x 1200, side by side with pngquant and ImageMagick: the mean squared error against the source
+# at 1600 x 1200 (or BENCH_SIZE), side by side with pngquant and ImageMagick: the mean squared error against the source
 # per channel (0-255 scale, computed with Pillow) and the time of each tool on one file. Undithered and
 # dithered results are compared apart, since squared error penalises dithering's noise by construction:
 # ours (which never dithers) beside `pngquant --nofs 256` and ImageMagick's +dither; and, dithered by the
 # same reduction, beside pngquant's default and ImageMagick's default, which dither. Ours also at other
-# settings of libimagequant's speed and of the refining passes, to show why the default is what it is.
+# settings of libimagequant's speed, of the binned passes (over the sample's colours counted in bins) and
+# of the refining passes (over the pixels), to show why the default is what it is.
 # The peers run as a user runs them on one file (pngquant with its OpenMP threads); ours reduces on one
 # thread, as a batch worker does.
 # Goal: an error no larger than pngquant --nofs's.
-# Usage: [BENCH_REPEATS=3] bench/color_quality.sh [BUILD_FOLDER]   (default build/)
+# Usage: [BENCH_REPEATS=3] [BENCH_SIZE=WIDTHxHEIGHT] bench/color_quality.sh [BUILD_FOLDER]
+#   (default build/ and 1600x1200)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$top/build}" && pwd)
@@ -24,16 +26,20 @@ for tool in convert-im6.q16 pngquant /usr/bin/python3; do
   fi
 done
 repeats=${BENCH_REPEATS:-3}
+size=${BENCH_SIZE:-1600x1200}
+width=${size%x*}
+height=${size#*x}
 work="$build/bench-color-quality"
+[ "$size" = 1600x1200 ] || work="$work-$size"
 mkdir -p "$work"
 
-# The five photographs cropped to 4:3 and scaled to 1600 x 1200, stored as JPEG as a camera would; the
+# The five photographs cropped to 4:3 and scaled to WIDTH x HEIGHT, stored as JPEG as a camera would; the
 # sources are the decoded pixels, as BMP and PNG.
 for i in 1 2 3 4 5; do
   if [ ! -s "$work/photo$i.png" ] || [ "$(cat "$work/photo$i.name" 2>/dev/null)" != "${photographs[$((i - 1))]}" ]; then
     echo "color_quality: making photo $i" >&2
     rm -f "$work/photo$i.jpg"
-    photograph "${photographs[$((i - 1))]}" 1600 1200 "$work/photo$i.jpg"
+    photograph "${photographs[$((i - 1))]}" "$width" "$height" "$work/photo$i.jpg"
     convert-im6.q16 "$work/photo$i.jpg" BMP3:"$work/photo$i.bmp"
     convert-im6.q16 "$work/photo$i.jpg" "$work/photo$i.png"
     echo "${photographs[$((i - 1))]}" >"$work/photo$i.name"
@@ -91,20 +97,22 @@ measure() {
   measure ours bmp "$program" {bmp} {out}
   measure pngquant-default png pngquant 256 --force --output {out} {png}
   measure imagemagick bmp convert-im6.q16 {bmp} -colors 256 BMP3:{out}
-  measure ours-dithered bmp "$program" {bmp} {out} 10 3 dither
-  for setting in "10 1" "10 2" "10 6" "7 1" "5 1" "4 1" "4 3"; do
-    read -r speed passes <<<"$setting"
-    measure "ours-speed$speed-passes$passes" bmp "$program" {bmp} {out} "$speed" "$passes"
+  measure ours-dithered bmp "$program" {bmp} {out} 10 12 3 dither
+  # speed, binned passes, refining passes; the default is 10 12 3, the default before the binned passes
+  # 10 0 3.
+  for setting in "10 0 1" "10 0 3" "10 12 1" "10 12 2" "10 6 3" "10 24 3" "10 12 6" "7 12 3" "4 12 3" "4 0 1"; do
+    read -r speed binned passes <<<"$setting"
+    measure "ours-$speed-$binned-$passes" bmp "$program" {bmp} {out} "$speed" "$binned" "$passes"
   done
 } >"$work/results"
 
-printf "Photographs: %s, each 1600 x 1200. Medians of %d runs; %s at the start, %s at the end.\n\n" \
-  "${photographs[*]}" "$repeats" "$load_at_start" "$(load_note)"
+printf "Photographs: %s, each %d x %d. Medians of %d runs; %s at the start, %s at the end.\n\n" \
+  "${photographs[*]}" "$width" "$height" "$repeats" "$load_at_start" "$(load_note)"
 awk '
   BEGIN {
     title["pngquant-nofs"] = "pngquant 256 --nofs (speed 4)"
     title["imagemagick-nodither"] = "ImageMagick +dither -colors 256"
-    title["ours"] = "**Vitrello, its default (speed 10, 3 refining passes)**"
+    title["ours"] = "**Vitrello, its default (speed 10, 12 binned + 3 refining passes)**"
     title["pngquant-default"] = "pngquant 256 (its default: speed 4, dithered)"
     title["imagemagick"] = "ImageMagick -colors 256 (dithered)"
     title["ours-dithered"] = "Vitrello default, dithered (which the program never does)"
@@ -116,7 +124,10 @@ awk '
     printf "|---|---|---:|---|---:|---:|\n"
     for (i = 1; i <= NR; ++i) {
       t = (name[i] in title) ? title[name[i]] : name[i]
-      if (name[i] ~ /^ours-speed/) { split(name[i], p, /[a-z-]+/); t = sprintf("Vitrello, speed %s, %s refining pass%s", p[2], p[3], p[3] == 1 ? "" : "es") }
+      if (name[i] ~ /^ours-[0-9]/) {
+        split(name[i], p, "-")
+        t = sprintf("Vitrello, speed %s, %s binned + %s refining pass%s", p[2], p[3], p[4], p[4] == 1 ? "" : "es")
+      }
       peer = (name[i] in dithered) ? byName["pngquant-default"] : byName["pngquant-nofs"]
       n = split(line[i], f, " ")
       per = sprintf("%.2f", f[4]); for (k = 5; k <= n; ++k) per = per sprintf(" / %.2f", f[k])
