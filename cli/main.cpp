@@ -110,11 +110,12 @@ std::vector<std::optional<std::size_t>> SharedOutputs(const std::vector<std::str
 // The budget of the jobs' memory. Buffers of a picture's size that malloc gives go back to the system
 // when freed, so that what a finished job held is free for the next one, as the budget counts on; glibc
 // would keep smaller ones of up to 32 MiB. The engine's own large blocks are kept for the next files
-// within a small part of the budget, which its estimates leave room for.
-MemoryBudget JobsMemory() {
+// within a small part of the budget, which its estimates leave room for; but only when some job has a
+// next file: with a file a job, what a file freed would stay mapped to the end and only add to the peak.
+MemoryBudget JobsMemory(bool aJobHasNextFiles) {
   ::mallopt(M_MMAP_THRESHOLD, kMmapThreshold);
   const std::uint64_t bytes = MemoryBudget::ForThisMachine();
-  KeepLargeBlocks(std::min(bytes / 8, kMostKeptBytes));
+  if (aJobHasNextFiles) KeepLargeBlocks(std::min(bytes / 8, kMostKeptBytes));
   return MemoryBudget(bytes);
 }
 
@@ -165,7 +166,7 @@ int ConvertAll(const BatchOptions& options) {
       throw;
     }
   };
-  MemoryBudget budget = JobsMemory();
+  MemoryBudget budget = JobsMemory(options.files.size() > static_cast<std::size_t>(options.jobs));
   return ExitFor(RunFiles(options.files, options.jobs, convert, options.verbosity, &budget));
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The batch's memory budget: what fits beside what is held, a job larger than the budget alone, each
-// job's estimate from its file's header, and the batch's jobs kept within a budget.
+// job's estimate from its file's header, the batch's jobs kept within a budget, and a batch of one file
+// keeping nothing it freed.
 #include "cli/memory_budget.h"
 
 #include <gtest/gtest.h>
@@ -70,6 +71,23 @@ TEST(MemoryBudget, KeepsTheBatchsJobsWithinIt) {
       " -j 6 --out-dir " + Quote(dir.File("out")) + files + " 2>&1");
   EXPECT_EQ(result.exitCode, 0) << result.output;
   EXPECT_LT(static_cast<std::uint64_t>(result.peakKib) * 1024, estimate) << result.output;
+}
+
+// Freed large blocks are kept only for a job's next file: a run of one file, which has none, ends with a
+// peak of what it holds at once (kept, the blocks it freed raised it to twice the RGBA picture).
+TEST(MemoryBudget, ABatchOfOneFileKeepsNoFreedBlocks) {
+  TempDir dir;
+  const std::string photo = dir.File("noise.jpg");
+  testing::RunOrFail("convert-im6.q16 -size 3000x3000 gradient:'#3366cc'-'#cc6633' -attenuate 0.5 "
+                     "+noise Gaussian -quality 90 " + Quote(photo));
+  const long rgbaKib = 3000L * 3000 * 4 / 1024;
+  for (const char* jobs : {"1", "4"}) {
+    testing::MeasuredResult result = testing::RunMeasured(testing::Batch() + " -j " + jobs +
+                                                          " --flatten white -o " + Quote(dir.File("out.gif")) +
+                                                          " --force " + Quote(photo) + " 2>&1");
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_LT(result.peakKib, rgbaKib * 8 / 5) << "-j " << jobs;
+  }
 }
 
 }  // namespace
