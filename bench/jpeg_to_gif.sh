@@ -76,6 +76,17 @@ timed() {
   end=$(date +%s%N)
   echo "$(awk -v ns=$((end - start)) 'BEGIN { printf "%.4f", ns / 1e9 }') $(cat "$work/time")" >>"$file"
 }
+# table_head BEFORE-COLUMNS BEFORE-RULE COLUMNS RULE: a table's header and rule, the picture's column
+# first, then the before build's columns when there is one.
+table_head() {
+  local header="| Picture |" rule="|---|"
+  if [ -n "$before" ]; then
+    header="$header $1"
+    rule="$rule$2"
+  fi
+  echo "$header $3"
+  echo "$rule$4"
+}
 column_median() { awk -v c="$1" '{ print $c }' "$2" | median; }
 column_mean() { awk -v c="$1" '{ s += $c } END { printf "%.4f", s / NR }' "$2"; }
 
@@ -128,11 +139,8 @@ done
 echo "Photographs of 4000 x 3000 as JPEG: ${photographs[*]}; and a plasma of every colour (not a photograph)."
 echo "Medians of $repeats runs, the tools taking turns; $load_at_start at the start, $(load_note) at the end."
 echo
-header="| Picture |"
-rule="|---|"
-[ -n "$before" ] && header="$header before (s) |" && rule="$rule---:|"
-echo "$header ours, -j 1 (s) | djpeg, decode alone (s) | Pillow: open, adaptive palette, GIF (s) | ImageMagick -colors 256 GIF (s) | ours / Pillow | ours / ImageMagick | same bytes at -j $(nproc) |"
-echo "$rule---:|---:|---:|---:|---:|---:|---|"
+table_head "before (s) |" "---:|" \
+  "ours, -j 1 (s) | djpeg, decode alone (s) | Pillow: open, adaptive palette, GIF (s) | ImageMagick -colors 256 GIF (s) | ours / Pillow | ours / ImageMagick | same bytes at -j $(nproc) |" "---:|---:|---:|---:|---:|---:|---|"
 worst=0
 for short in "${names[@]}"; do
   row="| $short |"
@@ -156,11 +164,8 @@ echo "- the same bytes with every core as with one job: $([ "$same" = "yes " ] &
 echo
 echo "The LZW encoder alone ($(load_note) at its start):"
 echo
-header="| Picture |"
-rule="|---|"
-[ -n "$before" ] && header="$header before (s) |" && rule="$rule---:|"
-echo "$header ours (s) | Pillow's GIF save of the same picture (s) | ours / Pillow | image data (bytes) |"
-echo "$rule---:|---:|---:|---:|"
+table_head "before (s) |" "---:|" \
+  "ours (s) | Pillow's GIF save of the same picture (s) | ours / Pillow | image data (bytes) |" "---:|---:|---:|---:|"
 most=0
 for short in "${names[@]}"; do
   in="$work/in/$short.jpg"
@@ -183,11 +188,8 @@ awk -v m="$most" 'BEGIN { printf "Goal: the LZW encoder within 1.5 times of Pill
 echo
 echo "The remap alone, one pass to the picture's palette, median of 5 ($(load_note) at its start):"
 echo
-header="| Picture |"
-rule="|---|"
-[ -n "$before" ] && header="$header before, one thread (ms a megapixel) | before, $(nproc) threads |" && rule="$rule---:|---:|"
-echo "$header ours, one thread (ms a megapixel) | ours, $(nproc) threads |"
-echo "$rule---:|---:|"
+table_head "before, one thread (ms a megapixel) | before, $(nproc) threads |" "---:|---:|" \
+  "ours, one thread (ms a megapixel) | ours, $(nproc) threads |" "---:|---:|"
 for short in "${names[@]}"; do
   in="$work/in/$short.jpg"
   row="| $short |"
