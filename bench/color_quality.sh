@@ -60,8 +60,6 @@ print("%.4f" % (total / (3 * a.size[0] * a.size[1])))
 PY
 }
 
-median() { sort -n | awk '{a[NR] = $1} END {print a[int((NR + 1) / 2)]}'; }
-
 # measure NAME OUTPUT-EXTENSION COMMAND... ({in} and {out} stand for the paths; {stem} for photoN):
 # prints "NAME mean-error median-seconds-per-file errors..."
 measure() {

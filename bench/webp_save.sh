@@ -25,6 +25,7 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$top/build}" && pwd)
 runs=${2:-3}
+source "$top/bench/common.sh"
 batch="$build/bin/vitrello-batch"
 "$top/bench/build.sh" "$build" vitrello-batch >&2
 photos=/usr/share/backgrounds
@@ -73,7 +74,6 @@ choices[logo-4000x3000]=''
 input() { ls "$work/in/$1".*; }
 
 # --- The runs -------------------------------------------------------------------------------------------
-median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 seconds() {  # the wall time of one run of the command, in seconds
   local start end
   start=$(date +%s.%N)

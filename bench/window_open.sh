@@ -70,8 +70,6 @@ launch() {
   awk -v end="$end" -v start="$start" -v peak="$peak" 'BEGIN { printf "%.3f %d\n", end - start, peak }'
 }
 
-median() { sort -n | awk '{a[NR] = $1} END {print a[int((NR + 1) / 2)]}'; }
-
 measure_window() {  # FILE -> "median seconds, median peak KiB"
   local runs=()
   for _ in $(seq 1 "$repeats"); do runs+=("$(launch "$1")"); done
