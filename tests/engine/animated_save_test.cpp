@@ -263,7 +263,9 @@ TEST(AnimatedSave, AFrameOfMoreColoursThanATableHoldsKeepsItsTransparentEntry) {
       }
       EXPECT_EQ(wrongAlpha, 0) << "frame " << k;
       EXPECT_LE(largest, k == 0 ? 0 : c.largestError) << "frame " << k;
-      if (k == 1) EXPECT_GT(largest, 0) << "the frame's colours exceed its table";
+      if (k == 1) {
+        EXPECT_GT(largest, 0) << "the frame's colours exceed its table";
+      }
     }
     EXPECT_NE(RunOrFail("gifsicle --info " + Quote(saved)).find("local color table [256]"), std::string::npos);
   }
@@ -306,23 +308,25 @@ TEST(AnimatedSave, TheFirstFrameAloneIsTheStillPicturesGif) {
   EXPECT_EQ(ReadBytes(dir.File("all.gif")), ReadBytes(dir.File("default.gif")));
   EXPECT_EQ(DecodeFramesWithPillow(dir.File("all.gif")).frames.size(), 3u);
 
-  const CommandResult png = BatchErrors("-o " + Quote(dir.File("moving.png")) + " " + Quote(source));
-  EXPECT_EQ(png.exitCode, 0);
-  EXPECT_NE(png.output.find(": only the first of its 3 frames is written: this system's libpng writes no animated "
-                            "PNG (APNG)\n"),
-            std::string::npos)
-      << png.output;
-  RunOrFail(Batch() + " -o " + Quote(dir.File("still.png")) + " " + Quote(still));
-  EXPECT_EQ(ReadBytes(dir.File("moving.png")), ReadBytes(dir.File("still.png")));
-  EXPECT_EQ(BatchErrors("--frames first -o " + Quote(dir.File("first.png")) + " " + Quote(source)).output, "");
-  const CommandResult webp = BatchErrors("-o " + Quote(dir.File("moving.webp")) + " " + Quote(source));
-  EXPECT_EQ(webp.exitCode, 0);
-  EXPECT_NE(webp.output.find(": only the first of its 3 frames is written: a WebP output is a still picture\n"),
-            std::string::npos)
-      << webp.output;
-  RunOrFail(Batch() + " -o " + Quote(dir.File("still.webp")) + " " + Quote(still));
-  EXPECT_EQ(ReadBytes(dir.File("moving.webp")), ReadBytes(dir.File("still.webp")));
-  EXPECT_EQ(BatchErrors("--frames first -o " + Quote(dir.File("first.webp")) + " " + Quote(source)).output, "");
+  // Formats that hold one picture: the first frame, with a note of why, and no note for --frames first.
+  struct StillFormat {
+    const char* extension;
+    const char* why;
+  };
+  for (const StillFormat format : {StillFormat{"png", "this system's libpng writes no animated PNG (APNG)"},
+                                   StillFormat{"webp", "a WebP output is a still picture"}}) {
+    SCOPED_TRACE(format.extension);
+    const std::string extension = format.extension;
+    const CommandResult moving = BatchErrors("-o " + Quote(dir.File("moving." + extension)) + " " + Quote(source));
+    EXPECT_EQ(moving.exitCode, 0);
+    EXPECT_NE(moving.output.find(std::string(": only the first of its 3 frames is written: ") + format.why + "\n"),
+              std::string::npos)
+        << moving.output;
+    RunOrFail(Batch() + " -o " + Quote(dir.File("still." + extension)) + " " + Quote(still));
+    EXPECT_EQ(ReadBytes(dir.File("moving." + extension)), ReadBytes(dir.File("still." + extension)));
+    EXPECT_EQ(BatchErrors("--frames first -o " + Quote(dir.File("first." + extension)) + " " + Quote(source)).output,
+              "");
+  }
   const CommandResult wrong = BatchErrors("--frames some -o " + Quote(dir.File("x.gif")) + " " + Quote(source));
   EXPECT_EQ(wrong.exitCode, 2);
   EXPECT_NE(wrong.output.find("--frames: \"some\" is not one of all, first"), std::string::npos) << wrong.output;
