@@ -140,7 +140,9 @@ TEST_F(AutomaticChoicesTest, JpegNoiseAroundALogoGoesAndTheLogoStays) {
     const Shares exact = SharesOf(TransparentPixels(picture, PixelPoint{0, 0}, SimilarColors{}), layer);
     const Shares shares = Automatic(picture);
     const std::string what = c.background + " at quality " + std::to_string(c.quality);
-    if (c.quality == 75) EXPECT_LT(exact.background, 99) << what << ": the noise is there";
+    if (c.quality == 75) {
+      EXPECT_LT(exact.background, 99) << what << ": the noise is there";
+    }
     EXPECT_GE(shares.background, 99.5) << what << ", tolerance " << chosen.tolerancePercent;
     EXPECT_EQ(shares.logoLost, 0) << what << ", tolerance " << chosen.tolerancePercent;
     EXPECT_FALSE(chosen.connected) << what;

@@ -208,7 +208,9 @@ TEST(GifFrames, ALaterFrameThatDoesNotDecodeEndsTheFramesBeforeIt) {
       EXPECT_EQ(frame.disposal, FrameDisposal::kBackground);
       EXPECT_EQ(frame.transparentIndex, kNoTransparentIndex);
     }
-    if (c.frames > 0) EXPECT_EQ(decoded.animation.loops, 3);
+    if (c.frames > 0) {
+      EXPECT_EQ(decoded.animation.loops, 3);
+    }
   }
 }
 

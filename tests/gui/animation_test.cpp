@@ -95,7 +95,9 @@ TEST_F(AnimationTest, AGifSaveKeepsEveryFrameAndOtherFormatsSayTheyKeepTheFirst)
     Open("moving.gif");
     PressAndSave(other.name);
     EXPECT_TRUE(form.Instructions->text().endsWith(kept + other.why)) << form.Instructions->text().toStdString();
-    if (other.transparent) EXPECT_EQ(DecodeWithPillow(files.File(other.name)).At(0, 10)[3], 0) << other.name;
+    if (other.transparent) {
+      EXPECT_EQ(DecodeWithPillow(files.File(other.name)).At(0, 10)[3], 0) << other.name;
+    }
   }
 }
 

@@ -146,7 +146,9 @@ TEST_P(BatchIdentityTest, TheBatchWritesTheFileTheWindowSaves) {
   // An animation keeps every frame, each transparent where the first is.
   const PillowAnimation frames = DecodeFramesWithPillow(batchGif);
   EXPECT_EQ(frames.frames.size(), DecodeFramesWithPillow(input).frames.size());
-  if (std::string(c.name).starts_with("Animated")) EXPECT_EQ(frames.frames.size(), 2u);
+  if (std::string(c.name).starts_with("Animated")) {
+    EXPECT_EQ(frames.frames.size(), 2u);
+  }
   for (const PillowFrame& frame : frames.frames) EXPECT_EQ(frame.image.At(c.x, c.y)[3], 0);
 }
 
