@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <limits>
+#include <numeric>
 #include <string>
 
 #include "base/runtime_error.h"
@@ -141,13 +142,21 @@ void PalettedPass(const Image& image, NearestEntries& nearest, std::uint8_t* ind
 ColorBins CountBins(const Image& image) {
   constexpr std::size_t kBins = std::size_t{1} << 18;
   using Sums = ColorBins::Sums;
-  // The bins' table is kept for the thread's next reduction; only the used bins are cleared again.
-  thread_local std::vector<Sums> table(kBins, Sums{});
-  std::vector<std::uint32_t> used;
+  // Each bin's place among the sums plus one, 0 for a bin not met: the sums, in the order the bins are
+  // met, take a few bytes for each bin met rather than for every bin. The table is kept for the
+  // thread's next reduction; only the bins met are cleared again.
+  thread_local std::vector<std::uint32_t> places(kBins, 0);
+  std::vector<std::uint32_t> keys;
+  std::vector<Sums> met;
   auto add = [&](std::uint32_t red, std::uint32_t green, std::uint32_t blue, std::uint32_t times) {
     const std::uint32_t at = ((red & 0xFC) << 10) | ((green & 0xFC) << 4) | (blue >> 2);
-    Sums& sums = table[at];
-    if (sums.count == 0) used.push_back(at);
+    std::uint32_t& place = places[at];
+    if (place == 0) {
+      keys.push_back(at);
+      met.push_back(Sums{});
+      place = static_cast<std::uint32_t>(met.size());
+    }
+    Sums& sums = met[place - 1];
     sums.count += times, sums.red += red * times, sums.green += green * times, sums.blue += blue * times;
   };
   if (image.IsPaletted()) {
@@ -161,16 +170,19 @@ ColorBins CountBins(const Image& image) {
     const std::uint8_t* rgb = image.pixels.data();
     for (const std::uint8_t* end = rgb + image.pixels.size(); rgb != end; rgb += 3) add(rgb[0], rgb[1], rgb[2], 1);
   }
-  std::sort(used.begin(), used.end());
+  // The bins in the order of their colours.
+  std::vector<std::uint32_t> order(keys.size());
+  std::iota(order.begin(), order.end(), 0u);
+  std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return keys[a] < keys[b]; });
   ColorBins bins;
-  bins.sums.reserve(used.size());
-  bins.means.reserve(used.size());
-  for (std::uint32_t at : used) {
-    Sums& sums = table[at];
+  bins.sums.reserve(met.size());
+  bins.means.reserve(met.size());
+  for (std::uint32_t i : order) {
+    const Sums& sums = met[i];
     auto mean = [&](std::uint32_t sum) { return static_cast<std::uint8_t>((sum + sums.count / 2) / sums.count); };
     bins.sums.push_back(sums);
     bins.means.push_back(Rgb{mean(sums.red), mean(sums.green), mean(sums.blue)});
-    sums = Sums{};
+    places[keys[i]] = 0;
   }
   return bins;
 }
