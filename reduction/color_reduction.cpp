@@ -235,22 +235,29 @@ Image SampleOf(const Image& image, int step, int threads) {
 }
 
 // The palette comes from a sample of the image: every pixel of an image up to kWholeImagePixels, a
-// quarter of the pixels of a larger one, and at most kLargestSample. What libimagequant takes grows with
-// the sample (about 20 bytes a pixel), so that the sample keeps the peak memory of a reduction within a
-// few bytes a pixel of the image; and neither its palette nor the refining passes gain from more pixels
-// (measured on photographs of 12 megapixels: 1.3 million do as well as 3). The palette is refined on the
-// sample, and once more on the whole image as the image is remapped.
+// quarter of the pixels of a larger one, and at most kLargestSample; neither the palette nor the
+// refining passes gain from more pixels (measured on photographs of 12 megapixels: 1.3 million do as
+// well as 3). The palette is refined on the sample, and once more on the whole image as the image is
+// remapped. libimagequant's first palette, which the passes then move, comes from a sample of the sample
+// of at most kQuantizerPixels: its time and memory (about 20 bytes a pixel) grow with what it takes, and
+// the refined palette is as close with 20 000 pixels as with 1.3 million (bench/color_quality.sh).
 constexpr std::size_t kWholeImagePixels = 1'000'000;
 constexpr std::size_t kLargestSample = 1'400'000;
+constexpr std::size_t kQuantizerPixels = 100'000;
 
-// The step between the pixels of the sample along the rows and the columns; 1 (the image itself) for an
-// image narrower or lower than it.
-int SampleStep(const Image& image) {
+// The least step between the pixels of a sample along the rows and the columns that leaves at most
+// `most` pixels, and at least `least`; 1 (the image itself) for an image narrower or lower than it.
+int StepFor(const Image& image, std::size_t most, std::size_t least = 1) {
   const std::size_t count = PixelCount(image);
-  std::size_t step = count > kWholeImagePixels ? 2 : 1;
-  while (count / (step * step) > kLargestSample) ++step;
+  std::size_t step = least;
+  while (count / (step * step) > most) ++step;
   const auto sampleStep = static_cast<int>(step);
   return sampleStep <= image.width && sampleStep <= image.height ? sampleStep : 1;
+}
+
+// The step of the sample the palette comes from.
+int SampleStep(const Image& image) {
+  return StepFor(image, kLargestSample, PixelCount(image) > kWholeImagePixels ? 2 : 1);
 }
 
 [[noreturn]] void RaiseQuantizerError(liq_error error, const char* step) {
@@ -309,7 +316,8 @@ std::vector<Rgb> BinnedPalette(const Image& sample, int colors, const QuantizerS
   ColorBins bins;
   auto part = [&](std::size_t k) {
     if (k == 0) {
-      palette = QuantizerPalette(sample, colors, settings);
+      const int step = StepFor(sample, kQuantizerPixels);
+      palette = QuantizerPalette(step > 1 ? SampleOf(sample, step, 1) : sample, colors, settings);
     } else {
       bins = BinnedColors(sample);
     }

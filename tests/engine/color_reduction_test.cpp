@@ -152,7 +152,9 @@ TEST(ColorReduction, PhotographGetsFullPaletteOfCloseColours) {
   }
 }
 
-// Large images get their palette from a sample of their pixels.
+// Large images get their palette from a sample of their pixels, and libimagequant its first palette
+// from a sample of that: the flat rectangle, 0.06 % of the pixels and far from every other colour,
+// still gets an entry of its own colour.
 TEST(ColorReduction, LargePhotographGetsCloseColoursAndKeepsFlatRegions) {
   const int width = 2100;
   const int height = 2000;
@@ -164,6 +166,7 @@ TEST(ColorReduction, LargePhotographGetsCloseColoursAndKeepsFlatRegions) {
     for (int x = 0; x < width; ++x) sum += Distance(result.PixelColor(x, y), photo.PixelColor(x, y));
   }
   EXPECT_LE(static_cast<double>(sum) / (static_cast<double>(width) * height), 10.0);
+  EXPECT_LE(Distance(result.PixelColor(20, 30), kFlat), 1);
   std::uint8_t flatIndex = result.pixels[30 * width + 20];
   for (int y = 30; y < 70; ++y) {
     for (int x = 20; x < 80; ++x) ASSERT_EQ(result.pixels[y * width + x], flatIndex) << x << ", " << y;
