@@ -143,9 +143,9 @@ ColorBins CountBins(const Image& image) {
   constexpr std::size_t kBins = std::size_t{1} << 18;
   using Sums = ColorBins::Sums;
   // Each bin's place among the sums plus one, 0 for a bin not met: the sums, in the order the bins are
-  // met, take a few bytes for each bin met rather than for every bin. The table is kept for the
-  // thread's next reduction; only the bins met are cleared again.
-  thread_local std::vector<std::uint32_t> places(kBins, 0);
+  // met, take a few bytes for each bin met rather than for every bin. The table (1 MB) goes when the
+  // bins are counted, before the passes that need memory of their own.
+  std::vector<std::uint32_t> places(kBins, 0);
   std::vector<std::uint32_t> keys;
   std::vector<Sums> met;
   auto add = [&](std::uint32_t red, std::uint32_t green, std::uint32_t blue, std::uint32_t times) {
@@ -182,7 +182,6 @@ ColorBins CountBins(const Image& image) {
     auto mean = [&](std::uint32_t sum) { return static_cast<std::uint8_t>((sum + sums.count / 2) / sums.count); };
     bins.sums.push_back(sums);
     bins.means.push_back(Rgb{mean(sums.red), mean(sums.green), mean(sums.blue)});
-    places[keys[i]] = 0;
   }
   return bins;
 }
