@@ -3,14 +3,18 @@
 
 #include <dlfcn.h>
 #include <sched.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <iterator>
+#include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -101,25 +105,102 @@ int ReductionThreads() {
   return count > 0 ? count : CoresAvailable();
 }
 
+namespace {
+
+// Threads kept between the calls of OnThreads, so that the passes of a reduction, each shared out anew,
+// do not start and end a thread for every part of every pass. Helper k runs part k of each round that
+// has one; the pool grows to the most parts asked for and its threads wait, asleep, until the program
+// ends. One round at a time: a call while a round runs (from one of its parts, or from another thread)
+// and a call in a child process forked after the pool started (which has none of its threads) start
+// threads of their own instead.
+class HelperPool {
+ public:
+  // Runs run(1) to run(parts - 1) on the helpers while the caller runs run(0), and returns once all have
+  // ended; `run` throws nothing. False, with nothing run, where the pool cannot take the round.
+  bool Run(std::size_t parts, const std::function<void(std::size_t)>& run) {
+    std::unique_lock<std::mutex> round(busy_, std::try_to_lock);
+    if (!round.owns_lock() || ::getpid() != owner_) return false;
+    try {
+      while (helpers_ + 1 < parts) {
+        std::thread(&HelperPool::Serve, this, helpers_ + 1).detach();
+        ++helpers_;
+      }
+    } catch (const std::system_error&) {
+      if (helpers_ + 1 < parts) return false;
+    }
+    {
+      std::lock_guard<std::mutex> lock(lock_);
+      job_ = &run;
+      parts_ = parts;
+      running_ = parts - 1;
+      ++round_;
+    }
+    wake_.notify_all();
+    run(0);
+    std::unique_lock<std::mutex> lock(lock_);
+    done_.wait(lock, [&] { return running_ == 0; });
+    job_ = nullptr;
+    return true;
+  }
+
+ private:
+  void Serve(std::size_t part) {
+    std::uint64_t seen = 0;
+    std::unique_lock<std::mutex> lock(lock_);
+    for (;;) {
+      wake_.wait(lock, [&] { return round_ != seen; });
+      seen = round_;
+      if (part >= parts_) continue;
+      const std::function<void(std::size_t)>& job = *job_;
+      lock.unlock();
+      job(part);
+      lock.lock();
+      if (--running_ == 0) done_.notify_one();
+    }
+  }
+
+  const pid_t owner_ = ::getpid();
+  std::mutex busy_;  // held by the caller of a round
+  std::mutex lock_;  // guards what follows
+  std::condition_variable wake_, done_;
+  std::size_t helpers_ = 0;
+  const std::function<void(std::size_t)>* job_ = nullptr;
+  std::size_t parts_ = 0;
+  std::size_t running_ = 0;  // the helpers of this round still at work
+  std::uint64_t round_ = 0;
+};
+
+// Never destroyed: its helpers wait on it until the program ends.
+HelperPool& Helpers() {
+  static HelperPool* const pool = new HelperPool;
+  return *pool;
+}
+
+}  // namespace
+
 void OnThreads(std::size_t parts, const std::function<void(std::size_t)>& part) {
   std::vector<std::exception_ptr> thrown(parts);
-  auto run = [&](std::size_t k) {
+  const std::function<void(std::size_t)> run = [&](std::size_t k) {
     try {
       part(k);
     } catch (...) {
       thrown[k] = std::current_exception();
     }
   };
-  std::vector<std::thread> helpers;
-  std::exception_ptr notStarted;
-  try {
-    for (std::size_t k = 1; k < parts; ++k) helpers.emplace_back(run, k);
-  } catch (...) {
-    notStarted = std::current_exception();
+  if (parts <= 1) {
+    if (parts == 1) run(0);
+  } else if (!Helpers().Run(parts, run)) {
+    std::vector<std::thread> helpers;
+    std::exception_ptr notStarted;
+    try {
+      for (std::size_t k = 1; k < parts; ++k) helpers.emplace_back(run, k);
+    } catch (...) {
+      notStarted = std::current_exception();
+    }
+    if (!notStarted) run(0);
+    for (std::thread& helper : helpers) helper.join();
+    if (notStarted) std::rethrow_exception(notStarted);
   }
-  if (!notStarted) run(0);
-  for (std::thread& helper : helpers) helper.join();
-  if (notStarted) std::rethrow_exception(notStarted);
   for (const std::exception_ptr& exception : thrown) {
     if (exception) std::rethrow_exception(exception);
   }

@@ -5,11 +5,15 @@
 #include "reduction/palette_remap.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
+#include <functional>
 #include <map>
 #include <new>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "base/runtime_error.h"
@@ -198,6 +202,48 @@ TEST(ReductionThreads, EveryPartRunsAndAThrowComesBack) {
                  std::bad_alloc);
     EXPECT_EQ(ran, std::vector<int>(5, 1)) << "part " << thrower << " threw";
   }
+}
+
+// The threads are kept between calls. A part that shares out work of its own, calls from two threads at
+// once, and a call in a child forked after the threads started (which has none of them) must all run
+// every part, each but the first off the calling thread, and return.
+TEST(ReductionThreads, NestedConcurrentAndForkedCallsRunEveryPart) {
+  auto allRun = [](std::size_t parts, const std::function<void(std::size_t)>& inside = {}) {
+    std::vector<std::thread::id> ranOn(parts);
+    OnThreads(parts, [&](std::size_t k) {
+      ranOn[k] = std::this_thread::get_id();
+      if (inside) inside(k);
+    });
+    for (std::size_t k = 0; k < parts; ++k) {
+      if ((ranOn[k] == std::this_thread::get_id()) != (k == 0)) return false;
+    }
+    return true;
+  };
+  for (std::size_t parts : {3, 7, 2, 9, 1}) EXPECT_TRUE(allRun(parts)) << parts << " parts";
+
+  std::vector<int> nested(4, 0);
+  EXPECT_TRUE(allRun(4, [&](std::size_t k) { nested[k] = allRun(3) ? 1 : 0; }));
+  EXPECT_EQ(nested, std::vector<int>(4, 1));
+
+  std::array<int, 2> rounds{};
+  std::vector<std::thread> callers;
+  for (int& done : rounds) {
+    callers.emplace_back([&done, &allRun] {
+      for (int i = 0; i < 50; ++i) done += allRun(4) ? 1 : 0;
+    });
+  }
+  for (std::thread& caller : callers) caller.join();
+  EXPECT_EQ(rounds, (std::array<int, 2>{50, 50}));
+
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::alarm(10);  // a child that waits for threads it lacks dies of the alarm
+    ::_exit(allRun(6) ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
 }
 
 }  // namespace
