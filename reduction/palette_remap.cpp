@@ -144,10 +144,13 @@ ColorBins CountBins(const Image& image) {
   using Sums = ColorBins::Sums;
   // Each bin's place among the sums plus one, 0 for a bin not met: the sums, in the order the bins are
   // met, take a few bytes for each bin met rather than for every bin. The table (1 MB) goes when the
-  // bins are counted, before the passes that need memory of their own.
+  // bins are counted, before the passes that need memory of their own; the lists of the bins met keep
+  // their memory for the thread's next reduction.
   std::vector<std::uint32_t> places(kBins, 0);
-  std::vector<std::uint32_t> keys;
-  std::vector<Sums> met;
+  thread_local std::vector<std::uint32_t> keys, order;
+  thread_local std::vector<Sums> met;
+  keys.clear();
+  met.clear();
   auto add = [&](std::uint32_t red, std::uint32_t green, std::uint32_t blue, std::uint32_t times) {
     const std::uint32_t at = ((red & 0xFC) << 10) | ((green & 0xFC) << 4) | (blue >> 2);
     std::uint32_t& place = places[at];
@@ -171,7 +174,7 @@ ColorBins CountBins(const Image& image) {
     for (const std::uint8_t* end = rgb + image.pixels.size(); rgb != end; rgb += 3) add(rgb[0], rgb[1], rgb[2], 1);
   }
   // The bins in the order of their colours.
-  std::vector<std::uint32_t> order(keys.size());
+  order.resize(keys.size());
   std::iota(order.begin(), order.end(), 0u);
   std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return keys[a] < keys[b]; });
   ColorBins bins;
