@@ -25,12 +25,7 @@ batch="$build/bin/vitrello-batch"
 before=${BENCH_BEFORE:+$(cd "$BENCH_BEFORE" && pwd)/bin/vitrello-batch}
 source "$top/bench/common.sh"
 "$top/bench/build.sh" "$build" vitrello-batch >&2
-for tool in /usr/bin/time convert-im6.q16 gifsicle pngquant /usr/bin/python3; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "batch_bench: $tool is missing (scripts/install-deps.sh bench)" >&2
-    exit 1
-  fi
-done
+require_tools "scripts/install-deps.sh bench" /usr/bin/time convert-im6.q16 gifsicle pngquant /usr/bin/python3
 jobs=$(nproc)
 repeats=${BENCH_REPEATS:-3}  # each timing is the median of this many runs
 work="$build/bench-batch"

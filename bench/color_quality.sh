@@ -19,12 +19,7 @@ build=$(cd "${1:-$top/build}" && pwd)
 program="$build/bin/bench_color_quality"
 source "$top/bench/common.sh"
 "$top/bench/build.sh" "$build" bench_color_quality >&2
-for tool in convert-im6.q16 pngquant /usr/bin/python3; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "color_quality: $tool is missing (Debian packages: imagemagick, pngquant, python3-pil)" >&2
-    exit 1
-  fi
-done
+require_tools "Debian packages: imagemagick, pngquant, python3-pil" convert-im6.q16 pngquant /usr/bin/python3
 repeats=${BENCH_REPEATS:-3}
 size=${BENCH_SIZE:-1600x1200}
 width=${size%x*}

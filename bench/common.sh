@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Sourced by the benchmarks: real photographs from Debian's wallpaper packages at the sizes a benchmark
-# needs, ImageMagick's resource policy for large pictures, the machine's load, and medians.
+# needs, ImageMagick's resource policy for large pictures, the tools a benchmark needs, the machine's
+# load, and medians.
 
 # Five photographs of lomiri-wallpapers-16.04 and -20.04 (scripts/install-deps.sh bench): a dragonfly
 # among leaves against the sky (4224 x 3168), a bird on bark before a blurred garden (6028 x 3391), a
@@ -54,6 +55,19 @@ photograph() {
   convert-im6.q16 "$source" -auto-orient -strip -resize "$2x$3^" -gravity center -extent "$2x$3" \
     -quality 90 "$format:$out.tmp"
   mv "$out.tmp" "$out"
+}
+
+# require_tools HINT TOOL...: exits, naming the first missing tool and HINT (where to get it), unless
+# every TOOL is a command or a program's path.
+require_tools() {
+  local hint=$1 tool
+  shift
+  for tool in "$@"; do
+    if ! command -v "$tool" >/dev/null; then
+      echo "$(basename "$0" .sh): $tool is missing ($hint)" >&2
+      exit 1
+    fi
+  done
 }
 
 # load_note: the machine's load averages over 1, 5 and 15 minutes, and its cores.

@@ -31,12 +31,7 @@ build=$(cd "${1:-$top/build}" && pwd)
 before=${BENCH_BEFORE:+$(cd "$BENCH_BEFORE" && pwd)}
 source "$top/bench/common.sh"
 "$top/bench/build.sh" "$build" vitrello-batch bench_gif_encode bench_remap >&2
-for tool in /usr/bin/time convert-im6.q16 djpeg /usr/bin/python3 perf; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "jpeg_to_gif: $tool is missing (scripts/install-deps.sh bench; perf: linux-perf)" >&2
-    exit 1
-  fi
-done
+require_tools "scripts/install-deps.sh bench; perf: linux-perf" /usr/bin/time convert-im6.q16 djpeg /usr/bin/python3 perf
 repeats=${BENCH_REPEATS:-5}
 work="$build/bench-jpeg-to-gif"
 mkdir -p "$work/in" "$work/out" "$work/batch"

@@ -31,12 +31,7 @@ batch="$build/bin/vitrello-batch"
 source "$top/bench/common.sh"
 "$top/bench/build.sh" "$build" vitrello-batch >&2
 before=${BENCH_BEFORE:+$(cd "$BENCH_BEFORE" && pwd)/bin/vitrello-batch}
-for tool in "$batch" convert-im6.q16 /usr/bin/python3 chromium pngquant; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "png_edges: $tool is missing (scripts/install-deps.sh bench)" >&2
-    exit 1
-  fi
-done
+require_tools "scripts/install-deps.sh bench" "$batch" convert-im6.q16 /usr/bin/python3 chromium pngquant
 work="$build/bench-png"
 rm -rf "$work"
 mkdir -p "$work/masters" "$work/inputs" "$work/out" "$work/pages" "$work/shots" "$work/large"

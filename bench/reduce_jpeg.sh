@@ -11,12 +11,7 @@ build=$(cd "${1:-$top/build}" && pwd)
 program="$build/bin/bench_reduce_jpeg"
 source "$top/bench/common.sh"
 "$top/bench/build.sh" "$build" bench_reduce_jpeg >&2
-for tool in /usr/bin/time convert-im6.q16; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "reduce_jpeg: $tool is missing (Debian packages: time, imagemagick)" >&2
-    exit 1
-  fi
-done
+require_tools "Debian packages: time, imagemagick" /usr/bin/time convert-im6.q16
 
 work="$build/bench-reduce-jpeg"
 mkdir -p "$work"

@@ -18,12 +18,7 @@ build=$(cd "${1:-$top/build}" && pwd)
 batch="$build/bin/vitrello-batch"
 source "$top/bench/common.sh"
 "$top/bench/build.sh" "$build" vitrello-batch >&2
-for tool in /usr/bin/time convert-im6.q16 djpeg; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "scaling: $tool is missing (Debian packages: time, imagemagick, libjpeg-turbo-progs)" >&2
-    exit 1
-  fi
-done
+require_tools "Debian packages: time, imagemagick, libjpeg-turbo-progs" /usr/bin/time convert-im6.q16 djpeg
 repeats=${BENCH_REPEATS:-3}
 work="$build/bench-scaling"
 mkdir -p "$work"

@@ -29,12 +29,7 @@ source "$top/bench/common.sh"
 batch="$build/bin/vitrello-batch"
 "$top/bench/build.sh" "$build" vitrello-batch >&2
 photos=/usr/share/backgrounds
-for tool in "$batch" convert-im6.q16 cwebp dwebp /usr/bin/python3; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "webp_save: $tool is missing (scripts/install-deps.sh bench)" >&2
-    exit 1
-  fi
-done
+require_tools "scripts/install-deps.sh bench" "$batch" convert-im6.q16 cwebp dwebp /usr/bin/python3
 for photo in Dragonfly_by_Bolly Bridge_by_Sander_Klootwijk Kleiber_by_Lukas_Baubkus; do
   if [ ! -s "$photos/$photo.jpg" ]; then
     echo "webp_save: $photos/$photo.jpg is missing (scripts/install-deps.sh bench installs the wallpaper packages)" >&2

@@ -23,12 +23,7 @@ before=""
 steps="$build/bin/bench_view_steps"
 source "$top/bench/common.sh"
 "$top/bench/build.sh" "$build" vitrello bench_view_steps >&2
-for tool in Xvfb xdotool /usr/bin/time convert-im6.q16; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "window_open: $tool is missing (Debian packages: xvfb, xdotool, time, imagemagick)" >&2
-    exit 1
-  fi
-done
+require_tools "Debian packages: xvfb, xdotool, time, imagemagick" Xvfb xdotool /usr/bin/time convert-im6.q16
 repeats=${BENCH_REPEATS:-3}
 work="$build/bench-window-open"
 mkdir -p "$work"
@@ -109,10 +104,7 @@ measure_magick() {  # FILE -> "median seconds, median peak KiB"
       convert-im6.q16 "$1" +dither -colors 256 BMP3:"$work/magick.bmp"
     runs+=("$(cat "$work/magick.time")")
   done
-  local seconds kib
-  seconds=$(printf '%s\n' "${runs[@]}" | awk '{print $1}' | median)
-  kib=$(printf '%s\n' "${runs[@]}" | awk '{print $2}' | median)
-  echo "$seconds $kib"
+  printf '%s\n' "${runs[@]}" | medians
 }
 
 load_at_start=$(load_note)
